@@ -1,0 +1,11 @@
+#include "foundation/Random.h"
+
+namespace ph {
+
+Random& crtRandom()
+{
+    static Random instance(1);
+    return instance;
+}
+
+}  // namespace ph
