@@ -12,13 +12,15 @@
 
 namespace ph {
 
+// Functions below return string() rather than copies of this, so they are safe
+// to call from other files' static initialisers.
 const string emptyString;
 
 string format(const char* fmt, ...)
 {
     // Most texts fit here; longer ones are built again at their full size.
     if (fmt == nullptr)
-        return emptyString;
+        return string();
     char buffer[1024];
     va_list args;
     va_start(args, fmt);
@@ -160,14 +162,14 @@ string getExtension(const string& path)
 {
     const string::size_type dot = path.rfind('.');
     if (dot == string::npos)
-        return emptyString;
+        return string();
     return path.substr(dot + 1);
 }
 
 string getBaseName(const string& path)
 {
     if (path.empty())
-        return emptyString;
+        return string();
     string::size_type end = path.size();
     if (path[end - 1] == '/')
         --end;
@@ -184,7 +186,7 @@ string getDirectory(const string& path)
     if (slash != string::npos && slash + 1 == path.size())
         slash = slash == 0 ? string::npos : path.rfind('/', slash - 1);
     if (slash == string::npos)
-        return emptyString;
+        return string();
     return path.substr(0, slash);
 }
 
