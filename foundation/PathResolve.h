@@ -1,0 +1,25 @@
+#pragma once
+#include "foundation/String.h"
+
+namespace ph {
+
+// Paths from scripts and data were written for Windows: '\' separates folders and
+// names match without regard to case. These map such a path onto this disk.
+
+// '\' turned into '/'.
+ph::string normalizePathSeparators(const ph::string& path);
+
+// The on-disk path of the regular file the path names, looked up exactly first and
+// then component by component without regard to case; empty when there is none.
+// Directories and other non-regular files do not count.
+ph::string resolveExistingPath(const ph::string& path);
+
+// The same for a directory (a trailing '/' is allowed); empty when there is none.
+ph::string resolveExistingDirectory(const ph::string& path);
+
+// Where a file written under this path should go: the existing file when one
+// resolves, else the resolved folder followed by the file name; the normalized
+// path itself when its folder does not exist either.
+ph::string resolvePathForWriting(const ph::string& path);
+
+}  // namespace ph

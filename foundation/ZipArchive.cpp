@@ -1,0 +1,140 @@
+#include "foundation/ZipArchive.h"
+
+#include "foundation/FileStreams.h"
+#include "foundation/PathResolve.h"
+
+#include <minizip/unzip.h>
+
+#include <cstdint>
+#include <limits>
+
+namespace ph {
+namespace {
+
+// minizip's unzLocateFile: 2 compares names without regard to case, as on Windows.
+const int kCaseInsensitive = 2;
+
+// Stream callbacks that let minizip read an archive from a MemoryReader.
+voidpf ZCALLBACK memoryOpen(voidpf, const char* filename, int)
+{
+    // minizip hands back the buffer given to unzOpen2 in place of a file name.
+    auto* buffer = reinterpret_cast<Data<char>*>(const_cast<char*>(filename));
+    return static_cast<IInputStream*>(new MemoryReader(buffer));
+}
+
+uLong ZCALLBACK memoryRead(voidpf, voidpf stream, void* buf, uLong size)
+{
+    if (size > std::numeric_limits<uint32_t>::max())
+        return 0;
+    return static_cast<IInputStream*>(stream)->read(buf, static_cast<uint32_t>(size));
+}
+
+long ZCALLBACK memoryTell(voidpf, voidpf stream)
+{
+    return static_cast<long>(static_cast<IInputStream*>(stream)->tell());
+}
+
+long ZCALLBACK memorySeek(voidpf, voidpf stream, uLong offset, int origin)
+{
+    auto* in = static_cast<IInputStream*>(stream);
+    uint64_t base = 0;
+    switch (origin) {
+    case ZLIB_FILEFUNC_SEEK_SET: base = 0; break;
+    case ZLIB_FILEFUNC_SEEK_CUR: base = in->tell(); break;
+    case ZLIB_FILEFUNC_SEEK_END: base = in->size(); break;
+    default: return -1;
+    }
+    uint64_t target = base + offset;
+    // A failed seek is reported, so that minizip does not read from the wrong place.
+    if (target > std::numeric_limits<uint32_t>::max() || !in->seek(static_cast<uint32_t>(target)))
+        return -1;
+    return 0;
+}
+
+int ZCALLBACK memoryClose(voidpf, voidpf stream)
+{
+    static_cast<IInputStream*>(stream)->Release();
+    return 0;
+}
+
+int ZCALLBACK memoryError(voidpf, voidpf) { return 0; }
+
+}  // namespace
+
+Data<char>* readArchiveEntry(const ph::string& key, ArchiveHandle archive, const ph::string& path)
+{
+    unzFile zip = static_cast<unzFile>(archive);
+    if (!zip)
+        return nullptr;
+    ph::string name = normalizePathSeparators(path);
+    if (unzLocateFile(zip, name.c_str(), kCaseInsensitive) != UNZ_OK)
+        return nullptr;
+    if (!key.empty())
+        return nullptr;
+    if (unzOpenCurrentFile(zip) != UNZ_OK)
+        return nullptr;
+    unz_file_info info;
+    if (unzGetCurrentFileInfo(zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK ||
+        info.uncompressed_size == 0 || info.uncompressed_size > std::numeric_limits<uint32_t>::max()) {
+        unzCloseCurrentFile(zip);
+        return nullptr;
+    }
+    auto size = static_cast<uint32_t>(info.uncompressed_size);
+    auto* buffer = new Data<char>(size);
+    if (buffer->size != size) {
+        unzCloseCurrentFile(zip);
+        buffer->Release();
+        return nullptr;
+    }
+    // unzReadCurrentFile takes an unsigned count; read in blocks that fit.
+    uint32_t done = 0;
+    while (done < size) {
+        unsigned block = size - done < (1u << 30) ? size - done : (1u << 30);
+        int got = unzReadCurrentFile(zip, buffer->bytes + done, block);
+        if (got <= 0)
+            break;
+        done += static_cast<uint32_t>(got);
+    }
+    // A short read would hand back bytes that never came from the archive, and
+    // closing the entry after the last byte is where minizip checks the CRC.
+    if (unzCloseCurrentFile(zip) != UNZ_OK || done != size) {
+        buffer->Release();
+        return nullptr;
+    }
+    return buffer;
+}
+
+ArchiveHandle openArchiveFile(const ph::string& path)
+{
+    ph::string resolved = resolveExistingPath(path);
+    if (resolved.empty())
+        return nullptr;
+    return unzOpen(resolved.c_str());
+}
+
+ArchiveHandle openArchiveInMemory(Data<char>* buffer)
+{
+    if (!buffer)
+        return nullptr;
+    zlib_filefunc_def callbacks = {};
+    callbacks.zopen_file = memoryOpen;
+    callbacks.zread_file = memoryRead;
+    callbacks.zwrite_file = nullptr;
+    callbacks.ztell_file = memoryTell;
+    callbacks.zseek_file = memorySeek;
+    callbacks.zclose_file = memoryClose;
+    callbacks.zerror_file = memoryError;
+    callbacks.opaque = nullptr;
+    return unzOpen2(reinterpret_cast<const char*>(buffer), &callbacks);
+}
+
+void closeArchiveHandle(ArchiveHandle archive)
+{
+    unzFile zip = static_cast<unzFile>(archive);
+    if (!zip)
+        return;
+    unzCloseCurrentFile(zip);
+    unzClose(zip);
+}
+
+}  // namespace ph

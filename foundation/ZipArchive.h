@@ -1,0 +1,27 @@
+#pragma once
+#include "foundation/Data.h"
+#include "foundation/String.h"
+
+namespace ph {
+
+// Zip archives over minizip. An archive handle is minizip's unzFile, kept as an
+// opaque pointer so that no engine header depends on minizip.
+using ArchiveHandle = void*;
+
+// The entry named `path` ('\' read as '/', names compared without regard to case)
+// as a new buffer with count 1, or null when it is missing, empty, cannot be read
+// completely or fails its CRC, or when `key` is not empty (encrypted entries are
+// not read).
+Data<char>* readArchiveEntry(const ph::string& key, ArchiveHandle archive, const ph::string& path);
+
+// An archive file on disk; null when it cannot be opened.
+ArchiveHandle openArchiveFile(const ph::string& path);
+
+// An archive whose bytes are `buffer` (read through a MemoryReader, which retains
+// the buffer until the archive is closed); null when it is not a zip.
+ArchiveHandle openArchiveInMemory(Data<char>* buffer);
+
+// Closes the current entry, the archive and its stream. Null is ignored.
+void closeArchiveHandle(ArchiveHandle archive);
+
+}  // namespace ph

@@ -1,0 +1,173 @@
+#include "foundation/FileStreams.h"
+#include "foundation/FileSystem.h"
+#include "foundation/ZipArchive.h"
+#include "support/LogCapture.h"
+
+#include <gtest/gtest.h>
+#include <minizip/zip.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using Entries = std::vector<std::pair<std::string, std::string>>;
+
+// Writes a zip with minizip's writer; level 0 stores the bytes as they are.
+void writeZip(const std::string& path, const Entries& entries, int level = Z_DEFAULT_COMPRESSION)
+{
+    zipFile zip = zipOpen(path.c_str(), APPEND_STATUS_CREATE);
+    ASSERT_NE(zip, nullptr) << path;
+    for (const auto& [name, bytes] : entries) {
+        zip_fileinfo info = {};
+        ASSERT_EQ(zipOpenNewFileInZip(zip, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr,
+                                      level == 0 ? 0 : Z_DEFLATED, level),
+                  ZIP_OK);
+        if (!bytes.empty()) {
+            ASSERT_EQ(zipWriteInFileInZip(zip, bytes.data(), static_cast<unsigned>(bytes.size())), ZIP_OK);
+        }
+        ASSERT_EQ(zipCloseFileInZip(zip), ZIP_OK);
+    }
+    ASSERT_EQ(zipClose(zip, nullptr), ZIP_OK);
+}
+
+std::string readAll(ph::IInputStream* in)
+{
+    std::string out(in->size(), '\0');
+    if (!out.empty())
+        in->read(&out[0], in->size());
+    return out;
+}
+
+const Entries kEntries = {
+    {"data/a.txt", "alpha"},
+    {"Data/Scripts/Main.lua", "print('main')"},
+    {"data/empty.txt", ""},
+};
+
+struct MountedArchive : ::testing::Test {
+    test::TempDir dir;
+    ph::FileSystemImpl files;
+
+    void SetUp() override
+    {
+        files.setRoot(dir.path());
+        writeZip(dir.file("pack.zip"), kEntries);
+        dir.write("disk-only.txt", "on disk");
+        dir.write("data/a.txt", "disk alpha");
+    }
+    // The entry's bytes through the mounted file system, or "<null>".
+    std::string readThrough(const std::string& path)
+    {
+        ph::IInputStream* in = files.openForReading(path);
+        if (!in)
+            return "<null>";
+        std::string bytes = readAll(in);
+        in->Release();
+        return bytes;
+    }
+};
+
+TEST_F(MountedArchive, ReadsComeFromTheArchiveOnly)
+{
+    ASSERT_TRUE(files.openArchive("pack.zip", "", false));
+    ASSERT_TRUE(files.isArchiveOpen());
+    test::LogCapture log;
+    const std::pair<std::string, std::string> cases[] = {
+        {"data/a.txt", "alpha"},
+        {"DATA\\A.TXT", "alpha"},
+        {"data/scripts/main.lua", "print('main')"},
+        {"data/empty.txt", "<null>"},
+        {"data/missing.txt", "<null>"},
+        {"disk-only.txt", "<null>"},  // the disk is not consulted while mounted
+    };
+    for (const auto& [path, expected] : cases)
+        EXPECT_EQ(readThrough(path), expected) << path;
+    EXPECT_EQ(log.lines().size(), 0u) << log.joined();
+    // exists and writing still use the disk.
+    EXPECT_TRUE(files.exists("disk-only.txt"));
+
+    files.closeArchive();
+    EXPECT_FALSE(files.isArchiveOpen());
+    EXPECT_EQ(readThrough("data/a.txt"), "disk alpha");
+}
+
+TEST_F(MountedArchive, AKeyMakesEveryReadNull)
+{
+    ASSERT_TRUE(files.openArchive("pack.zip", "secret", false));
+    EXPECT_EQ(readThrough("data/a.txt"), "<null>");
+    // A new mount replaces the old one and its key.
+    ASSERT_TRUE(files.openArchive("pack.zip", "", false));
+    EXPECT_EQ(readThrough("data/a.txt"), "alpha");
+}
+
+TEST_F(MountedArchive, FailedMountsLeaveNothingMounted)
+{
+    dir.write("not-a-zip.zip", "this is not a zip archive at all");
+    const std::pair<const char*, bool> cases[] = {
+        {"missing.zip", false},
+        {"not-a-zip.zip", false},
+        {"missing.zip", true},
+        {"pack.zip", true},  // has no entry named like itself
+    };
+    for (const auto& [path, nested] : cases) {
+        SCOPED_TRACE(path);
+        EXPECT_FALSE(files.openArchive(path, "", nested));
+        EXPECT_FALSE(files.isArchiveOpen());
+        EXPECT_EQ(readThrough("disk-only.txt"), "on disk");
+    }
+}
+
+TEST_F(MountedArchive, NestedArchiveIsReadFromMemory)
+{
+    writeZip(dir.file("inner.tmp"), {{"levels/one.txt", "level one"}, {"levels/two.txt", std::string(5000, 'z')}});
+    std::string inner = dir.read("inner.tmp");
+    // The outer zip at packs/outer.zip holds the inner one under its own path.
+    dir.write("packs/outer.zip", "");
+    writeZip(dir.file("packs/outer.zip"), {{"readme.txt", "outer"}, {"packs/outer.zip", inner}}, 0);
+
+    ASSERT_TRUE(files.openArchive("packs/outer.zip", "", true));
+    EXPECT_EQ(readThrough("levels/one.txt"), "level one");
+    EXPECT_EQ(readThrough("LEVELS\\TWO.TXT"), std::string(5000, 'z'));
+    EXPECT_EQ(readThrough("readme.txt"), "<null>");
+    files.closeArchive();
+
+    // A key is reversed for the outer entry, and the outer entry is then not read.
+    EXPECT_FALSE(files.openArchive("packs/outer.zip", "key", true));
+}
+
+TEST(ArchiveEntry, DamagedEntryIsNotReturned)
+{
+    test::TempDir dir;
+    const std::string body = "stored bytes that the test damages";
+    writeZip(dir.file("stored.zip"), {{"entry.txt", body}}, 0);
+    std::string zip = dir.read("stored.zip");
+
+    auto entryOf = [](const std::string& zipBytes) {
+        auto* buffer = new ph::Data<char>(static_cast<uint32_t>(zipBytes.size()));
+        zipBytes.copy(buffer->bytes, zipBytes.size());
+        ph::ArchiveHandle archive = ph::openArchiveInMemory(buffer);
+        buffer->Release();
+        std::string result = "<no archive>";
+        if (archive) {
+            ph::Data<char>* entry = ph::readArchiveEntry("", archive, "ENTRY.TXT");
+            result = entry ? std::string(entry->bytes, entry->size) : "<null>";
+            if (entry)
+                entry->Release();
+            ph::closeArchiveHandle(archive);
+        }
+        return result;
+    };
+    EXPECT_EQ(entryOf(zip), body);
+
+    size_t at = zip.find(body);
+    ASSERT_NE(at, std::string::npos);
+    zip[at + 3] ^= 0x20;
+    EXPECT_EQ(entryOf(zip), "<null>");
+
+    EXPECT_EQ(entryOf(zip.substr(0, zip.size() / 2)), "<no archive>");
+    EXPECT_EQ(ph::readArchiveEntry("", nullptr, "entry.txt"), nullptr);
+}
+
+}  // namespace
