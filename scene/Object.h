@@ -1,0 +1,77 @@
+#pragma once
+#include "foundation/RefCounter.h"
+#include "foundation/String.h"
+
+#include <cstdint>
+
+namespace wf {
+
+class CompositeObject;
+class Element;
+
+// A node of the scene tree: owns its flags, z order and name. The parent link is
+// plain: the parent's child list holds the counted reference.
+class Object : public ph::RefCounter {
+public:
+    Object() = default;
+    ~Object() override;
+
+    // False asks the parent to remove this object.
+    virtual bool update(float dt);
+    // Brings the transform up to date and draws.
+    virtual void renderTree(int32_t frameId);
+    // The object's own content.
+    virtual void render() {}
+    virtual void Add(Object*) {}
+    virtual void Insert(Object*, uint32_t) {}
+    virtual void Remove(Object*) {}
+    virtual void Stop() { paused_ = true; }
+    virtual void Go() { paused_ = false; }
+    // True when the global transform changed in this frame.
+    virtual bool UpdateTransform(int32_t) { return false; }
+    virtual const CompositeObject* AsCompositeObject() const { return nullptr; }
+    virtual CompositeObject* AsCompositeObject() { return nullptr; }
+    // The object as an element, or null: cheaper than a dynamic cast on the
+    // per-frame opacity and transform walks.
+    virtual const Element* AsElement() const { return nullptr; }
+    virtual Element* AsElement() { return nullptr; }
+    // Called after Insert set the parent link.
+    virtual void OnParentChanged() {}
+
+    bool IsDead() const { return dead_; }
+    bool IsPaused() const { return paused_; }
+    bool IsVisible() const { return visible_; }
+    void SetPaused(bool paused) { paused_ = paused; }
+    void SetVisible(bool visible) { visible_ = visible; }
+    void Hide() { visible_ = false; }
+    void Show() { visible_ = true; }
+    int32_t GetZ() const { return z_; }
+    // Marks the parent for sorting; the list is reordered lazily.
+    void SetZ(int32_t z);
+    const ph::string& GetName() const { return name_; }
+    void SetName(const ph::string& name) { name_ = name; }
+    Object* Parent() const { return parent_; }
+
+    bool IsTransformDirty() const { return transformDirty_; }
+    void SetTransformDirty() { transformDirty_ = true; }
+
+    // Dead, then removal from the parent: the parent's reference goes to the
+    // current autorelease pool.
+    void Destroy();
+    void Detach();
+    // Null does nothing.
+    void AttachTo(Object* parent);
+
+protected:
+    friend class CompositeObject;
+
+    bool dead_ = false;
+    bool paused_ = false;
+    bool visible_ = true;
+    bool transformDirty_ = true;
+    int32_t z_ = 0;
+    ph::string name_;
+    Object* parent_ = nullptr;
+};
+
+}  // namespace wf
