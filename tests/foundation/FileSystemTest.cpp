@@ -219,7 +219,7 @@ TEST(FileWriter, ProcessDyingMidWriteKeepsTheOldFile)
     pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        auto* out = new ph::FileWriter(dir.file("save.dat"));
+        static ph::FileWriter* out = new ph::FileWriter(dir.file("save.dat"));
         out->write("half of a new", 13);
         std::_Exit(3);  // no destructor, no close: as if the game crashed here
     }

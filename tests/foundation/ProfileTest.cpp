@@ -20,9 +20,11 @@ size_t gLargestAllocation = 0;
 
 #ifndef __SANITIZE_ADDRESS__
 #define VEYL_WATCH_ALLOCATIONS 1
-// GCC cannot tell that these replace the global pair and warns about free() on new'd memory.
+// GCC cannot tell that these replace the global pair and warns about free() on new'd
+// memory. Kept out of line so that valgrind, which replaces them, sees matching pairs.
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(size_t size)
+#define VEYL_REPLACED __attribute__((noinline))
+VEYL_REPLACED void* operator new(size_t size)
 {
     if (gWatchAllocations && size > gLargestAllocation)
         gLargestAllocation = size;
@@ -30,11 +32,11 @@ void* operator new(size_t size)
         return p;
     throw std::bad_alloc();
 }
-void* operator new[](size_t size) { return operator new(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, size_t) noexcept { std::free(p); }
-void operator delete[](void* p, size_t) noexcept { std::free(p); }
+VEYL_REPLACED void* operator new[](size_t size) { return operator new(size); }
+VEYL_REPLACED void operator delete(void* p) noexcept { std::free(p); }
+VEYL_REPLACED void operator delete[](void* p) noexcept { std::free(p); }
+VEYL_REPLACED void operator delete(void* p, size_t) noexcept { std::free(p); }
+VEYL_REPLACED void operator delete[](void* p, size_t) noexcept { std::free(p); }
 #endif
 
 namespace {
