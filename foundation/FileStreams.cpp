@@ -5,8 +5,10 @@
 
 #include <zlib.h>
 
-#include <cstdlib>
+#include <atomic>
+#include <cerrno>
 #include <cstring>
+#include <string>
 #include <limits>
 #include <new>
 
@@ -109,24 +111,24 @@ FileWriter::FileWriter(const ph::string& path)
         PH_LOG(0) << "cannot write file " << path << ": not a regular file";
         return;
     }
-    tempPath_ = target_ + ".tmpXXXXXX";
-    int fd = ::mkstemp(&tempPath_[0]);
+    // A fresh name beside the target, so the rename stays within one file system.
+    // O_EXCL never reuses a file that is already there.
+    static std::atomic<unsigned> serial{0};
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        tempPath_ = target_ + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(++serial);
+        fd = ::open(tempPath_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST)
+            break;
+    }
     if (fd < 0) {
         PH_LOG(0) << "cannot write file " << path;
         tempPath_.clear();
         return;
     }
-    // mkstemp makes the file private; give it the mode the target had, or the
-    // mode a plain create would have given it.
-    mode_t mode = 0;
-    if (targetExists) {
-        mode = st.st_mode & 07777;
-    } else {
-        mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode = 0666 & ~mask;
-    }
-    ::fchmod(fd, mode);
+    // A replaced file keeps its permissions.
+    if (targetExists)
+        ::fchmod(fd, st.st_mode & 07777);
     file_ = ::fdopen(fd, "w+b");
     if (!file_) {
         ::close(fd);
@@ -204,7 +206,7 @@ bool FileWriter::close()
         failed_ = true;
     if (failed_) {
         ::unlink(tempPath_.c_str());
-        PH_LOG(0) << "cannot write file " << target_ << ": the previous file is kept";
+        PH_LOG(0) << "cannot write file " << target_;
         return closeResult_ = false;
     }
     return closeResult_ = true;

@@ -10,6 +10,9 @@
 #include <string>
 #include <vector>
 
+#include <csignal>
+
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -194,6 +197,7 @@ TEST(FileWriter, OldFileSurvivesUntilTheNewOneIsComplete)
 {
     test::TempDir dir;
     dir.write("save.dat", "old profile");
+    fs::permissions(dir.file("save.dat"), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     {
         ph::FileWriter out(dir.file("save.dat"));
         out.setTrailer(true);
@@ -202,6 +206,8 @@ TEST(FileWriter, OldFileSurvivesUntilTheNewOneIsComplete)
         ASSERT_TRUE(out.close());
         EXPECT_EQ(dir.read("save.dat").substr(0, 19), "new profile, longer");
         EXPECT_EQ(dir.read("save.dat").size(), 23u);  // with the trailer
+        EXPECT_EQ(fs::status(dir.file("save.dat")).permissions(),
+                  fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
 
         // Destruction after close() changes nothing more.
         dir.write("save.dat", "edited after close");
@@ -232,6 +238,30 @@ TEST(FileWriter, ProcessDyingMidWriteKeepsTheOldFile)
     ASSERT_EQ(names.size(), 2u);
     EXPECT_EQ(names[0], "save.dat");
     EXPECT_EQ(names[1].rfind("save.dat.tmp", 0), 0u);
+}
+
+TEST(FileWriter, FailedWriteKeepsTheOldFileAndSaysSo)
+{
+    test::TempDir dir;
+    dir.write("save.dat", "old profile");
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // A full disk, as far as this process can tell: files stop at 8 bytes.
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = {8, 8};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        ph::FileWriter out(dir.file("save.dat"));
+        out.setTrailer(true);
+        out.write("a new profile longer than the limit", 35);
+        std::_Exit(out.close() ? 1 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "close() reported success";
+    EXPECT_EQ(dir.read("save.dat"), "old profile");
+    EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"save.dat"});
 }
 
 // ---- paths and the file system ----
