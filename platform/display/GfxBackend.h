@@ -1,0 +1,77 @@
+#pragma once
+// The drawing device under the system layer: one shader reproducing the fixed
+// states the layer uses (two texture stages, colour modulate or add, alpha test at
+// 1/255, explicit blend factors, depth writes), a streamed vertex buffer, the screen
+// framebuffer in top-row-first orientation, render targets and textures. The GL
+// implementation is the only code that includes GL headers.
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace gfx {
+
+enum class Prim { Lines = 2, Triangles = 3, Quads = 4 };
+
+// Factor numbers as the blend word encodes them: 1 zero, 2 one, 3 source colour,
+// 4 inverse source colour, 5 source alpha, 6 inverse source alpha, 7 destination
+// alpha, 8 inverse destination alpha, 9 destination colour, 10 inverse destination colour.
+typedef int BlendFactor;
+
+// Texture object names of the backend; 0 is none.
+typedef uint32_t TexId;
+typedef uint32_t TargetId;
+
+constexpr int kMaxVertices = 4000;
+constexpr int kMaxQuads = 1000;
+
+class IGfxBackend {
+public:
+    virtual ~IGfxBackend() = default;
+
+    // Builds the device objects for a screen of w x h; false with a reason.
+    virtual bool Init(int w, int h, bool zbuffer, std::string* error) = 0;
+    virtual void Shutdown() = 0;
+    // Recreates the screen framebuffer for a new size or depth choice.
+    virtual bool ResizeScreen(int w, int h, bool zbuffer) = 0;
+    // Generation of the live device; 0 when none. Textures made under an older
+    // generation are gone with their context.
+    virtual uint32_t Generation() const = 0;
+
+    // 0 is the screen framebuffer.
+    virtual void BindTarget(TargetId target) = 0;
+    virtual void SetViewport(int x, int y, int w, int h) = 0;
+    // Row-vector 4x4 matrices, as the layer builds them.
+    virtual void SetProjection(const float m[16]) = 0;
+    virtual void SetView(const float m[16]) = 0;
+
+    virtual void SetBlendFactors(BlendFactor src, BlendFactor dst) = 0;
+    virtual void SetDepthWrite(bool on) = 0;
+    virtual void SetDepthTest(bool on) = 0;
+    virtual void SetColourAdd(bool on) = 0;
+    virtual void BindTexture(int stage, TexId tex) = 0;
+    virtual void SetSampler0(bool linear, bool clamp) = 0;
+
+    // Draws `count` primitives from `vertices` (quads use the shared index pattern).
+    virtual void Draw(Prim prim, const void* vertices, int count) = 0;
+    virtual void Clear(uint32_t argb, bool depth) = 0;
+
+    // Shows the screen framebuffer letterboxed in a drawable of dw x dh. Waits for
+    // the previous frame, so at most one stays queued.
+    virtual void Present(int dw, int dh) = 0;
+    // Screen framebuffer pixels as 0xAARRGGBB, row 0 at the top.
+    virtual bool ReadScreen(int x, int y, int w, int h, uint32_t* out) = 0;
+
+    virtual TexId CreateTexture(int w, int h, bool mipmaps) = 0;
+    // Uploads a w x h rectangle of B,G,R,A bytes whose rows are `pitchPixels` apart.
+    virtual void UploadTexture(TexId tex, int x, int y, int w, int h, const void* bgra,
+                               int pitchPixels, bool mipmaps) = 0;
+    virtual void DeleteTexture(TexId tex) = 0;
+
+    // A framebuffer drawing into a new texture; the texture comes back in *colour.
+    virtual TargetId CreateTarget(int w, int h, bool zbuffer, TexId* colour) = 0;
+    virtual void DeleteTarget(TargetId target) = 0;
+};
+
+std::unique_ptr<IGfxBackend> CreateGlBackend();
+
+}  // namespace gfx

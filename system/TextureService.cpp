@@ -1,0 +1,151 @@
+#include "system/TextureService.h"
+
+#include "platform/display/GfxBackend.h"
+
+#include <stb_image.h>
+
+#include <climits>
+#include <cstring>
+
+namespace {
+// Larger textures than this are refused before anything is allocated.
+constexpr int kMaxTextureSide = 16384;
+}
+
+TextureService& TextureService::Instance()
+{
+    static TextureService service;
+    return service;
+}
+
+bool TextureService::Alive(const GfxTexture* tex) const
+{
+    return backend_ && tex->deviceName && tex->generation == backend_->Generation();
+}
+
+GfxTexture* TextureService::Create(int w, int h)
+{
+    if (w <= 0 || h <= 0 || w > kMaxTextureSide || h > kMaxTextureSide)
+        return nullptr;
+    GfxTexture* tex = new GfxTexture;
+    tex->width = w;
+    tex->height = h;
+    tex->pixels.assign(static_cast<size_t>(w) * h * 4, 0);
+    return tex;
+}
+
+GfxTexture* TextureService::Load(const void* data, size_t size, bool mipmaps)
+{
+    if (!data || size == 0 || size > static_cast<size_t>(INT_MAX))
+        return nullptr;
+    int w = 0, h = 0, n = 0;
+    if (!stbi_info_from_memory(static_cast<const stbi_uc*>(data), static_cast<int>(size), &w, &h, &n) ||
+        w <= 0 || h <= 0 || w > kMaxTextureSide || h > kMaxTextureSide)
+        return nullptr;
+    stbi_uc* rgba = stbi_load_from_memory(static_cast<const stbi_uc*>(data), static_cast<int>(size), &w, &h, &n, 4);
+    if (!rgba)
+        return nullptr;
+    GfxTexture* tex = new GfxTexture;
+    tex->width = tex->imageWidth = w;
+    tex->height = tex->imageHeight = h;
+    tex->mipmaps = mipmaps;
+    size_t count = static_cast<size_t>(w) * h;
+    tex->pixels.resize(count * 4);
+    uint8_t* out = tex->pixels.data();
+    for (size_t i = 0; i < count; ++i) {
+        out[i * 4 + 0] = rgba[i * 4 + 2];
+        out[i * 4 + 1] = rgba[i * 4 + 1];
+        out[i * 4 + 2] = rgba[i * 4 + 0];
+        out[i * 4 + 3] = rgba[i * 4 + 3];
+    }
+    stbi_image_free(rgba);
+    return tex;
+}
+
+GfxTexture* TextureService::WrapDeviceTexture(uint32_t name, int w, int h)
+{
+    GfxTexture* tex = new GfxTexture;
+    tex->width = w;
+    tex->height = h;
+    tex->isTarget = true;
+    tex->deviceName = name;
+    tex->generation = backend_ ? backend_->Generation() : 0;
+    tex->dirty = false;
+    return tex;
+}
+
+void TextureService::Free(GfxTexture* tex)
+{
+    if (!tex)
+        return;
+    if (Alive(tex))
+        backend_->DeleteTexture(tex->deviceName);
+    delete tex;
+}
+
+uint32_t* TextureService::Lock(GfxTexture* tex, bool readOnly, int left, int top, int width, int height)
+{
+    if (!tex || tex->isTarget || tex->locked || tex->pixels.empty())
+        return nullptr;
+    if (width == 0 || height == 0) {
+        left = top = 0;
+        width = tex->width;
+        height = tex->height;
+    }
+    if (left < 0 || top < 0 || width < 0 || height < 0 || left > tex->width - width || top > tex->height - height)
+        return nullptr;
+    tex->locked = true;
+    tex->lockReadOnly = readOnly;
+    tex->lockX = left;
+    tex->lockY = top;
+    tex->lockW = width;
+    tex->lockH = height;
+    return reinterpret_cast<uint32_t*>(tex->pixels.data() + (static_cast<size_t>(top) * tex->width + left) * 4);
+}
+
+void TextureService::Unlock(GfxTexture* tex)
+{
+    if (!tex || !tex->locked)
+        return;
+    tex->locked = false;
+    if (tex->lockReadOnly)
+        return;
+    int x0 = tex->lockX, y0 = tex->lockY, x1 = tex->lockX + tex->lockW, y1 = tex->lockY + tex->lockH;
+    if (tex->dirty) {
+        x0 = std::min(x0, tex->dirtyX0);
+        y0 = std::min(y0, tex->dirtyY0);
+        x1 = std::max(x1, tex->dirtyX1);
+        y1 = std::max(y1, tex->dirtyY1);
+    }
+    tex->dirty = true;
+    tex->dirtyX0 = x0;
+    tex->dirtyY0 = y0;
+    tex->dirtyX1 = x1;
+    tex->dirtyY1 = y1;
+}
+
+uint32_t TextureService::Prepare(GfxTexture* tex)
+{
+    if (!tex || !backend_ || !backend_->Generation())
+        return 0;
+    if (tex->isTarget)
+        return Alive(tex) ? tex->deviceName : 0;
+    if (!Alive(tex)) {
+        // First use, or the device was made again: a new device texture holds the whole copy.
+        tex->deviceName = backend_->CreateTexture(tex->width, tex->height, tex->mipmaps);
+        tex->generation = backend_->Generation();
+        if (!tex->deviceName)
+            return 0;
+        tex->dirty = true;
+        tex->dirtyX0 = tex->dirtyY0 = 0;
+        tex->dirtyX1 = tex->width;
+        tex->dirtyY1 = tex->height;
+    }
+    if (tex->dirty) {
+        int w = tex->dirtyX1 - tex->dirtyX0, h = tex->dirtyY1 - tex->dirtyY0;
+        const uint8_t* src = tex->pixels.data() + (static_cast<size_t>(tex->dirtyY0) * tex->width + tex->dirtyX0) * 4;
+        backend_->UploadTexture(tex->deviceName, tex->dirtyX0, tex->dirtyY0, w, h, src, tex->width, tex->mipmaps);
+        tex->dirty = false;
+    }
+    return tex->deviceName;
+}
