@@ -63,11 +63,6 @@ public:
     using NoDeviceHandler = std::function<void(const ph::string& captionKey, const ph::string& textKey)>;
     void SetNoDeviceHandler(NoDeviceHandler handler) { noDeviceHandler_ = std::move(handler); }
 
-    // Turns a track's path into the file to open. The default uses the path as
-    // given; the application sets one that prefixes its file-system root.
-    using PathResolver = std::function<ph::string(const ph::string& path)>;
-    void SetPathResolver(PathResolver resolver) { pathResolver_ = std::move(resolver); }
-
 protected:
     float soundVolume_ = 1.0f;
     float musicVolume_ = 1.0f;
@@ -75,7 +70,6 @@ protected:
     float ambientVolume_ = 1.0f;
     ph::Pointer<AudioTrack> currentMusic_;
     NoDeviceHandler noDeviceHandler_;
-    PathResolver pathResolver_;
 };
 
 }  // namespace wf

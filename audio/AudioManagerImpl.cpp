@@ -1,5 +1,7 @@
 #include "audio/AudioManagerImpl.h"
+#include "foundation/FileSystem.h"
 #include "foundation/Log.h"
+#include "foundation/PathResolve.h"
 
 namespace wf {
 
@@ -222,7 +224,12 @@ AudioTrackImpl* AudioManagerImpl::AddTrack(Bank& bank, const ph::string& name, c
         return existing;
     if (!device_ || !device_->isOpen())
         return nullptr;
-    const ph::string file = pathResolver_ ? pathResolver_(path) : path;
+    // Scripts name files the Windows way; an unresolved name still reaches the
+    // decoder so that the failure is logged under it.
+    const ph::string full = ph::FileSystem::instance()->fullPath(path, false);
+    ph::string file = ph::resolveExistingPath(full);
+    if (file.empty())
+        file = full;
     snd::SampleSourcePtr source = snd::OpenSampleSource(file);
     if (!source)
         return nullptr;

@@ -3,9 +3,11 @@
 // over a loopback device and read the rendered samples.
 #include "SoundFixtures.h"
 #include "audio/AudioManagerImpl.h"
+#include "foundation/FileSystem.h"
 #include "support/LogCapture.h"
 #include <gtest/gtest.h>
 #include <cmath>
+#include <filesystem>
 
 using namespace audiotest;
 
@@ -125,10 +127,16 @@ TEST_F(AudioManagerTest, MissingOrBrokenFilesGiveNoTrack)
     EXPECT_TRUE(log.contains("broken.ogg"));
 }
 
-TEST_F(AudioManagerTest, PathsGoThroughTheResolver)
+TEST_F(AudioManagerTest, PathsStartAtTheFileSystemRootAndAreReadTheWindowsWay)
 {
-    manager.SetPathResolver([&](const ph::string& path) { return dir.path() + path; });
-    EXPECT_TRUE(manager.addSound("s", "tone.wav"));
+    std::filesystem::create_directory(dir.file("Sounds"));
+    ASSERT_TRUE(writeTone(dir.file("Sounds/Click.wav"), Format::Wav, 0.1));
+    ph::FileSystem* files = ph::FileSystem::instance();
+    const ph::string root = files->root();
+    files->setRoot(dir.path());
+    EXPECT_TRUE(manager.addSound("click", "sounds\\CLICK.WAV"));
+    EXPECT_TRUE(manager.addSound("tone", "tone.wav"));
+    files->setRoot(root);
 }
 
 TEST_F(AudioManagerTest, TrackVolumeTimesBankVolumeReachesTheStream)
