@@ -1,0 +1,168 @@
+#include "framework/lua/ScriptCall.h"
+
+#include "foundation/Geometry.h"
+#include "foundation/Log.h"
+
+#include <luabind/detail/pcall.hpp>
+
+#include <typeinfo>
+
+namespace wf {
+namespace script {
+
+StackGuard::StackGuard(lua_State* L) : L_(L), top_(L ? lua_gettop(L) : 0) {}
+
+StackGuard::~StackGuard()
+{
+    if (L_)
+        lua_settop(L_, top_);
+}
+
+namespace detail {
+
+void LogCastFailed(const luabind::cast_failed& e)
+{
+    PH_LOG(0) << "script call cast failed: " << e.what() << " to " << e.info().name();
+}
+
+void LogException(const char* what) { PH_LOG(0) << "script call failed: " << what; }
+
+}  // namespace detail
+
+bool ToBool(const luabind::object& value, bool fallback)
+{
+    if (luabind::type(value) != LUA_TBOOLEAN)
+        return fallback;
+    return luabind::object_cast<bool>(value);
+}
+
+bool ProtectedCall(lua_State* L, int nargs, int nresults)
+{
+    return luabind::detail::pcall(L, nargs, nresults) == 0;
+}
+
+namespace {
+
+int callGlobal(lua_State* L)
+{
+    // name, args...  ->  _G[name], args...
+    lua_pushglobaltable(L);
+    lua_pushvalue(L, 1);
+    lua_gettable(L, -2);
+    lua_replace(L, 1);
+    lua_pop(L, 1);
+    lua_call(L, lua_gettop(L) - 1, 1);
+    return 1;
+}
+
+int callMethod(lua_State* L)
+{
+    // target, name, args...  ->  target[name], target, args...
+    lua_pushvalue(L, 2);
+    lua_gettable(L, 1);
+    lua_insert(L, 1);
+    lua_remove(L, 3);
+    lua_call(L, lua_gettop(L) - 1, 1);
+    return 1;
+}
+
+}  // namespace
+
+void PushGlobalCaller(lua_State* L) { lua_pushcfunction(L, &callGlobal); }
+void PushMethodCaller(lua_State* L) { lua_pushcfunction(L, &callMethod); }
+
+void PushArg(lua_State* L, const ScriptArg& a)
+{
+    switch (a.kind) {
+    case ScriptArg::kNil:
+        lua_pushnil(L);
+        break;
+    case ScriptArg::kObject:
+        luabind::detail::convert_to_lua(L, a.object);
+        break;
+    case ScriptArg::kNumber:
+        lua_pushnumber(L, a.number);
+        break;
+    case ScriptArg::kInteger:
+        lua_pushinteger(L, lua_Integer(a.number));
+        break;
+    case ScriptArg::kBool:
+        lua_pushboolean(L, a.number != 0);
+        break;
+    case ScriptArg::kPoint:
+        luabind::detail::convert_to_lua(L, ph::Vector<float>(a.x, a.y));
+        break;
+    }
+}
+
+void InvokeFunction(const LuaRef& function, const LuaRef* target, const ScriptArg* argument)
+{
+    lua_State* L = function.GetState();
+    if (!L || !ScriptEngine::IsLive(L))
+        return;
+    SafeCall(L, [&] {
+        function.Push(L);
+        int nargs = 0;
+        if (target) {
+            target->Push(L);
+            ++nargs;
+        }
+        if (argument) {
+            PushArg(L, *argument);
+            ++nargs;
+        }
+        ProtectedCall(L, nargs, 0);
+    });
+}
+
+void InvokeMethod(const std::string& name, const LuaRef& target, const ScriptArg* argument)
+{
+    lua_State* L = target.GetState();
+    if (!L || !ScriptEngine::IsLive(L))
+        return;
+    SafeCall(L, [&] {
+        PushMethodCaller(L);
+        target.Push(L);
+        lua_pushlstring(L, name.data(), name.size());
+        int nargs = 2;
+        if (argument) {
+            PushArg(L, *argument);
+            ++nargs;
+        }
+        ProtectedCall(L, nargs, 0);
+    });
+}
+
+CallStatus CallGlobalArgs(lua_State* L, const std::string& name, const ScriptArg* args, int count)
+{
+    return SafeCall(L, [&] {
+        PushGlobalCaller(L);
+        lua_pushlstring(L, name.data(), name.size());
+        for (int i = 0; i < count; ++i)
+            PushArg(L, args[i]);
+        if (!ProtectedCall(L, 1 + count, 0))
+            throw luabind::error(L);
+    });
+}
+
+void InvokeGlobal(const std::string& name, const ScriptArg* argument)
+{
+    if (argument)
+        ScriptEngine::CallGlobal(name, *argument);
+    else
+        ScriptEngine::CallGlobal(name);
+}
+
+}  // namespace script
+
+LuaRef ToLuaRef(const luabind::object& value)
+{
+    lua_State* L = value.interpreter();
+    if (!L)
+        return LuaRef();
+    script::StackGuard guard(L);
+    value.push(L);
+    return LuaRef::FromStack(L, -1);
+}
+
+}  // namespace wf

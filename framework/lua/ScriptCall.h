@@ -1,0 +1,173 @@
+#pragma once
+#include "framework/lua/LuaHolder.h"
+
+#include "framework/ScriptEngine.h"
+#include "framework/ScriptInvocation.h"
+
+#include <luabind/detail/convert_to_lua.hpp>
+#include <luabind/object.hpp>
+
+#include <exception>
+#include <string>
+#include <utility>
+
+namespace wf {
+namespace script {
+
+// Puts the Lua stack top back where it was when the guard was made: failed
+// luabind calls leave their message behind, chunks leave their results.
+class StackGuard {
+public:
+    explicit StackGuard(lua_State* L);
+    ~StackGuard();
+    StackGuard(const StackGuard&) = delete;
+    StackGuard& operator=(const StackGuard&) = delete;
+
+private:
+    lua_State* L_;
+    int top_;
+};
+
+enum class CallStatus {
+    kOk,
+    kLuaError,    // the Lua call failed; the pcall callback has logged Lua's message
+    kCastFailed,  // a value could not be converted (logged here)
+    kException,   // any other C++ exception (logged here)
+};
+
+namespace detail {
+void LogCastFailed(const luabind::cast_failed& e);
+void LogException(const char* what);
+}  // namespace detail
+
+// The one road for every call from the engine into Lua: runs `body`, which may
+// use any luabind call, restores the stack top, and contains every failure.
+// Each failure is logged once at error level (Lua errors by the pcall callback,
+// with Lua's message). Script hooks use it as:
+//   bool handled = SafeCallOr(L, false, [&] { return ToBool(call<luabind::object>("onKeyDown", key), false); });
+template <class F>
+CallStatus SafeCall(lua_State* L, F&& body) noexcept
+{
+    StackGuard guard(L);
+    try {
+        body();
+        return CallStatus::kOk;
+    } catch (const luabind::cast_failed& e) {
+        detail::LogCastFailed(e);
+        return CallStatus::kCastFailed;
+    } catch (const luabind::error&) {
+        return CallStatus::kLuaError;
+    } catch (const std::exception& e) {
+        detail::LogException(e.what());
+        return CallStatus::kException;
+    } catch (...) {
+        detail::LogException("unknown exception");
+        return CallStatus::kException;
+    }
+}
+
+// As SafeCall, for a body that returns a value: `fallback` when it fails.
+template <class R, class F>
+R SafeCallOr(lua_State* L, R fallback, F&& body) noexcept
+{
+    R result = fallback;
+    if (SafeCall(L, [&] { result = body(); }) != CallStatus::kOk)
+        return fallback;
+    return result;
+}
+
+// A hook's boolean answer: a Lua boolean, else `fallback`.
+bool ToBool(const luabind::object& value, bool fallback);
+
+// luabind::detail::pcall with the function and `nargs` arguments on the stack:
+// runs it under the pcall callback; false on a Lua error (message left on top).
+bool ProtectedCall(lua_State* L, int nargs, int nresults);
+// Trampolines that do their lookups inside the protected call, so a failing
+// __index (a strict-globals script) is an ordinary Lua error:
+//   global caller: (name, args...)         -> _G[name](args...)
+//   method caller: (target, name, args...) -> target[name](target, args...)
+// Each returns the call's first result.
+void PushGlobalCaller(lua_State* L);
+void PushMethodCaller(lua_State* L);
+// Pushes one engine argument (may throw for an unregistered class).
+void PushArg(lua_State* L, const ScriptArg& argument);
+// _G[name](args...) through the global caller; the status says how it ended.
+CallStatus CallGlobalArgs(lua_State* L, const std::string& name, const ScriptArg* args, int count);
+
+template <class A>
+void PushValue(lua_State* L, const A& value)
+{
+    luabind::detail::convert_to_lua(L, value);
+}
+inline void PushValue(lua_State* L, const ScriptArg& value) { PushArg(L, value); }
+inline void PushValue(lua_State* L, const luabind::object& value) { value.push(L); }
+
+struct CallResult {
+    CallStatus status = CallStatus::kOk;
+    luabind::object value;  // nil unless the call succeeded
+    bool ok() const { return status == CallStatus::kOk; }
+};
+
+// Value-returning calls of a global by name, of a method of a Lua object, and
+// of a Lua function; the first result comes back (nil when there is none).
+template <class... A>
+CallResult CallGlobalValue(lua_State* L, const char* name, const A&... args)
+{
+    CallResult r;
+    r.status = SafeCall(L, [&] {
+        PushGlobalCaller(L);
+        lua_pushstring(L, name);
+        (PushValue(L, args), ...);
+        if (!ProtectedCall(L, 1 + int(sizeof...(A)), 1))
+            throw luabind::error(L);
+        r.value = luabind::object(luabind::from_stack(L, -1));
+    });
+    return r;
+}
+
+template <class... A>
+CallResult CallMethodValue(const luabind::object& target, const char* name, const A&... args)
+{
+    CallResult r;
+    lua_State* L = target.interpreter();
+    if (!L) {
+        r.status = CallStatus::kLuaError;
+        return r;
+    }
+    r.status = SafeCall(L, [&] {
+        PushMethodCaller(L);
+        target.push(L);
+        lua_pushstring(L, name);
+        (PushValue(L, args), ...);
+        if (!ProtectedCall(L, 2 + int(sizeof...(A)), 1))
+            throw luabind::error(L);
+        r.value = luabind::object(luabind::from_stack(L, -1));
+    });
+    return r;
+}
+
+template <class... A>
+CallResult CallFunctionValue(const luabind::object& function, const A&... args)
+{
+    CallResult r;
+    lua_State* L = function.interpreter();
+    if (!L) {
+        r.status = CallStatus::kLuaError;
+        return r;
+    }
+    r.status = SafeCall(L, [&] {
+        function.push(L);
+        (PushValue(L, args), ...);
+        if (!ProtectedCall(L, int(sizeof...(A)), 1))
+            throw luabind::error(L);
+        r.value = luabind::object(luabind::from_stack(L, -1));
+    });
+    return r;
+}
+
+}  // namespace script
+
+// A Lua value handed to the engine by a binding, kept for later calls.
+LuaRef ToLuaRef(const luabind::object& value);
+
+}  // namespace wf

@@ -1,0 +1,314 @@
+#include "framework/lua/ScriptCall.h"
+
+#include "foundation/AutoreleasePool.h"
+#include "foundation/FileSystem.h"
+#include "foundation/Log.h"
+#include "foundation/PathResolve.h"
+
+#include <lua.hpp>
+#include <luabind/open.hpp>
+
+#include <cstring>
+#include <utility>
+#include <vector>
+
+namespace {
+
+bool gPackagePathExtended = false;
+bool gClosing = false;
+// The open state, kept outside the singleton so that script references
+// destroyed during static destruction can ask without touching it.
+lua_State* gOpenState = nullptr;
+
+struct CloseHandler {
+    const void* key;
+    std::function<void()> run;
+};
+
+std::vector<CloseHandler>& closeHandlers()
+{
+    static std::vector<CloseHandler> handlers;
+    return handlers;
+}
+
+using wf::script::CallStatus;
+
+// Loads and runs one chunk without an error handler (a failure is logged once,
+// with `prefix`); results and messages are dropped from the stack.
+bool runChunk(lua_State* L, const char* bytes, size_t size, const char* chunkName, const char* prefix)
+{
+    wf::script::StackGuard guard(L);
+    try {
+        int rc = luaL_loadbuffer(L, bytes, size, chunkName);
+        if (rc == 0)
+            rc = lua_pcall(L, 0, LUA_MULTRET, 0);
+        if (rc != 0) {
+            ScriptEngine::LogScriptError(prefix, L);
+            return false;
+        }
+        return true;
+    } catch (const luabind::cast_failed&) {
+        ScriptEngine::LogError("script do string cast failed error:");
+    } catch (const luabind::error&) {
+        ScriptEngine::LogError("script do string runtime error:");
+    } catch (const std::exception& e) {
+        ScriptEngine::LogError(std::string("script do string runtime error: ") + e.what());
+    }
+    return false;
+}
+
+void logCallFailure(const std::string& name, CallStatus status, const char* runtimeText)
+{
+    switch (status) {
+    case CallStatus::kOk:
+        break;
+    case CallStatus::kLuaError:
+        ScriptEngine::LogError("script call function " + name + runtimeText);
+        break;
+    case CallStatus::kCastFailed:
+    case CallStatus::kException:
+        ScriptEngine::LogError("script call function " + name + " cast failed error");
+        break;
+    }
+}
+
+}  // namespace
+
+ScriptEngine::ScriptEngine()
+{
+    // Statics that closing uses are built first, so that they are destroyed
+    // after this singleton if the exit-time destructor has to close the state.
+    (void)ph::AutoreleasePool::current();
+    (void)closeHandlers();
+    state_ = luaL_newstate();
+    if (!state_) {
+        LogError("cannot create the Lua state");
+        return;
+    }
+    luaL_openlibs(state_);
+    luaL_requiref(state_, "debug", luaopen_debug, 1);
+    lua_pop(state_, 1);
+    luabind::open(state_);
+    luabind::set_pcall_callback(&ScriptEngine::OnCallError);
+    gOpenState = state_;
+}
+
+ScriptEngine::~ScriptEngine()
+{
+    if (!state_)
+        return;
+    // Exit time: the logging library may already be gone, so nothing may log
+    // from the destructors that closing runs.
+    gLogLevel = -1;
+    Close();
+}
+
+ScriptEngine& ScriptEngine::GetState()
+{
+    static ScriptEngine engine;
+    return engine;
+}
+
+bool ScriptEngine::IsOpen() { return gOpenState != nullptr; }
+
+bool ScriptEngine::IsLive(lua_State* L) { return L && gOpenState == L; }
+
+void ScriptEngine::Close()
+{
+    ScriptEngine& engine = GetState();
+    if (!engine.state_ || gClosing)
+        return;
+    gClosing = true;
+    {
+        // Objects let go of while closing are autoreleased into this pool and
+        // die after the state.
+        ph::AutoreleasePool pool;
+        auto& handlers = closeHandlers();
+        while (!handlers.empty()) {
+            CloseHandler handler = std::move(handlers.back());
+            handlers.pop_back();
+            if (handler.run)
+                handler.run();
+        }
+        lua_gc(engine.state_, LUA_GCCOLLECT, 0);
+        lua_close(engine.state_);
+        engine.state_ = nullptr;
+        gOpenState = nullptr;
+    }
+    gClosing = false;
+}
+
+void ScriptEngine::AddCloseHandler(const void* key, std::function<void()> handler)
+{
+    RemoveCloseHandler(key);
+    closeHandlers().push_back(CloseHandler{key, std::move(handler)});
+}
+
+void ScriptEngine::RemoveCloseHandler(const void* key)
+{
+    auto& handlers = closeHandlers();
+    for (size_t i = 0; i < handlers.size(); ++i) {
+        if (handlers[i].key == key) {
+            handlers.erase(handlers.begin() + long(i));
+            return;
+        }
+    }
+}
+
+bool ScriptEngine::DoString(const char* text)
+{
+    lua_State* L = GetState().state_;
+    if (!L || !text) {
+        LogError(std::string("Lua do string error:\n") + (L ? "no text" : "the Lua state is closed"));
+        return false;
+    }
+    return runChunk(L, text, std::strlen(text), text, "Lua do string error:");
+}
+
+bool ScriptEngine::DoFile(const std::string& path)
+{
+    lua_State* L = GetState().state_;
+    if (!L) {
+        LogError("Lua do file error:\nthe Lua state is closed");
+        return false;
+    }
+    ph::FileSystem* fs = ph::FileSystem::instance();
+    if (!gPackagePathExtended) {
+        AppendPackagePath(L, fs->root() + "/data/scripts/animations/?.lua");
+        gPackagePathExtended = true;
+    }
+
+    if (fs->isArchiveOpen()) {
+        ph::IInputStream* stream = fs->openForReading(path);
+        if (!stream)
+            return false;
+        const uint32_t size = stream->size();
+        const char* bytes = stream->data();
+        // The chunk is named after its own text, as DoString names it.
+        const std::string text(bytes ? bytes : "", bytes ? size : 0);
+        bool ok = runChunk(L, text.data(), text.size(), text.c_str(), "Lua do string error:");
+        stream->Release();
+        return ok;
+    }
+
+    const std::string full = fs->fullPath(path, false);
+    std::string onDisk = ph::resolveExistingPath(full);
+    if (onDisk.empty())
+        onDisk = ph::normalizePathSeparators(full);
+    wf::script::StackGuard guard(L);
+    int rc = luaL_loadfile(L, onDisk.c_str());
+    if (rc == 0)
+        rc = lua_pcall(L, 0, LUA_MULTRET, 0);
+    if (rc != 0) {
+        LogScriptError("Lua do file error:", L);
+        return false;
+    }
+    return true;
+}
+
+void ScriptEngine::CallGlobal(const std::string& name)
+{
+    lua_State* L = GetState().state_;
+    if (!L)
+        return;
+    logCallFailure(name, wf::script::CallGlobalArgs(L, name, nullptr, 0), " runtime error");
+}
+
+void ScriptEngine::CallGlobal(const std::string& name, const wf::ScriptArg& argument)
+{
+    lua_State* L = GetState().state_;
+    if (!L)
+        return;
+    logCallFailure(name, wf::script::CallGlobalArgs(L, name, &argument, 1), " runtime error");
+}
+
+void ScriptEngine::CallGlobal(const std::string& name, const wf::ScriptArg& first, const wf::ScriptArg& second)
+{
+    lua_State* L = GetState().state_;
+    if (!L)
+        return;
+    const wf::ScriptArg args[2] = {first, second};
+    logCallFailure(name, wf::script::CallGlobalArgs(L, name, args, 2), " cast runtime error");
+}
+
+void ScriptEngine::AppendPackagePath(lua_State* L, const std::string& text)
+{
+    wf::script::StackGuard guard(L);
+    lua_getglobal(L, "package");
+    if (!lua_istable(L, -1))
+        return;
+    lua_getfield(L, -1, "path");
+    size_t length = 0;
+    const char* old = lua_tolstring(L, -1, &length);
+    std::string path = old ? std::string(old, length) : std::string();
+    path += ";";
+    path += text;
+    lua_pushlstring(L, path.data(), path.size());
+    lua_setfield(L, -3, "path");
+}
+
+int ScriptEngine::OnCallError(lua_State* L)
+{
+    LogError(GetErrorMessage(L));
+    return 1;
+}
+
+std::string ScriptEngine::GetErrorMessage(lua_State* L)
+{
+    if (!L || lua_gettop(L) == 0)
+        return std::string();
+    const int type = lua_type(L, -1);
+    if (type != LUA_TSTRING && type != LUA_TNUMBER)
+        return std::string();
+    // Converted on a copy, so a number on the stack stays a number.
+    lua_pushvalue(L, -1);
+    size_t length = 0;
+    const char* text = lua_tolstring(L, -1, &length);
+    std::string message(text ? text : "", text ? length : 0);
+    lua_pop(L, 1);
+    return message;
+}
+
+void ScriptEngine::LogScriptError(const char* prefix, lua_State* L)
+{
+    LogError(std::string(prefix) + "\n" + GetErrorMessage(L));
+}
+
+void ScriptEngine::LogError(const std::string& text) { PH_LOG(0) << text; }
+
+// LuaRef lives here: it needs the engine's notion of a live state.
+namespace wf {
+
+LuaRef LuaRef::FromStack(lua_State* L, int index)
+{
+    LuaRef ref;
+    if (!L)
+        return ref;
+    index = lua_absindex(L, index);
+    lua_rawgeti(L, LUA_REGISTRYINDEX, LUA_RIDX_MAINTHREAD);
+    ref.state_ = lua_tothread(L, -1);
+    lua_pop(L, 1);
+    ref.set_ = lua_toboolean(L, index) != 0;
+    lua_pushvalue(L, index);
+    ref.ref_ = luaL_ref(L, LUA_REGISTRYINDEX);
+    return ref;
+}
+
+LuaRef::~LuaRef()
+{
+    if (state_ && ref_ >= 0 && ScriptEngine::IsLive(state_))
+        luaL_unref(state_, LUA_REGISTRYINDEX, ref_);
+}
+
+bool LuaRef::Push(lua_State* L) const
+{
+    if (!state_ || !ScriptEngine::IsLive(state_))
+        return false;
+    if (ref_ == LUA_REFNIL || ref_ == LUA_NOREF)
+        lua_pushnil(L);
+    else
+        lua_rawgeti(L, LUA_REGISTRYINDEX, ref_);
+    return true;
+}
+
+}  // namespace wf

@@ -1,0 +1,68 @@
+#include "framework/lua/LuaHolder.h"
+
+#include "TestBindings.h"
+
+#include "framework/ScriptEngine.h"
+#include "framework/ScriptInvocation.h"
+#include "support/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+// Closing ends the state for the whole process: one test walks through it.
+TEST(ScriptCloseTest, CloseReleasesEverythingBeforeTheStateGoesAway)
+{
+    lua_State* L = ScriptEngine::GetState();
+    ASSERT_NE(L, nullptr);
+    test::RegisterAll(L);
+
+    // An object held only by its script value dies with the state.
+    test::Run("ct_w = Widget('c'); ct_w:Release()");
+    const int alive = test::Widget::alive;
+    ASSERT_GE(alive, 1);
+
+    // Handlers run newest first, while Lua is still usable.
+    std::vector<int> order;
+    int marker1 = 0, marker2 = 0, marker3 = 0;
+    ScriptEngine::AddCloseHandler(&marker1, [&] { order.push_back(10); });  // replaced below
+    ScriptEngine::AddCloseHandler(&marker2, [&] {
+        order.push_back(2);
+        EXPECT_TRUE(ScriptEngine::DoString("ct_ran = true"));
+    });
+    ScriptEngine::AddCloseHandler(&marker1, [&] { order.push_back(1); });
+    ScriptEngine::AddCloseHandler(&marker3, [&] { order.push_back(3); });
+    ScriptEngine::RemoveCloseHandler(&marker3);
+
+    // Script callbacks that outlive the state.
+    test::Run("function ct_fn() ct_called = true end");
+    lua_getglobal(L, "ct_fn");
+    ph::Pointer<wf::Invocation> survivor(new wf::ScriptInvocation(wf::LuaRef::FromStack(L, -1)));
+    survivor->Release();
+    lua_getglobal(L, "ct_fn");
+    ph::Pointer<wf::Invocation> named(new wf::ScriptNamedInvocation("ct_fn"));
+    named->Release();
+    lua_pop(L, 2);
+
+    ScriptEngine::Close();
+    EXPECT_EQ(order, (std::vector<int>{1, 2}));
+    EXPECT_FALSE(ScriptEngine::IsOpen());
+    EXPECT_EQ(ScriptEngine::GetState().GetLuaState(), nullptr);
+    EXPECT_EQ(test::Widget::alive, alive - 1);
+
+    // Afterwards nothing reaches Lua and nothing crashes.
+    test::LogCapture cap(4);
+    survivor->Invoke();
+    named->Invoke();
+    ScriptEngine::CallGlobal("ct_fn");
+    EXPECT_TRUE(cap.lines().empty()) << cap.joined();
+    EXPECT_FALSE(ScriptEngine::DoString("x = 1"));
+    EXPECT_EQ(cap.count("Lua do string error:"), 1);
+    survivor.reset();  // drops its reference without touching the closed state
+    named.reset();
+    ScriptEngine::Close();  // a second close does nothing
+}
+
+}  // namespace
