@@ -1,0 +1,336 @@
+#include "VideoTestSupport.h"
+#include "video/src/TheoraAudioInterface.h"
+#include "video/src/TheoraDataSource.h"
+#include "video/src/TheoraException.h"
+#include "video/src/TheoraFrameQueue.h"
+#include "video/src/TheoraVideoClip.h"
+#include "video/src/TheoraVideoFrame.h"
+#include "video/src/TheoraVideoManager.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <memory>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Polls a condition for up to `seconds`.
+template <typename F>
+bool eventually(F condition, double seconds = 5.0)
+{
+    auto end = Clock::now() + std::chrono::duration<double>(seconds);
+    while (Clock::now() < end) {
+        if (condition())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return condition();
+}
+
+TheoraDataSource* source(const std::string& name)
+{
+    return new TheoraMemoryFileDataSource(videotest::movie(name));
+}
+
+TEST(VideoManager, NeedsAtLeastOneWorker)
+{
+    try {
+        TheoraVideoManager manager(0);
+        FAIL() << "no exception";
+    } catch (const _TheoraGenericException& e) {
+        std::string text = e.repr();
+        EXPECT_EQ(text.rfind("TheoraGenericException: [TheoraVideoManager.cpp:", 0), 0u) << text;
+        const std::string tail = "] - Unable to create TheoraVideoManager, at least one worker thread is reqired";
+        ASSERT_GE(text.size(), tail.size());
+        EXPECT_EQ(text.substr(text.size() - tail.size()), tail);
+    }
+    EXPECT_EQ(TheoraVideoManager::getSingletonPtr(), nullptr);
+
+    TheoraVideoManager manager(2);
+    EXPECT_THROW(manager.setNumWorkerThreads(0), _TheoraGenericException);
+    EXPECT_EQ(manager.getNumWorkerThreads(), 2);
+}
+
+TEST(VideoManager, IntroducesItselfAndStopsItsWorkers)
+{
+    videotest::LibraryLog log;
+    std::unique_ptr<TheoraVideoManager> manager(new TheoraVideoManager(4));
+    EXPECT_EQ(&TheoraVideoManager::getSingleton(), manager.get());
+    EXPECT_EQ(manager->getNumWorkerThreads(), 4);
+    EXPECT_EQ(manager->getVersionString(), "1.1");
+    EXPECT_EQ(manager->getSupportedDecoders(), std::vector<std::string>{"Theora"});
+    ASSERT_EQ(log.all().size(), 1u);
+    const std::string intro = log.all()[0];
+    EXPECT_EQ(intro.rfind("Initializing Theora Playback Library (1.1)\n  - libtheora version: ", 0), 0u);
+    EXPECT_NE(intro.find("\n  - libvorbis version: "), std::string::npos);
+    EXPECT_EQ(intro.substr(intro.size() - 37), "\n" + std::string(36, '-'));
+    EXPECT_EQ(std::count(intro.begin(), intro.end(), '\n'), 3);
+
+    manager->setNumWorkerThreads(3);
+    EXPECT_EQ(manager->getNumWorkerThreads(), 3);
+    EXPECT_EQ(log.count("changing number of worker threats to: 3"), 1);
+    manager->createVideoClip(source("index.ogv"), TH_BGRX, 64);
+    manager->createVideoClip(source("index.ogv"), TH_BGRX, 64);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    // Destroyed with clips still decoding: the workers are stopped and joined.
+    auto start = Clock::now();
+    manager.reset();
+    EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(500));
+    EXPECT_EQ(TheoraVideoManager::getSingletonPtr(), nullptr);
+}
+
+TEST(VideoManager, CreatesClipsAndReleasesTheLockOnFailure)
+{
+    videotest::LibraryLog log;
+    TheoraVideoManager manager(2);
+    EXPECT_THROW(manager.createVideoClip(source("bad_setup.ogv"), TH_BGRX, 0), _TheoraGenericException);
+    EXPECT_THROW(manager.createVideoClip(source("small.ogv"), TH_UNDEFINED, 0), _TheoraGenericException);
+    EXPECT_THROW(manager.createVideoClip(videotest::movie("none.ogv"), TH_BGRX, 0), _TheoraGenericException);
+    EXPECT_EQ(manager.getNumClips(), 0);
+
+    TheoraVideoClip* clip = manager.createVideoClip(source("small.ogv"), TH_BGRX, 0);
+    // Once for the attempt with the undefined mode, once now.
+    EXPECT_EQ(log.count("Creating video from data source: MEM:" + videotest::movie("small.ogv") +
+                        " [8 precached frames]."),
+              2);
+    EXPECT_EQ(clip->getNumPrecachedFrames(), 8);
+    EXPECT_GE(clip->getNumReadyFrames(), 1);
+    EXPECT_EQ(manager.getNumClips(), 1);
+    EXPECT_EQ(manager.getVideoClipByName(clip->getName()), clip);
+    EXPECT_EQ(manager.getVideoClipByName("MEM:other"), nullptr);
+    EXPECT_TRUE(eventually([&] { return clip->getNumReadyFrames() == 8; }));
+
+    manager.destroyVideoClip(clip);
+    manager.destroyVideoClip(nullptr);
+    EXPECT_EQ(manager.getNumClips(), 0);
+    EXPECT_EQ(log.count("Destroying video clip: MEM:"), 1);
+}
+
+// Plays a clip on the main thread as a movie element would, at `fps` frames of
+// the game per second, and returns the frame numbers shown.
+std::vector<unsigned long> play(TheoraVideoClip* clip, float step, int maxSteps)
+{
+    std::vector<unsigned long> shown;
+    for (int i = 0; i < maxSteps && !clip->isDone(); ++i) {
+        clip->update(step);
+        if (TheoraVideoFrame* frame = clip->getNextFrame()) {
+            shown.push_back(frame->getFrameNumber());
+            clip->popFrame();
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return shown;
+}
+
+TEST(VideoManager, WorkersFeedPlaybackToTheEnd)
+{
+    TheoraVideoManager manager(4);
+    TheoraVideoClip* small = manager.createVideoClip(source("small.ogv"), TH_BGRX, 10);
+    TheoraVideoClip* other = manager.createVideoClip(source("index.ogv"), TH_BGRX, 10);
+    // Both clips get work.
+    EXPECT_TRUE(eventually([&] { return small->getNumReadyFrames() == 10 && other->getNumReadyFrames() == 10; }));
+
+    std::vector<unsigned long> shown = play(small, 0.01f, 2000);
+    EXPECT_TRUE(small->isDone());
+    ASSERT_EQ(shown.size(), 10u);
+    for (unsigned long i = 0; i < shown.size(); ++i)
+        EXPECT_EQ(shown[i], i);
+
+    // Seek back and play on.
+    small->seek(0.2f);
+    EXPECT_FALSE(small->isDone());
+    shown = play(small, 0.01f, 2000);
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown.front(), 5u);
+    EXPECT_EQ(shown.back(), 9u);
+    manager.destroyVideoClip(small);
+    manager.destroyVideoClip(other);
+}
+
+TEST(VideoManager, RepeatOffAfterALoopStillEnds)
+{
+    TheoraVideoManager manager(2);
+    // Room for the end of the stream to be found while frames wait.
+    TheoraVideoClip* clip = manager.createVideoClip(source("small.ogv"), TH_BGRX, 16);
+    clip->setAutoRestart(true);
+    // Let the decoder loop while the clock stays in the first pass.
+    EXPECT_TRUE(eventually([&] { return clip->getIteration() >= 1; }));
+    clip->setAutoRestart(false);
+    std::vector<unsigned long> shown = play(clip, 0.01f, 3000);
+    EXPECT_TRUE(clip->isDone());
+    EXPECT_GE(shown.size(), 10u);
+}
+
+// A movie in memory whose reads can be held, to catch a worker mid-decode.
+class GatedSource : public TheoraDataSource
+{
+public:
+    explicit GatedSource(const std::string& name) : mInner(name) {}
+    int read(void* output, int nBytes) override
+    {
+        std::unique_lock<std::mutex> lock(mMutex);
+        if (mHold) {
+            mBlocked = true;
+            mChanged.notify_all();
+            mChanged.wait(lock, [this] { return !mHold; });
+        }
+        return mInner.read(output, nBytes);
+    }
+    std::string repr() override { return mInner.repr(); }
+    void seek(unsigned long at) override { mInner.seek(at); }
+    unsigned long size() override { return mInner.size(); }
+    unsigned long tell() override { return mInner.tell(); }
+
+    void hold()
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        mHold = true;
+    }
+    bool waitBlocked()
+    {
+        std::unique_lock<std::mutex> lock(mMutex);
+        return mChanged.wait_for(lock, std::chrono::seconds(5), [this] { return mBlocked; });
+    }
+    void release()
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        mHold = false;
+        mChanged.notify_all();
+    }
+
+private:
+    TheoraMemoryFileDataSource mInner;
+    std::mutex mMutex;
+    std::condition_variable mChanged;
+    bool mHold = false;
+    bool mBlocked = false;
+};
+
+TEST(VideoManager, DestroyWaitsForTheWorkerHoldingTheClip)
+{
+    videotest::LibraryLog log;
+    TheoraVideoManager manager(4);
+    GatedSource* gated = new GatedSource(videotest::movie("index.ogv"));
+    TheoraVideoClip* clip = manager.createVideoClip(gated, TH_BGRX, 64);
+    gated->hold();
+    ASSERT_TRUE(gated->waitBlocked());
+
+    std::thread destroyer([&] { manager.destroyVideoClip(clip); });
+    EXPECT_TRUE(eventually([&] { return log.count(" - Waiting for WorkerThread to finish decoding") == 1; }));
+    EXPECT_EQ(log.count(" - WorkerThread done, destroying..."), 0);
+    gated->release();
+    destroyer.join();
+    EXPECT_EQ(log.count(" - Waiting for WorkerThread to finish decoding in order to destroy"), 1);
+    EXPECT_EQ(log.count(" - WorkerThread done, destroying..."), 1);
+    EXPECT_EQ(manager.getNumClips(), 0);
+}
+
+TEST(VideoManager, NonTheoraClipIsOverAndGetsNoWork)
+{
+    TheoraVideoManager manager(2);
+    TheoraVideoClip* clip = manager.createVideoClip(source("random.ogv"), TH_BGRX, 4);
+    clip->setAutoRestart(true);
+    clip->seek(0.0f);
+    clip->update(0.1f);
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    EXPECT_EQ(clip->getNumReadyFrames(), 0);
+    EXPECT_EQ(clip->getNumFrames(), 0);
+    // Other clips still get their frames.
+    TheoraVideoClip* good = manager.createVideoClip(source("small.ogv"), TH_BGRX, 4);
+    EXPECT_TRUE(eventually([&] { return good->getNumReadyFrames() == 4; }));
+    manager.destroyVideoClip(clip);
+    manager.destroyVideoClip(good);
+}
+
+// Records what a clip's audio interface receives.
+class CountingAudio : public TheoraAudioInterface
+{
+public:
+    CountingAudio(TheoraVideoClip* clip, int channels, int freq) : TheoraAudioInterface(clip, channels, freq) {}
+    void insertSamples(float* data, int count) override
+    {
+        (void)data;
+        samples += count;
+    }
+    std::atomic<long> samples{0};
+};
+
+class CountingFactory : public TheoraAudioInterfaceFactory
+{
+public:
+    TheoraAudioInterface* createAudioInterface(TheoraVideoClip* clip, int channels, int freq) override
+    {
+        return new CountingAudio(clip, channels, freq);
+    }
+};
+
+TEST(VideoAudio, VorbisReachesTheInterfaceOnlyWithAFactory)
+{
+    TheoraVideoManager manager(2);
+    TheoraVideoClip* silent = manager.createVideoClip(source("av.ogv"), TH_BGRX, 4);
+    EXPECT_EQ(silent->getAudioInterface(), nullptr);
+    manager.destroyVideoClip(silent);
+
+    CountingFactory factory;
+    manager.setAudioInterfaceFactory(&factory);
+    for (const char* name : {"av.ogv", "av_vorbis_first.ogv"}) {
+        SCOPED_TRACE(name);
+        TheoraVideoClip* clip = manager.createVideoClip(source(name), TH_BGRX, 4);
+        CountingAudio* audio = dynamic_cast<CountingAudio*>(clip->getAudioInterface());
+        ASSERT_NE(audio, nullptr);
+        EXPECT_EQ(audio->mNumChannels, 1);
+        EXPECT_EQ(audio->mFreq, 22050);
+        std::vector<unsigned long> shown;
+        for (int i = 0; i < 3000 && !clip->isDone(); ++i) {
+            manager.update(0.01f);
+            if (TheoraVideoFrame* frame = clip->getNextFrame()) {
+                shown.push_back(frame->getFrameNumber());
+                clip->popFrame();
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        EXPECT_EQ(shown.size(), 25u);
+        EXPECT_GT(audio->samples.load(), 22050 / 2);
+        manager.destroyVideoClip(clip);
+    }
+    manager.setAudioInterfaceFactory(nullptr);
+}
+
+// The packet queue's interleaving, reached through a clip-free subclass.
+class PacketQueue : public TheoraAudioPacketQueue
+{
+public:
+    PacketQueue(int channels, int freq)
+    {
+        mNumAudioChannels = channels;
+        mAudioFrequency = freq;
+    }
+};
+
+TEST(VideoAudio, PacketsInterleaveAndApplyGain)
+{
+    float left[3] = {0.1f, 0.2f, 0.3f}, right[3] = {-0.1f, -0.2f, -0.3f};
+    float* channels[2] = {left, right};
+    for (float gain : {0.5f, 1.0f}) {
+        PacketQueue queue(2, 4);
+        queue.addAudioPacket(channels, 3, gain);
+        EXPECT_FLOAT_EQ(queue.getAudioPacketQueueLength(), 6.0f / 8.0f);
+        TheoraAudioPacket* packet = queue.popAudioPacket();
+        ASSERT_NE(packet, nullptr);
+        ASSERT_EQ(packet->numSamples, 6);
+        const float expected[6] = {0.1f, -0.1f, 0.2f, -0.2f, 0.3f, -0.3f};
+        for (int i = 0; i < 6; ++i)
+            EXPECT_FLOAT_EQ(packet->pcm[i], expected[i] * gain);
+        queue.destroyAudioPacket(packet);
+        EXPECT_EQ(queue.popAudioPacket(), nullptr);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,58 @@
+// Video playback library: the Ogg/Theora clip (and its optional Vorbis audio).
+#pragma once
+#include "video/src/TheoraAudioInterface.h"
+#include "video/src/TheoraVideoClip.h"
+
+#include <ogg/ogg.h>
+#include <theora/theoradec.h>
+#include <vorbis/codec.h>
+
+// Decodes an Ogg file with a Theora stream into the clip's frame queue:
+// owns the libogg, libtheora and libvorbis states. Runs on a worker under the
+// clip's access lock, except openStream and the first decode.
+class TheoraVideoClip_Theora : public TheoraVideoClip, public TheoraAudioPacketQueue
+{
+public:
+    TheoraVideoClip_Theora(TheoraDataSource* dataSource, TheoraOutputMode outputMode, int nPrecachedFrames,
+                           bool usePower2Stride);
+    ~TheoraVideoClip_Theora() override;
+
+    std::string getDecoderName() override { return "Theora"; }
+
+    void performPendingSeek() override;
+    bool readStreamData() override;
+    float decodeAudioPackets() override;
+    /// Takes the source, reads the headers, sizes and duration; throws on bad headers.
+    void openStream(TheoraDataSource* stream) override;
+    void rewindStream() override;
+    bool decodeNextFrame() override;
+    void flushDecodedAudio() override;
+
+    /// True when the file carried a Theora stream that could be opened.
+    bool hasVideoStream() const { return mTheoraDecoder != nullptr; }
+
+private:
+    void readTheoraVorbisHeaders();
+    long seekPage(long targetFrame, bool returnKeyFrame);
+    void resetDecoder();
+    /// Reads up to nBytes of the source into the synchroniser; returns the count.
+    int feedSync(int nBytes);
+
+    ogg_sync_state mOggSyncState;
+    ogg_page mOggPage;
+    ogg_stream_state mVorbisStreamState;
+    ogg_stream_state mTheoraStreamState;
+    th_info mTheoraInfo;
+    th_comment mTheoraComment;
+    th_setup_info* mTheoraSetup = nullptr;
+    th_dec_ctx* mTheoraDecoder = nullptr;
+    vorbis_info mVorbisInfo;
+    vorbis_dsp_state mVorbisDSPState;
+    vorbis_block mVorbisBlock;
+    vorbis_comment mVorbisComment;
+    int mTheoraStreams = 0;
+    int mVorbisStreams = 0;
+    int mReadAudioSamples = 0;
+    unsigned long mLastDecodedFrameNumber = 0;
+    bool mVorbisSynthesis = false;
+};

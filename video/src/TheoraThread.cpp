@@ -1,0 +1,66 @@
+// Video playback library: thread start and stop, and the worker loop.
+#include "video/src/TheoraThread.h"
+#include "video/src/TheoraMutex.h"
+#include "video/src/TheoraVideoClip.h"
+#include "video/src/TheoraVideoManager.h"
+
+#include <chrono>
+#include <exception>
+
+TheoraThread::~TheoraThread()
+{
+    terminate();
+}
+
+void TheoraThread::start()
+{
+    mRunning = true;
+    mThread = std::thread([this] { execute(); });
+}
+
+void TheoraThread::join()
+{
+    mRunning = false;
+    if (mThread.joinable())
+        mThread.join();
+}
+
+void TheoraThread::terminate()
+{
+    join();
+}
+
+TheoraWorkerThread::~TheoraWorkerThread()
+{
+    // The body uses this object: stop it before the members go.
+    join();
+}
+
+void TheoraWorkerThread::run()
+{
+    while (mRunning) {
+        TheoraVideoClip* clip = mManager->requestWork(this);
+        mClip = clip;
+        if (!clip) {
+            mManager->waitForWork(std::chrono::milliseconds(100));
+            continue;
+        }
+        bool decoded = false;
+        clip->mThreadAccessMutex->lock();
+        try {
+            if (clip->mSeekFrame >= 0)
+                clip->performPendingSeek();
+            decoded = clip->decodeNextFrame();
+        } catch (const std::exception& e) {
+            TheoraVideoManager::logMessage(clip->getName() + ": decoding failed: " + e.what());
+        } catch (...) {
+            TheoraVideoManager::logMessage(clip->getName() + ": decoding failed");
+        }
+        clip->mThreadAccessMutex->unlock();
+        mClip = nullptr;
+        // Released last: once it is clear, destroyVideoClip may delete the clip.
+        clip->mAssignedWorker = nullptr;
+        if (!decoded)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
