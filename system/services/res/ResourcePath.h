@@ -1,0 +1,22 @@
+#pragma once
+#include <cstdint>
+#include <string>
+
+namespace svc {
+
+// A name is absolute when it begins with '/' or '\' or its second character
+// is ':' (a drive letter, kept for names written on Windows).
+bool isAbsoluteResourceName(const std::string& name);
+
+// The path of a resource name: the application folder itself for null, an
+// absolute name unchanged, anything else appended to the folder. Every '\'
+// becomes '/'. A folder without a final '/' gets one.
+std::string makeResourcePath(const std::string& appFolder, const char* name);
+
+// Reads a whole regular file, found without regard to case where the exact
+// path misses, into a malloc'd block of size + 1 bytes whose last byte is 0
+// (the caller frees it with std::free). Null when there is none, it cannot be
+// read whole or it does not fit a 32-bit size.
+char* readWholeFile(const std::string& path, uint32_t& size);
+
+}  // namespace svc

@@ -1,0 +1,121 @@
+#include "system/services/strings/StringTable.h"
+
+#include "foundation/FileSystem.h"
+#include "support/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const char* kNone = "<none>";
+
+std::string lookup(const hgeStringTable& t, const std::string& name)
+{
+    const char* v = t.GetString(name);
+    return v ? v : kNone;
+}
+
+// Points the file system's root at a folder for one test.
+class RootedAt {
+public:
+    explicit RootedAt(const std::string& root) : saved_(ph::FileSystem::instance()->root())
+    {
+        ph::FileSystem::instance()->setRoot(root);
+    }
+    ~RootedAt() { ph::FileSystem::instance()->setRoot(saved_); }
+
+private:
+    std::string saved_;
+};
+
+}  // namespace
+
+TEST(StringTable, Parsing)
+{
+    const std::string H = "[HGESTRINGTABLE]\n";
+    struct Case {
+        const char* what;
+        std::string text;
+        std::vector<std::pair<std::string, std::string>> expect;
+        bool formatError;
+    } cases[] = {
+        {"later pair shadows", H + "a=\"x\"\na=\"y\"\n", {{"a", "y"}}, false},
+        {"line feed escape", H + "m=\"Hello\\nWorld\"", {{"m", "Hello\nWorld"}}, false},
+        {"broken line is one blank", H + "m=\"two   \r\n     parts\"", {{"m", "two parts"}}, false},
+        {"blank lines fold too", H + "m=\"a \n\n\t b\"", {{"m", "a b"}}, false},
+        {"backslash escapes", H + "m=\"a\\\\b \\\"q\\\" \\x\"", {{"m", "a\\b \"q\" x"}}, false},
+        {"spaces around =", H + "  k   =   \"v\"  ", {{"k", "v"}}, false},
+        {"CRLF header", "[HGESTRINGTABLE]\r\nk=\"v\"\r\n", {{"k", "v"}}, false},
+        {"comments", H + "; c1\na=\"1\" ; c2 \"x\"\n;last", {{"a", "1"}, {";", kNone}}, false},
+        {"names are case-sensitive", H + "title=\"t\"", {{"title", "t"}, {"Title", kNone}}, false},
+        {"no closing quote runs to the end", H + "a=\"1\"\nb=\"open\n  end", {{"a", "1"}, {"b", "open end"}}, false},
+        {"backslash at the very end", H + "a=\"x\\", {{"a", "x"}}, false},
+        {"header only", "[HGESTRINGTABLE]", {}, false},
+        {"header with one character", "[HGESTRINGTABLE]x", {}, false},
+        {"missing = stops, earlier pairs stay", H + "a=\"1\"\nb \"2\"\nc=\"3\"", {{"a", "1"}, {"b", kNone}, {"c", kNone}}, true},
+        {"missing quote stops", H + "a=\"1\"\nb=2\nc=\"3\"", {{"a", "1"}, {"b", kNone}, {"c", kNone}}, true},
+        {"name at the end is dropped", H + "a=\"1\"\ndangling", {{"a", "1"}, {"dangling", kNone}}, false},
+        {"name then blanks at the end", H + "a=\"1\"\nb   ", {{"a", "1"}}, true},
+        {"wrong header", "[HGESTRINGTABLX]\na=\"1\"", {{"a", kNone}}, true},
+        {"short file", "[HGE", {}, true},
+        {"empty file", "", {}, true},
+        {"text ends at a NUL", H + std::string("a=\"1\"\0b=\"2\"", 11), {{"a", "1"}, {"b", kNone}}, false},
+    };
+    for (const Case& c : cases) {
+        test::LogCapture cap(1);
+        hgeStringTable t;
+        t.LoadFromText(c.text, "tbl.txt");
+        for (const auto& e : c.expect)
+            EXPECT_EQ(lookup(t, e.first), e.second) << c.what << ": " << e.first;
+        EXPECT_EQ(cap.count("String table tbl.txt has incorrect format."), c.formatError ? 1 : 0) << c.what;
+    }
+}
+
+TEST(StringTable, LongNamesAndValuesStayWhole)
+{
+    std::string longA(100, 'n'), longB = longA;
+    longB.back() = 'm';  // equal in their first 63 characters
+    std::string value(20000, 'v');
+    hgeStringTable t;
+    t.LoadFromText("[HGESTRINGTABLE]\n" + longA + "=\"a\"\n" + longB + "=\"" + value + "\"", "f");
+    EXPECT_EQ(lookup(t, longA), "a");
+    EXPECT_EQ(lookup(t, longB), value);
+    EXPECT_EQ(lookup(t, longA.substr(0, 63)), kNone);
+}
+
+TEST(StringTable, AddStringShadowsAndEarlierTextsStayValid)
+{
+    hgeStringTable t;
+    t.AddString("k", "first");
+    const char* first = t.GetString("k");
+    for (int i = 0; i < 1000; ++i)
+        t.AddString("k" + std::to_string(i), std::string(50, 'x'));
+    t.AddString("k", "second");
+    EXPECT_STREQ(t.GetString("k"), "second");
+    EXPECT_STREQ(first, "first");  // still readable after the table grew
+}
+
+TEST(StringTable, LoadsThroughTheFileSystem)
+{
+    test::TempDir dir;
+    RootedAt root(dir.path());
+    dir.write("data/strings/en.txt", "[HGESTRINGTABLE]\r\nhello=\"Hi\"\r\n");
+
+    hgeStringTable loaded("data\\Strings\\EN.txt");  // Windows spelling
+    EXPECT_EQ(lookup(loaded, "hello"), "Hi");
+
+    test::LogCapture cap(4);
+    hgeStringTable missing("data/strings/none.txt");
+    EXPECT_EQ(lookup(missing, "hello"), kNone);
+    EXPECT_EQ(cap.count("incorrect format"), 0);  // no message of the table's own
+
+    cap.clear();
+    hgeStringTable folder("data/strings");  // a folder is not a file
+    EXPECT_EQ(lookup(folder, "hello"), kNone);
+    EXPECT_EQ(cap.count("incorrect format"), 0);
+
+    cap.clear();
+    hgeStringTable empty("");  // would name the root folder: nothing is read
+    EXPECT_EQ(lookup(empty, "hello"), kNone);
+    EXPECT_TRUE(cap.lines().empty()) << cap.joined();
+}
