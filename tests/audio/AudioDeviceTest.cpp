@@ -133,6 +133,21 @@ TEST_P(BothModes, AnEndedSoundStopsAndRewindsUnlessItRepeats)
     EXPECT_TRUE(sound->isPlaying());
 }
 
+TEST_P(BothModes, RepeatTurnedOnNearTheEndStillLoopsWithoutAGap)
+{
+    // Shorter than a streamed queue: its end is decoded and queued at once.
+    ASSERT_TRUE(writeRamp(dir.file("short.wav"), 20000));
+    auto sound = open(dir.file("short.wav"), GetParam().streamed);
+    ASSERT_TRUE(sound);
+    sound->play();
+    std::vector<float> first = render(15000);
+    sound->setRepeat(true);
+    std::vector<float> rest = render(30000);
+    for (int64_t i = 0; i < 30000; ++i)
+        ASSERT_EQ(rampFrame(rest[2 * i]), (15000 + i) % 20000) << "frame " << i;
+    EXPECT_TRUE(sound->isPlaying());
+}
+
 TEST_P(BothModes, StopKeepsThePlaceAndResetRewinds)
 {
     ASSERT_TRUE(writeRamp(dir.file("ramp.wav"), 30000));
