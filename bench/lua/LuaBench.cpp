@@ -1,0 +1,112 @@
+// Costs of the script boundary, in nanoseconds per call, median of several runs:
+// the engine calling Lua through invocations, and Lua calling the engine through
+// a bound method and the "Point" constructor. Prints figures; no pass or fail.
+#include "framework/lua/LuaHolder.h"
+
+#include "foundation/lua/FoundationBindings.h"
+#include "framework/ScriptEngine.h"
+#include "framework/ScriptInvocation.h"
+#include "framework/lua/ScriptCall.h"
+
+#include <log4cplus/initializer.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+// A counted engine object with one bound getter.
+class Probe : public ph::RefCounter {
+public:
+    float GetValue() const { return value_; }
+
+private:
+    float value_ = 1.5f;
+};
+
+constexpr int kRuns = 7;
+
+double medianNs(long iterations, const std::function<void()>& run)
+{
+    std::vector<double> perCall;
+    for (int r = 0; r < kRuns; ++r) {
+        const auto start = std::chrono::steady_clock::now();
+        run();
+        const auto end = std::chrono::steady_clock::now();
+        perCall.push_back(std::chrono::duration<double, std::nano>(end - start).count() / double(iterations));
+    }
+    std::sort(perCall.begin(), perCall.end());
+    return perCall[kRuns / 2];
+}
+
+wf::LuaRef global(lua_State* L, const char* name)
+{
+    wf::script::StackGuard guard(L);
+    lua_getglobal(L, name);
+    return wf::LuaRef::FromStack(L, -1);
+}
+
+// Time of a Lua loop of `n` iterations running `body`, less the empty loop.
+double luaLoopNs(long n, const std::string& body)
+{
+    const std::string loop = "local o, N = bench_probe, " + std::to_string(n) + " for i = 1, N do ";
+    const std::string withBody = loop + body + " end";
+    const std::string empty = loop + " end";
+    const double full = medianNs(n, [&] { ScriptEngine::DoString(withBody.c_str()); });
+    const double base = medianNs(n, [&] { ScriptEngine::DoString(empty.c_str()); });
+    return full - base;
+}
+
+}  // namespace
+
+int main()
+{
+    log4cplus::Initializer logging;
+    lua_State* L = ScriptEngine::GetState();
+    RegisterRefCounterBindings(L);
+    RegisterGeometryBindings(L);
+    luabind::module(L)[luabind::class_<Probe, ph::RefCounter, ph::Pointer<Probe>>("Probe")
+                           .def(luabind::constructor<>())
+                           .def("GetValue", &Probe::GetValue)];
+    ScriptEngine::DoString("bench_calls = 0\n"
+                           "function bench_fn() bench_calls = bench_calls + 1 end\n"
+                           "bench_obj = {}\n"
+                           "function bench_obj:step(dt) bench_calls = bench_calls + dt end\n"
+                           "bench_probe = Probe(); bench_probe:Release()");
+
+    const long calls = 1000000;
+    {
+        ph::Pointer<wf::Invocation> fn(new wf::ScriptInvocation(global(L, "bench_fn")));
+        fn->Release();
+        ph::Pointer<wf::Invocation> named(new wf::ScriptNamedInvocation("bench_fn"));
+        named->Release();
+        ph::Pointer<wf::InvocationArg<float>> method(
+            new wf::ScriptNamedInvocationTargetArg<float>("step", global(L, "bench_obj")));
+        method->Release();
+
+        std::printf("engine -> Lua (ns per call, median of %d runs of %ld calls)\n", kRuns, calls);
+        std::printf("  function invocation          %8.1f\n", medianNs(calls, [&] {
+                        for (long i = 0; i < calls; ++i)
+                            fn->Invoke();
+                    }));
+        std::printf("  named global invocation      %8.1f\n", medianNs(calls, [&] {
+                        for (long i = 0; i < calls; ++i)
+                            named->Invoke();
+                    }));
+        std::printf("  method invocation, float arg %8.1f\n", medianNs(calls, [&] {
+                        for (long i = 0; i < calls; ++i)
+                            method->Invoke(0.5f);
+                    }));
+    }
+
+    std::printf("Lua -> engine (ns per call, loop overhead removed)\n");
+    std::printf("  bound getter o:GetValue()    %8.1f\n", luaLoopNs(calls, "local v = o:GetValue()"));
+    std::printf("  Point(x, y) construction     %8.1f\n", luaLoopNs(calls, "local p = Point(i, i)"));
+
+    ScriptEngine::Close();
+    return 0;
+}
