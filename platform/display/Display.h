@@ -81,5 +81,9 @@ public:
     virtual bool IsHeadless() const = 0;
 };
 
+// Windows virtual-key code of an SDL key (scan code and key code as SDL numbers);
+// 0 when the key has none.
+int SdlVirtualKey(int scancode, int keycode);
+
 // The SDL2 display. Touches no SDL until first used.
 std::unique_ptr<IDisplay> CreateSdlDisplay();

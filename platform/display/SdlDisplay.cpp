@@ -33,14 +33,17 @@ int ModsToFlags(int mod)
     return flags;
 }
 
-// Windows virtual-key code of a key: letters by the layout's keycode, the rest by position.
-int VirtualKey(const SDL_Keysym& k)
+}  // namespace
+
+int SdlVirtualKey(int scancode, int keycode)
 {
-    if (k.sym >= 'a' && k.sym <= 'z')
-        return static_cast<int>(k.sym - 'a' + 'A');
-    if (k.sym >= '0' && k.sym <= '9' && !(k.scancode >= SDL_SCANCODE_KP_1 && k.scancode <= SDL_SCANCODE_KP_0))
-        return static_cast<int>(k.sym);
-    SDL_Scancode s = k.scancode;
+    SDL_Scancode s = static_cast<SDL_Scancode>(scancode);
+    bool keypad = s >= SDL_SCANCODE_KP_DIVIDE && s <= SDL_SCANCODE_KP_PERIOD;
+    // Letters and digits follow the layout, as on Windows; everything else the key's place.
+    if (!keypad && keycode >= 'a' && keycode <= 'z')
+        return keycode - 'a' + 'A';
+    if (!keypad && keycode >= '0' && keycode <= '9')
+        return keycode;
     if (s >= SDL_SCANCODE_A && s <= SDL_SCANCODE_Z)
         return 'A' + (s - SDL_SCANCODE_A);
     if (s >= SDL_SCANCODE_1 && s <= SDL_SCANCODE_9)
@@ -102,6 +105,8 @@ int VirtualKey(const SDL_Keysym& k)
     }
 }
 
+namespace {
+
 // Scancode holding a virtual-key code, for "is it held now" questions.
 SDL_Scancode ScancodeOf(int vk)
 {
@@ -111,13 +116,9 @@ SDL_Scancode ScancodeOf(int vk)
         return static_cast<SDL_Scancode>(SDL_SCANCODE_1 + (vk - '1'));
     if (vk == '0')
         return SDL_SCANCODE_0;
-    for (int s = 0; s < SDL_NUM_SCANCODES; ++s) {
-        SDL_Keysym k{};
-        k.scancode = static_cast<SDL_Scancode>(s);
-        k.sym = 0;
-        if (VirtualKey(k) == vk)
-            return k.scancode;
-    }
+    for (int s = 0; s < SDL_NUM_SCANCODES; ++s)
+        if (SdlVirtualKey(s, 0) == vk)
+            return static_cast<SDL_Scancode>(s);
     return SDL_SCANCODE_UNKNOWN;
 }
 
@@ -366,6 +367,8 @@ private:
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
         SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
         SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+        // Closing the window is one request, asked once; SDL would add a quit event.
+        SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
         if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
             PH_LOG(0) << "SDL video start-up failed: " << SDL_GetError();
             return false;
@@ -447,7 +450,7 @@ bool SdlDisplay::PollEvent(PlatformEvent& out)
         case SDL_KEYDOWN:
         case SDL_KEYUP:
             out.kind = e.type == SDL_KEYDOWN ? PlatformEvent::KeyDown : PlatformEvent::KeyUp;
-            out.vk = VirtualKey(e.key.keysym);
+            out.vk = SdlVirtualKey(e.key.keysym.scancode, e.key.keysym.sym);
             out.scancode = e.key.keysym.scancode;
             out.repeat = e.key.repeat != 0;
             out.mods = ModsToFlags(e.key.keysym.mod);
