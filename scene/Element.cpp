@@ -1,0 +1,291 @@
+#include "scene/Element.h"
+
+#include "foundation/Log.h"
+#include "render/RenderContext.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace wf {
+namespace {
+uint64_t gTransformSerial = 0;
+
+// Not a number becomes 0: it would otherwise reach the drawn alpha.
+float clamp01(float v)
+{
+    if (!(v >= 0.0f))
+        return 0.0f;
+    if (v > 1.0f)
+        return 1.0f;
+    return v;
+}
+}  // namespace
+
+Element::~Element()
+{
+    setLink(nullptr);
+    for (Element* follower : followers_)
+        follower->linkTarget_ = nullptr;
+}
+
+bool Element::HitTest(ph::Vector<float>)
+{
+    return false;
+}
+
+void Element::OnPositionChanged(const ph::Vector<float>&)
+{
+    transformDirty_ = true;
+}
+
+void Element::OnOpacityChanged(float) {}
+
+void Element::OnScaleChanged(const ph::Vector<float>&)
+{
+    transformDirty_ = true;
+}
+
+void Element::OnCenterChanged(const ph::Vector<float>&)
+{
+    transformDirty_ = true;
+}
+
+void Element::OnAngleChanged(float)
+{
+    transformDirty_ = true;
+}
+
+void Element::SetPosition(const ph::Vector<float>& position)
+{
+    if (position == position_)
+        return;
+    const ph::Vector<float> old = position_;
+    position_ = position;
+    OnPositionChanged(old);
+}
+
+void Element::SetScale(const ph::Vector<float>& scale)
+{
+    if (scale == scale_)
+        return;
+    const ph::Vector<float> old = scale_;
+    scale_ = scale;
+    OnScaleChanged(old);
+}
+
+void Element::SetCenter(const ph::Vector<float>& center)
+{
+    if (center == center_)
+        return;
+    const ph::Vector<float> old = center_;
+    center_ = center;
+    OnCenterChanged(old);
+}
+
+void Element::SetAngle(float angle)
+{
+    if (angle == angle_)
+        return;
+    const float old = angle_;
+    angle_ = angle;
+    OnAngleChanged(old);
+}
+
+void Element::SetOpacity(float opacity)
+{
+    opacity = clamp01(opacity);
+    if (opacity == opacity_)
+        return;
+    const float old = opacity_;
+    opacity_ = opacity;
+    OnOpacityChanged(old);
+}
+
+void Element::SetTransparency(float transparency)
+{
+    transparency_ = clamp01(transparency);
+}
+
+Element* Element::GetTransformParent() const
+{
+    if (linkTarget_)
+        return linkTarget_;
+    return parent_ ? parent_->AsElement() : nullptr;
+}
+
+bool Element::wouldCycle(const Element* target) const
+{
+    // Floyd's walk: the chain may already loop through the tree without us in it.
+    const Element* slow = target;
+    const Element* fast = target;
+    while (fast) {
+        if (fast == this)
+            return true;
+        fast = fast->GetTransformParent();
+        if (!fast)
+            break;
+        if (fast == this)
+            return true;
+        fast = fast->GetTransformParent();
+        slow = slow->GetTransformParent();
+        if (fast == slow)
+            return true;
+    }
+    return false;
+}
+
+void Element::setLink(Element* target)
+{
+    if (linkTarget_ == target)
+        return;
+    if (linkTarget_) {
+        auto& list = linkTarget_->followers_;
+        list.erase(std::find(list.begin(), list.end(), this));
+    }
+    linkTarget_ = target;
+    if (target)
+        target->followers_.push_back(this);
+}
+
+void Element::LinkTo(Element* target)
+{
+    if (target && wouldCycle(target)) {
+        PH_LOG(0) << "Element: '" << name_ << "' cannot follow '" << target->name_
+                  << "': the transforms would depend on each other";
+        return;
+    }
+    setLink(target);
+}
+
+void Element::linkWithoutOffset(Element* target)
+{
+    if (!target) {
+        PH_LOG(0) << "Element: '" << name_ << "' cannot link without offset to a null element";
+        return;
+    }
+    if (wouldCycle(target)) {
+        PH_LOG(0) << "Element: '" << name_ << "' cannot follow '" << target->name_
+                  << "': the transforms would depend on each other";
+        return;
+    }
+    setLink(target);
+    position_.x -= target->position_.x;
+    position_.y -= target->position_.y;
+    position_.x += target->center_.x;
+    position_.y += target->center_.y;
+    angle_ -= target->angle_;
+    // A flat target has no scale to undo; dividing would make this one infinite.
+    if (target->scale_.x != 0.0f)
+        scale_.x /= target->scale_.x;
+    if (target->scale_.y != 0.0f)
+        scale_.y /= target->scale_.y;
+}
+
+float Element::GetGlobalOpacity() const
+{
+    float o = opacity_ * transparency_;
+    if (!(flags_ & kIgnoresParentOpacity) && parent_)
+        if (const Element* p = parent_->AsElement())
+            o *= p->GetGlobalOpacity();
+    return o;
+}
+
+bool Element::UpdateTransform(int32_t frameId)
+{
+    if (frameStamp_ == frameId || updatingTransform_)
+        return false;
+    Element* p = GetTransformParent();
+    uint64_t parentSerial = 0;
+    if (p) {
+        updatingTransform_ = true;
+        p->UpdateTransform(frameId);
+        updatingTransform_ = false;
+        parentSerial = p->transformSerial_;
+    }
+    const bool parentChanged = parentSerial != parentSerialSeen_;
+    if (transformDirty_) {
+        frameStamp_ = frameId;
+        ph::AffineTransform t;
+        if (center_.x != 0.0f || center_.y != 0.0f)
+            t.translate(-center_.x, -center_.y);
+        if (scale_.x != 1.0f || scale_.y != 1.0f)
+            t.scale(scale_.x, scale_.y);
+        if (angle_ != 0.0f)
+            t.rotate(angle_);
+        if (position_.x != 0.0f || position_.y != 0.0f)
+            t.translate(position_.x, position_.y);
+        localTransform_ = t;
+    } else if (!parentChanged) {
+        frameStamp_ = frameId - 1;
+        return false;
+    }
+    globalTransform_ = localTransform_;
+    if (p)
+        globalTransform_.concat(p->globalTransform_);
+    transformDirty_ = false;
+    frameStamp_ = frameId;
+    transformSerial_ = ++gTransformSerial;
+    parentSerialSeen_ = parentSerial;
+    return true;
+}
+
+bool ElementHitTestPredicate::operator()(Element* element)
+{
+    return !element->GetIgnoresMouse() && element->HitTest(point);
+}
+
+namespace {
+bool outsideClip(Object* object, const ph::Vector<float>& point)
+{
+    const auto* clipper = dynamic_cast<const pr::RenderClipper*>(object);
+    if (!clipper || !clipper->IsClippingEnabled())
+        return false;
+    // Far outside any screen (or not a number): outside, and never truncated.
+    if (!(std::fabs(point.x) < 1e9f) || !(std::fabs(point.y) < 1e9f))
+        return true;
+    const auto px = static_cast<int64_t>(point.x);
+    const auto py = static_cast<int64_t>(point.y);
+    const pr::IntRect& clip = clipper->GetClippingRect();
+    const int64_t x = clip.x;
+    const int64_t y = clip.y;
+    return px < x || px > x + clip.width || py < y || py > y + clip.height;
+}
+}  // namespace
+
+Element* FindElement(Object* object, ElementHitTestPredicate& predicate)
+{
+    if (!object)
+        return nullptr;
+    CompositeObject* composite = object->AsCompositeObject();
+    if (!composite)
+        return nullptr;
+    composite->SortIfNeeded();
+    if (outsideClip(object, predicate.point))
+        return nullptr;
+    // The predicate may run script code that changes this list: every access is
+    // bounded by the current size.
+    const size_t n = composite->GetChildCount();
+    size_t i = 0;
+    for (; i < n && i < composite->GetChildCount(); ++i) {
+        Object* child = composite->GetChildAt(i);
+        if (!child)
+            continue;
+        if (child->GetZ() < 0)
+            break;
+        if (child->IsVisible())
+            if (Element* found = FindElement(child, predicate))
+                return found;
+    }
+    if (Element* self = object->AsElement())
+        if (predicate(self))
+            return self;
+    for (; i < n && i < composite->GetChildCount(); ++i) {
+        Object* child = composite->GetChildAt(i);
+        if (child && child->IsVisible())
+            if (Element* found = FindElement(child, predicate))
+                return found;
+    }
+    return nullptr;
+}
+
+}  // namespace wf

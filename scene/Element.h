@@ -1,0 +1,134 @@
+#pragma once
+#include "foundation/Geometry.h"
+#include "framework/Responder.h"
+#include "scene/CompositeObject.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace wf {
+
+// A composite with a place on the screen: owns its position, scale, angle, hot
+// spot, opacity and transparency, the local and global transforms built from
+// them (recomputed at most once per frame) and a responder that declines every
+// event. The link target is weak: it is cleared when the target dies.
+class Element : public CompositeObject, public Responder {
+public:
+    enum Flags : uint32_t {
+        kIgnoresMouse = 1,
+        kIgnoresParentOpacity = 2,
+    };
+
+    Element() = default;
+    ~Element() override;
+
+    bool UpdateTransform(int32_t frameId) override;
+    const Element* AsElement() const override { return this; }
+    Element* AsElement() override { return this; }
+
+    // Screen coordinates.
+    virtual bool HitTest(ph::Vector<float> point);
+    virtual void OnPositionChanged(const ph::Vector<float>& oldPosition);
+    virtual void OnOpacityChanged(float oldOpacity);
+    virtual void OnScaleChanged(const ph::Vector<float>& oldScale);
+    virtual void OnCenterChanged(const ph::Vector<float>& oldCenter);
+    virtual void OnAngleChanged(float oldAngle);
+
+    // Each setter calls its hook only when the value changes (exact comparison).
+    void SetPosition(const ph::Vector<float>& position);
+    void SetScale(const ph::Vector<float>& scale);
+    void SetCenter(const ph::Vector<float>& center);
+    void SetAngle(float angle);
+    // Clamped to [0, 1].
+    void SetOpacity(float opacity);
+    // Clamped to [0, 1]; no hook.
+    void SetTransparency(float transparency);
+
+    void SetX(float x) { SetPosition(ph::Vector<float>(x, position_.y)); }
+    void SetY(float y) { SetPosition(ph::Vector<float>(position_.x, y)); }
+    void SetXY(float x, float y) { SetPosition(ph::Vector<float>(x, y)); }
+    void SetScaleX(float sx) { SetScale(ph::Vector<float>(sx, scale_.y)); }
+    void SetScaleY(float sy) { SetScale(ph::Vector<float>(scale_.x, sy)); }
+    void SetScaleXY(float sx, float sy) { SetScale(ph::Vector<float>(sx, sy)); }
+    void SetScale(float s) { SetScale(ph::Vector<float>(s, s)); }
+    void SetHotSpot(float x, float y) { SetCenter(ph::Vector<float>(x, y)); }
+
+    float GetX() const { return position_.x; }
+    float GetY() const { return position_.y; }
+    const ph::Vector<float>& GetPosition() const { return position_; }
+    float GetScaleX() const { return scale_.x; }
+    float GetScaleY() const { return scale_.y; }
+    // The larger component.
+    float GetScale() const { return scale_.x > scale_.y ? scale_.x : scale_.y; }
+    const ph::Vector<float>& GetCenter() const { return center_; }
+    float GetAngle() const { return angle_; }
+    float GetOpacity() const { return opacity_; }
+    float GetTransparency() const { return transparency_; }
+
+    bool GetIgnoresMouse() const { return (flags_ & kIgnoresMouse) != 0; }
+    void SetIgnoresMouse(bool on) { setFlag(kIgnoresMouse, on); }
+    bool GetIgnoresParentOpacity() const { return (flags_ & kIgnoresParentOpacity) != 0; }
+    void SetIgnoresParentOpacity(bool on) { setFlag(kIgnoresParentOpacity, on); }
+
+    // The target's global transform replaces the tree parent's; null unlinks.
+    // A link that would make the transform chain a cycle is refused.
+    void LinkTo(Element* target);
+    // Links and re-expresses the own position, angle and scale relative to the
+    // target. Null is refused.
+    void linkWithoutOffset(Element* target);
+    Element* GetLinkTarget() const { return linkTarget_; }
+    // The link target, else the tree parent when it is an element.
+    Element* GetTransformParent() const;
+
+    // opacity x transparency x (the tree parent element's, unless ignored).
+    float GetGlobalOpacity() const;
+
+    const ph::AffineTransform& GetLocalTransform() const { return localTransform_; }
+    const ph::AffineTransform& GetGlobalTransform() const { return globalTransform_; }
+    int32_t GetFrameStamp() const { return frameStamp_; }
+
+protected:
+    void setFlag(uint32_t bit, bool on) { flags_ = on ? (flags_ | bit) : (flags_ & ~bit); }
+
+    ph::AffineTransform localTransform_;
+    ph::AffineTransform globalTransform_;
+    int32_t frameStamp_ = 0;
+    uint32_t flags_ = 0;
+    ph::Vector<float> position_;
+    ph::Vector<float> scale_{1.0f, 1.0f};
+    ph::Vector<float> center_;
+    float angle_ = 0.0f;
+    float opacity_ = 1.0f;
+    float transparency_ = 1.0f;
+    Element* linkTarget_ = nullptr;
+
+private:
+    bool wouldCycle(const Element* target) const;
+    void setLink(Element* target);
+
+    // Process-wide serial of the last global-transform recomputation, and the
+    // transform parent's serial when this element last recomputed: a parent or
+    // link target that changed in a frame this element was not drawn is still
+    // seen, and so is a new transform parent.
+    uint64_t transformSerial_ = 0;
+    uint64_t parentSerialSeen_ = 0;
+    bool updatingTransform_ = false;  // a cycle made through the tree ends here
+    std::vector<Element*> followers_;  // elements linked to this one
+};
+
+// Decides whether the search accepts an element. The default accepts an element
+// that does not ignore the mouse and whose HitTest takes the point.
+class ElementHitTestPredicate {
+public:
+    explicit ElementHitTestPredicate(ph::Vector<float> p) : point(p) {}
+    virtual ~ElementHitTestPredicate() = default;
+    virtual bool operator()(Element* element);
+
+    ph::Vector<float> point;  // screen coordinates
+};
+
+// Front to back: children with z >= 0, the object itself, then children with
+// z < 0; invisible subtrees and anything outside an enabled clip are skipped.
+Element* FindElement(Object* object, ElementHitTestPredicate& predicate);
+
+}  // namespace wf

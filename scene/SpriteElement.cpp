@@ -1,0 +1,130 @@
+#include "scene/SpriteElement.h"
+
+#include "render/Sprite.h"
+#include "render/SystemLink.h"
+
+namespace wf {
+
+SpriteElement::SpriteElement() = default;
+
+SpriteElement::~SpriteElement() = default;
+
+void SpriteElement::SetAnimation(pr::Animation* animation)
+{
+    animation_ = animation;  // retains the new one before releasing the old
+    if (animation) {
+        float hx = 0, hy = 0;
+        animation->GetHotSpot(&hx, &hy);
+        SetCenter(ph::Vector<float>(hx, hy));
+        // A picture of another size must not be drawn on the old corners.
+        transformDirty_ = true;
+    }
+}
+
+void SpriteElement::SetBlendColor(uint32_t color)
+{
+    spriteFlags_ |= kBlendColorSet;
+    blendColor_ = color;
+}
+
+int SpriteElement::GetBlendMode() const
+{
+    return animation_ ? animation_->GetBlendMode() : -1;
+}
+
+void SpriteElement::SetBlendMode(int mode)
+{
+    if (animation_)
+        animation_->SetBlendMode(mode);
+}
+
+void SpriteElement::SetHitTestBoundsOnly(bool on)
+{
+    spriteFlags_ = on ? (spriteFlags_ | kHitTestBoundsOnly) : (spriteFlags_ & ~kHitTestBoundsOnly);
+}
+
+void SpriteElement::OnCenterChanged(const ph::Vector<float>& oldCenter)
+{
+    if (animation_)
+        animation_->SetHotSpot(center_.x, center_.y);
+    Element::OnCenterChanged(oldCenter);
+}
+
+bool SpriteElement::update(float dt)
+{
+    if (visible_ && animation_)
+        animation_->Update(dt);
+    if (dead_)
+        return false;
+    UpdateChildren(dt);
+    return !dead_;
+}
+
+bool SpriteElement::UpdateTransform(int32_t frameId)
+{
+    const bool changed = Element::UpdateTransform(frameId);
+    if (animation_) {
+        const float w = animation_->GetWidth();
+        const float h = animation_->GetHeight();
+        if (changed) {
+            // The frame in sprite pixels. The animation's own quad positions are
+            // not read: they are wherever that animation was last drawn by itself.
+            float quad[8] = {0, 0, w, 0, w, h, 0, h};
+            globalTransform_.applyToQuad(quad);
+            for (int i = 0; i < 4; ++i)
+                corners_[i] = ph::Vector<float>(quad[2 * i], quad[2 * i + 1]);
+            screenBounds_ = ph::boundsOfQuad(quad);
+        }
+        localBounds_ = ph::Rect(0, 0, static_cast<float>(static_cast<int64_t>(w)),
+                                static_cast<float>(static_cast<int64_t>(h)));
+    }
+    return changed;
+}
+
+bool SpriteElement::BuildQuad(hgeQuad* quad) const
+{
+    if (!animation_)
+        return false;
+    const float o = GetGlobalOpacity();
+    if (!(o >= 0.01f))
+        return false;
+    const uint32_t color = (spriteFlags_ & kBlendColorSet) ? blendColor_ : animation_->GetColor(0);
+    const auto alpha = static_cast<uint32_t>(static_cast<float>(color >> 24) * o);
+    const uint32_t drawn = (alpha << 24) | (color & 0x00FFFFFFu);
+    *quad = animation_->GetQuad();
+    for (int i = 0; i < 4; ++i) {
+        quad->v[i].x = corners_[i].x;
+        quad->v[i].y = corners_[i].y;
+        quad->v[i].col = drawn;
+    }
+    return true;
+}
+
+void SpriteElement::render()
+{
+    hgeQuad quad;
+    if (!BuildQuad(&quad))
+        return;
+    HGE* hge = pr::AcquireSystem();
+    if (!hge)
+        return;
+    hge->Gfx_RenderQuad(&quad);
+    hge->Release();
+}
+
+bool SpriteElement::HitTest(ph::Vector<float> point)
+{
+    if (!screenBounds_.contains(point))
+        return false;
+    ph::AffineTransform inverse;
+    if (!inverse.invert(globalTransform_))
+        return false;  // a flat element has no inside
+    const ph::Vector<float> local = inverse.applyToPoint(point);
+    if (!localBounds_.contains(local))
+        return false;
+    if ((spriteFlags_ & kHitTestBoundsOnly) || !animation_ || !animation_->GetTexture())
+        return true;
+    return animation_->TestAlpha(local.x, local.y);
+}
+
+}  // namespace wf

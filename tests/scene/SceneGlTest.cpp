@@ -1,0 +1,135 @@
+// A nested scene drawn through the real system layer under the offscreen driver.
+#include "foundation/AutoreleasePool.h"
+#include "foundation/Pointer.h"
+#include "render/RenderContext.h"
+#include "render/Sprite.h"
+#include "render/Texture.h"
+#include "scene/SpriteElement.h"
+#include "system/HGE_Impl.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kSize = 96;
+
+class SceneGl : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        hge = static_cast<HGE_Impl*>(hgeCreate());
+        hge->System_SetStateBool(HGE_WINDOWED, true);
+        hge->System_SetStateBool(HGE_USESOUND, false);
+        hge->System_SetStateBool(HGE_HIDEMOUSE, false);
+        hge->System_SetStateBool(HGE_TEXTUREFILTER, false);
+        hge->System_SetStateInt(HGE_SCREENWIDTH, kSize);
+        hge->System_SetStateInt(HGE_SCREENHEIGHT, kSize);
+        if (!hge->System_Initiate()) {
+            std::string why = hge->System_GetErrorMessage();
+            hge->Release();
+            hge = nullptr;
+            GTEST_SKIP() << "no GL window here: " << why;
+        }
+        context = new pr::RenderContext;
+        root = new wf::Element;
+        root->Release();
+    }
+    void TearDown() override
+    {
+        root.reset();
+        delete context;
+        if (hge)
+            hge->Release();
+    }
+
+    // A w x h texture of one colour (0xAARRGGBB), kept alive by the animation made on it.
+    pr::Animation* picture(int w, int h, uint32_t argb)
+    {
+        auto* texture = new pr::DX9Texture(w, h);
+        pr::IntRect all;
+        auto* p = reinterpret_cast<uint32_t*>(texture->Lock(all, pr::LOCK_WRITE));
+        EXPECT_NE(p, nullptr);
+        if (p) {
+            for (int i = 0; i < texture->GetWidth() * texture->GetHeight(); ++i)
+                p[i] = argb;  // B,G,R,A bytes in memory are one 0xAARRGGBB word here
+            texture->Unlock();
+        }
+        auto* animation = new pr::Animation(texture, 1, 0, 0, 0, static_cast<float>(w), static_cast<float>(h));
+        texture->Release();
+        return ph::Autorelease(animation);
+    }
+
+    wf::SpriteElement* sprite(wf::CompositeObject* parent, pr::Animation* animation, float x, float y)
+    {
+        auto* s = new wf::SpriteElement;
+        s->SetAnimation(animation);
+        s->SetXY(x, y);
+        parent->Add(s);
+        s->Release();
+        return s;
+    }
+
+    void frame()
+    {
+        ph::AutoreleasePool pool;
+        ASSERT_TRUE(context->BeginFrame());
+        root->renderTree(context->GetFrameNumber());
+        context->EndFrame();
+    }
+
+    uint32_t pixel(int x, int y)
+    {
+        std::vector<uint32_t> p;
+        EXPECT_TRUE(hge->DebugReadScreen(x, y, 1, 1, p));
+        return p.empty() ? 0 : (p[0] & 0xFFFFFFu);
+    }
+
+    HGE_Impl* hge = nullptr;
+    pr::RenderContext* context = nullptr;
+    ph::Pointer<wf::Element> root;
+};
+
+TEST_F(SceneGl, NestedSpritesDrawInZOrderWithTheirTransformsAndOpacity)
+{
+    ph::AutoreleasePool pool;
+    // Red 16 x 16 at (40, 40), doubled: 24..56.
+    wf::SpriteElement* red = sprite(root.get(), picture(16, 16, 0xFFFF0000), 40, 40);
+    red->SetScale(2.0f);
+    // Green 24 x 24 behind it, centred on the red one's hot spot: 16..64 on the screen.
+    wf::SpriteElement* green = sprite(red, picture(24, 24, 0xFF00FF00), 8, 8);
+    green->SetZ(-1);
+    // Blue 16 x 16 in front, at the red one's corner, halved: 48..64.
+    wf::SpriteElement* blue = sprite(red, picture(16, 16, 0xFF0000FF), 16, 16);
+    blue->SetScale(0.5f);
+    // White at half opacity, and a hidden one that must not show.
+    wf::SpriteElement* grey = sprite(root.get(), picture(8, 8, 0xFFFFFFFF), 84, 12);
+    grey->SetOpacity(0.5f);
+    sprite(root.get(), picture(8, 8, 0xFFFFFFFF), 84, 84)->Hide();
+
+    frame();
+    struct Probe {
+        int x, y;
+        uint32_t rgb;
+    };
+    const Probe probes[] = {
+        {18, 18, 0x00FF00}, {30, 30, 0xFF0000}, {60, 60, 0x0000FF}, {52, 30, 0xFF0000},
+        {62, 20, 0x00FF00}, {70, 70, 0x000000}, {84, 84, 0x000000}, {5, 90, 0x000000},
+    };
+    for (const auto& p : probes)
+        EXPECT_EQ(pixel(p.x, p.y), p.rgb) << p.x << "," << p.y;
+    const uint32_t g = pixel(84, 12);
+    EXPECT_NEAR(static_cast<int>(g & 0xFF), 127, 2);
+
+    // Moving and turning the parent carries the children in the next frame.
+    red->SetXY(50, 40);
+    red->SetAngle(3.14159265f);  // half a turn: blue now sits at the top left
+    frame();
+    EXPECT_EQ(pixel(36, 26), 0x0000FFu);
+    EXPECT_EQ(pixel(60, 50), 0xFF0000u);
+    EXPECT_EQ(pixel(70, 60), 0x00FF00u);
+}
+
+}  // namespace

@@ -1,0 +1,224 @@
+#include "foundation/AutoreleasePool.h"
+#include "foundation/Pointer.h"
+#include "render/Sprite.h"
+#include "render/Texture.h"
+#include "scene/SpriteElement.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+namespace {
+
+using ph::Vector;
+using wf::SpriteElement;
+
+constexpr float kPi = 3.14159265358979f;
+
+// A texture that lives on the CPU only: its alpha is opaque except for the
+// columns below `clearColumns`.
+class AlphaTexture : public pr::Texture {
+public:
+    AlphaTexture(int w, int h, int clearColumns) : clearColumns_(clearColumns)
+    {
+        imageWidth_ = surfaceWidth_ = w;
+        imageHeight_ = surfaceHeight_ = h;
+    }
+    void* GetNativeTexture() override { return nullptr; }
+    uintptr_t GetHandle() override { return 0; }
+    uint8_t* Lock(const pr::IntRect&, int) override { return nullptr; }
+    void Unlock() override {}
+    bool TestAlpha(const pr::IntPoint& p, uint32_t threshold) override
+    {
+        if (p.x < 0 || p.y < 0 || p.x >= surfaceWidth_ || p.y >= surfaceHeight_)
+            return false;
+        return (p.x < clearColumns_ ? 0u : 255u) >= threshold;
+    }
+    void Bind() override {}
+    void Reserved() override {}
+    void generateAlphaTestCache(int) override {}
+    void UploadYUV(const uint8_t*) override {}
+
+private:
+    int clearColumns_;
+};
+
+struct Fixture {
+    ph::Pointer<wf::Element> root;
+    ph::Pointer<AlphaTexture> texture;
+    ph::Pointer<pr::Animation> animation;
+    SpriteElement* sprite = nullptr;
+    int32_t frame = 0;
+
+    // A 100 x 50 frame with its hot spot at the centre, placed at (400, 300).
+    explicit Fixture(int clearColumns = 0)
+    {
+        root = new wf::Element;
+        root->Release();
+        texture = new AlphaTexture(100, 50, clearColumns);
+        texture->Release();
+        animation = new pr::Animation(texture.get(), 1, 0, 0, 0, 100, 50);
+        animation->Release();
+        sprite = new SpriteElement;
+        root->Add(sprite);
+        sprite->Release();
+        sprite->SetAnimation(animation.get());
+        sprite->SetXY(400, 300);
+        draw();
+    }
+    void draw()
+    {
+        ph::AutoreleasePool pool;
+        root->UpdateTransform(++frame);
+        sprite->UpdateTransform(frame);
+    }
+};
+
+TEST(SpriteElement, DrawnAlphaFollowsGlobalOpacityAndBlendColour)
+{
+    struct Case {
+        float parentOpacity, opacity;
+        bool blend;
+        uint32_t blendColor;
+        bool drawn;
+        uint32_t colour;
+    };
+    const Case cases[] = {
+        {1, 0.009f, false, 0, false, 0},
+        {1, 0.01f, false, 0, true, 0x02FFFFFF},
+        {1, 1, false, 0, true, 0xFFFFFFFF},
+        {0.5f, 1, true, 0x80FF0000, true, 0x40FF0000},
+        {0.1f, 0.05f, false, 0, false, 0},
+        {1, NAN, false, 0, false, 0},
+    };
+    for (const auto& c : cases) {
+        Fixture f;
+        f.root->SetOpacity(c.parentOpacity);
+        f.sprite->SetOpacity(c.opacity);
+        if (c.blend)
+            f.sprite->SetBlendColor(c.blendColor);
+        hgeQuad q;
+        ASSERT_EQ(f.sprite->BuildQuad(&q), c.drawn) << c.opacity;
+        if (!c.drawn)
+            continue;
+        for (const auto& v : q.v)
+            EXPECT_EQ(v.col, c.colour);
+        EXPECT_FLOAT_EQ(q.v[0].x, 350);
+        EXPECT_FLOAT_EQ(q.v[0].y, 275);
+        EXPECT_FLOAT_EQ(q.v[2].x, 450);
+        EXPECT_FLOAT_EQ(q.v[2].y, 325);
+    }
+}
+
+TEST(SpriteElement, HitTestByBoundsAndAlpha)
+{
+    struct Case {
+        const char* what;
+        int clearColumns;
+        float angle, scale;
+        bool boundsOnly;
+        Vector<float> point;
+        bool hit;
+    };
+    const Case cases[] = {
+        {"inside", 0, 0, 1, false, {449.5f, 300}, true},
+        {"past the last whole column", 0, 0, 1, false, {450.5f, 300}, false},
+        {"left edge belongs", 0, 0, 1, false, {350, 275}, true},
+        {"transparent texel", 30, 0, 1, false, {360, 300}, false},
+        {"transparent texel, bounds only", 30, 0, 1, true, {360, 300}, true},
+        {"opaque texel beside the clear ones", 30, 0, 1, false, {381, 300}, true},
+        {"box of a turned frame, outside the frame", 0, kPi / 4, 1, false, {452, 352}, false},
+        {"inside a turned frame", 0, kPi / 4, 1, false, {420, 320}, true},
+        {"flat element", 0, 0, 0, false, {400, 300}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Fixture f(c.clearColumns);
+        f.sprite->SetAngle(c.angle);
+        f.sprite->SetScale(c.scale);
+        f.sprite->SetHitTestBoundsOnly(c.boundsOnly);
+        f.draw();
+        EXPECT_EQ(f.sprite->HitTest(c.point), c.hit);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_TRUE(std::isfinite(f.sprite->GetCorners()[i].x) && std::isfinite(f.sprite->GetCorners()[i].y));
+        wf::ElementHitTestPredicate pred(c.point);
+        EXPECT_EQ(wf::FindElement(f.root.get(), pred) == f.sprite, c.hit);
+    }
+}
+
+TEST(SpriteElement, ScreenBoundsOfTheFrame)
+{
+    Fixture f;
+    const ph::Rect b = f.sprite->GetScreenBounds();
+    EXPECT_EQ(b, ph::Rect(350, 275, 100, 50));
+    f.sprite->SetAngle(kPi / 2);
+    f.draw();
+    const ph::Rect t = f.sprite->GetScreenBounds();
+    EXPECT_NEAR(t.origin.x, 375, 1e-3);
+    EXPECT_NEAR(t.origin.y, 250, 1e-3);
+    EXPECT_NEAR(t.size.x, 50, 1e-3);
+    EXPECT_NEAR(t.size.y, 100, 1e-3);
+}
+
+TEST(SpriteElement, NewAnimationOfAnotherSizeMovesTheCorners)
+{
+    Fixture f;
+    ph::Pointer<pr::Animation> wide(new pr::Animation(f.texture.get(), 1, 0, 0, 0, 100, 50));
+    wide->Release();
+    wide->SetTextureRect(0, 0, 80, 50);
+    wide->SetHotSpot(50, 25);  // the same hot spot as the old picture
+    f.sprite->SetAnimation(wide.get());
+    f.draw();
+    EXPECT_FLOAT_EQ(f.sprite->GetCorners()[1].x, 430);
+    EXPECT_EQ(f.sprite->GetLocalBounds(), ph::Rect(0, 0, 80, 50));
+}
+
+TEST(SpriteElement, HotSpotIsSharedWithTheAnimation)
+{
+    Fixture f;
+    f.sprite->SetHotSpot(0, 0);
+    float hx = -1, hy = -1;
+    f.animation->GetHotSpot(&hx, &hy);
+    EXPECT_EQ(hx, 0);
+    EXPECT_EQ(hy, 0);
+    f.draw();
+    EXPECT_EQ(f.sprite->GetScreenBounds(), ph::Rect(400, 300, 100, 50));
+}
+
+TEST(SpriteElement, BlendModeLivesInTheAnimation)
+{
+    ph::Pointer<SpriteElement> bare(new SpriteElement);
+    bare->Release();
+    EXPECT_EQ(bare->GetBlendMode(), -1);
+    bare->SetBlendMode(1);
+    EXPECT_EQ(bare->GetBlendMode(), -1);
+    hgeQuad q;
+    EXPECT_FALSE(bare->BuildQuad(&q));
+    Fixture f;
+    f.sprite->SetBlendMode(BLEND_COLORADD);
+    EXPECT_EQ(f.animation->GetBlendMode(), BLEND_COLORADD);
+}
+
+TEST(SpriteElement, InvisibleElementHoldsItsAnimation)
+{
+    Fixture f;
+    ph::Pointer<AlphaTexture> strip(new AlphaTexture(400, 50, 0));
+    strip->Release();
+    ph::Pointer<pr::Animation> anim(new pr::Animation(strip.get(), 4, 10, 0, 0, 100, 50));
+    anim->Release();
+    anim->Play();
+    f.sprite->SetAnimation(anim.get());
+    ph::AutoreleasePool pool;
+    f.sprite->update(0.1f);
+    EXPECT_EQ(anim->GetFrame(), 1);
+    f.sprite->Hide();
+    f.sprite->update(0.1f);
+    f.sprite->update(0.1f);
+    EXPECT_EQ(anim->GetFrame(), 1);
+    f.sprite->Show();
+    f.sprite->update(0.1f);
+    EXPECT_EQ(anim->GetFrame(), 2);
+}
+
+}  // namespace
