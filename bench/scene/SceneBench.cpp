@@ -1,0 +1,182 @@
+// Scene figures: 1,000 and 10,000 sprite elements of 64 x 64 in a tree of depth 3,
+// each moved and turned every frame, updated and drawn through the system layer;
+// beside it, a raw program drawing the same quads straight into the batcher.
+// Prints frames per second and CPU nanoseconds per element; no pass or fail.
+// Runs under whatever SDL_VIDEODRIVER says (offscreen by default; under Xvfb:
+// xvfb-run -s "-screen 0 1280x720x24" env SDL_VIDEODRIVER=x11 ./scene_bench).
+#include "foundation/AutoreleasePool.h"
+#include "foundation/Pointer.h"
+#include "render/RenderContext.h"
+#include "render/Sprite.h"
+#include "render/Texture.h"
+#include "scene/SpriteElement.h"
+#include "system/HGE.h"
+
+#include <log4cplus/initializer.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <vector>
+
+namespace {
+
+constexpr int kWidth = 1280;
+constexpr int kHeight = 720;
+constexpr double kSeconds = 3.0;
+
+double cpuNow()
+{
+    timespec t;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec * 1e9 + t.tv_nsec;
+}
+
+double wallNow()
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+struct Figures {
+    double fps;
+    double cpuNsPerElement;  // update plus render, before the frame is presented
+};
+
+// Where element i sits in frame f.
+void place(int i, int f, float* x, float* y, float* angle)
+{
+    *x = static_cast<float>((i * 37 + f) % kWidth);
+    *y = static_cast<float>((i * 53 + f / 2) % kHeight);
+    *angle = static_cast<float>(i + f) * 0.01f;
+}
+
+Figures runScene(pr::Animation* picture, int count)
+{
+    ph::Pointer<wf::Element> root(new wf::Element);
+    root->Release();
+    std::vector<wf::SpriteElement*> sprites;
+    sprites.reserve(count);
+    // Depth 3: ten groups of ten subgroups, the sprites spread over the subgroups.
+    std::vector<wf::Element*> leaves;
+    for (int g = 0; g < 10; ++g) {
+        auto* group = new wf::Element;
+        root->Add(group);
+        group->Release();
+        for (int s = 0; s < 10; ++s) {
+            auto* sub = new wf::Element;
+            group->Add(sub);
+            sub->Release();
+            leaves.push_back(sub);
+        }
+    }
+    for (int i = 0; i < count; ++i) {
+        auto* sprite = new wf::SpriteElement;
+        sprite->SetAnimation(picture);
+        leaves[i % leaves.size()]->Add(sprite);
+        sprite->Release();
+        sprites.push_back(sprite);
+    }
+    pr::RenderContext* context = pr::RenderContext::Instance();
+    int frames = 0;
+    double cpu = 0;
+    const double start = wallNow();
+    while (wallNow() - start < kSeconds) {
+        ph::AutoreleasePool pool;
+        const double c0 = cpuNow();
+        for (int i = 0; i < count; ++i) {
+            float x, y, a;
+            place(i, frames, &x, &y, &a);
+            sprites[i]->SetXY(x, y);
+            sprites[i]->SetAngle(a);
+        }
+        root->update(0.016f);
+        double c1 = cpuNow();
+        if (!context->BeginFrame())
+            break;
+        const double c2 = cpuNow();
+        root->renderTree(context->GetFrameNumber());
+        cpu += (c1 - c0) + (cpuNow() - c2);
+        context->EndFrame();  // flushes the batch and presents
+        ++frames;
+    }
+    const double wall = wallNow() - start;
+    return {frames / wall, frames ? cpu / frames / count : 0};
+}
+
+Figures runRaw(pr::Animation* picture, int count)
+{
+    HGE* hge = hgeCreate();
+    hgeQuad quad = picture->GetQuad();
+    const float w = picture->GetWidth(), h = picture->GetHeight();
+    int frames = 0;
+    double cpu = 0;
+    const double start = wallNow();
+    while (wallNow() - start < kSeconds) {
+        if (!hge->Gfx_BeginScene())
+            break;
+        hge->Gfx_Clear(0xFF000000);
+        const double c0 = cpuNow();
+        for (int i = 0; i < count; ++i) {
+            float x, y, a;
+            place(i, frames, &x, &y, &a);
+            const float c = std::cos(a), s = std::sin(a);
+            const float xs[4] = {-w / 2, w / 2, w / 2, -w / 2}, ys[4] = {-h / 2, -h / 2, h / 2, h / 2};
+            for (int v = 0; v < 4; ++v) {
+                quad.v[v].x = xs[v] * c - ys[v] * s + x;
+                quad.v[v].y = xs[v] * s + ys[v] * c + y;
+            }
+            hge->Gfx_RenderQuad(&quad);
+        }
+        cpu += cpuNow() - c0;
+        hge->Gfx_EndScene();
+        ++frames;
+    }
+    const double wall = wallNow() - start;
+    hge->Release();
+    return {frames / wall, frames ? cpu / frames / count : 0};
+}
+
+}  // namespace
+
+int main()
+{
+    log4cplus::Initializer logging;
+    setenv("SDL_VIDEODRIVER", getenv("SDL_VIDEODRIVER") ? getenv("SDL_VIDEODRIVER") : "offscreen", 1);
+    HGE* hge = hgeCreate();
+    hge->System_SetStateBool(HGE_WINDOWED, true);
+    hge->System_SetStateBool(HGE_USESOUND, false);
+    hge->System_SetStateInt(HGE_SCREENWIDTH, kWidth);
+    hge->System_SetStateInt(HGE_SCREENHEIGHT, kHeight);
+    hge->System_SetStateInt(HGE_FPS, HGEFPS_UNLIMITED);
+    if (!hge->System_Initiate()) {
+        std::printf("no display: %s\n", hge->System_GetErrorMessage());
+        hge->Release();
+        return 0;
+    }
+    {
+        pr::RenderContext context;
+        ph::Pointer<pr::DX9Texture> texture(new pr::DX9Texture(64, 64));
+        texture->Release();
+        pr::IntRect all;
+        if (auto* p = reinterpret_cast<uint32_t*>(texture->Lock(all, pr::LOCK_WRITE))) {
+            for (int i = 0; i < texture->GetWidth() * texture->GetHeight(); ++i)
+                p[i] = 0x80FFFFFFu ^ static_cast<uint32_t>(i * 2654435761u & 0x00FFFFFFu);
+            texture->Unlock();
+        }
+        ph::Pointer<pr::Animation> picture(new pr::Animation(texture.get(), 1, 0, 0, 0, 64, 64));
+        picture->Release();
+        std::printf("video driver: %s, %d s per figure\n", getenv("SDL_VIDEODRIVER"), static_cast<int>(kSeconds));
+        std::printf("%9s  %12s  %12s  %14s  %14s  %8s\n", "elements", "scene fps", "raw fps", "scene ns/elem",
+                    "raw ns/elem", "fps ratio");
+        for (int count : {1000, 10000}) {
+            const Figures scene = runScene(picture.get(), count);
+            const Figures raw = runRaw(picture.get(), count);
+            std::printf("%9d  %12.1f  %12.1f  %14.1f  %14.1f  %8.2f\n", count, scene.fps, raw.fps,
+                        scene.cpuNsPerElement, raw.cpuNsPerElement, raw.fps > 0 ? scene.fps / raw.fps : 0.0);
+        }
+    }
+    hge->Release();
+    return 0;
+}
