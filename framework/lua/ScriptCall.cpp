@@ -27,6 +27,18 @@ void LogCastFailed(const luabind::cast_failed& e)
 
 void LogException(const char* what) { PH_LOG(0) << "script call failed: " << what; }
 
+void LogLostHook(const char* name)
+{
+    PH_LOG(0) << "script hook " << name << " not called: the script object is gone";
+}
+
+void LogNonBooleanHook(const char* name, const luabind::object& value)
+{
+    lua_State* L = value.interpreter();
+    const char* type = L ? lua_typename(L, luabind::type(value)) : "nothing";
+    PH_LOG(0) << "script hook " << name << " returned " << type << ", expected a boolean";
+}
+
 }  // namespace detail
 
 bool ToBool(const luabind::object& value, bool fallback)

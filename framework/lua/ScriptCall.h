@@ -6,6 +6,7 @@
 
 #include <luabind/detail/convert_to_lua.hpp>
 #include <luabind/object.hpp>
+#include <luabind/wrapper_base.hpp>
 
 #include <exception>
 #include <string>
@@ -43,8 +44,8 @@ void LogException(const char* what);
 // The one road for every call from the engine into Lua: runs `body`, which may
 // use any luabind call, restores the stack top, and contains every failure.
 // Each failure is logged once at error level (Lua errors by the pcall callback,
-// with Lua's message). Script hooks use it as:
-//   bool handled = SafeCallOr(L, false, [&] { return ToBool(call<luabind::object>("onKeyDown", key), false); });
+// with Lua's message). Hooks of script subclasses use CallHookValue and
+// CallBoolHook below, which are built on it.
 template <class F>
 CallStatus SafeCall(lua_State* L, F&& body) noexcept
 {
@@ -163,6 +164,54 @@ CallResult CallFunctionValue(const luabind::object& function, const A&... args)
         r.value = luabind::object(luabind::from_stack(L, -1));
     });
     return r;
+}
+
+namespace detail {
+void LogLostHook(const char* name);
+void LogNonBooleanHook(const char* name, const luabind::object& value);
+}  // namespace detail
+
+// A hook of a script subclass (a luabind::wrap_base object): calls the Lua
+// method `name` (or the registered engine default when the Lua class lacks it)
+// through SafeCall. A script object whose Lua half has been collected (kept by
+// the engine without adoption) is logged and skipped instead of tripping
+// luabind's assertion.
+template <class... A>
+CallResult CallHookValue(const luabind::wrap_base& self, const char* name, const A&... args)
+{
+    CallResult r;
+    const luabind::weak_ref& ref = luabind::detail::wrap_access::ref(self);
+    lua_State* L = ref.state();
+    if (!L || !ScriptEngine::IsOpen()) {
+        r.status = CallStatus::kLuaError;
+        return r;
+    }
+    r.status = SafeCall(L, [&] {
+        ref.get(L);
+        const bool lost = lua_isnil(L, -1);
+        lua_pop(L, 1);
+        if (lost) {
+            detail::LogLostHook(name);
+            throw luabind::error(L);
+        }
+        r.value = self.call<luabind::object>(name, args...);
+    });
+    return r;
+}
+
+// A hook with a boolean answer: it must answer with a Lua boolean; anything
+// else is logged and gives `fallback`, as does a failing call.
+template <class... A>
+bool CallBoolHook(const luabind::wrap_base& self, const char* name, bool fallback, const A&... args)
+{
+    CallResult r = CallHookValue(self, name, args...);
+    if (!r.ok())
+        return fallback;
+    if (luabind::type(r.value) != LUA_TBOOLEAN) {
+        detail::LogNonBooleanHook(name, r.value);
+        return fallback;
+    }
+    return luabind::object_cast<bool>(r.value);
 }
 
 }  // namespace script

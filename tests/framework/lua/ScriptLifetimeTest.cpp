@@ -134,10 +134,12 @@ TEST_F(ScriptLifetimeTest, ScriptSubclassOverridesWithTheEngineDefaultAsFallback
     {
         test::LogCapture cap(4);
         EXPECT_FALSE(get<test::Widget>("lt_raise")->OnUpdate(1));
-        EXPECT_FALSE(get<test::Widget>("lt_num")->OnUpdate(1));  // not a boolean
-        ASSERT_EQ(cap.lines().size(), 1u) << cap.joined();
+        EXPECT_FALSE(get<test::Widget>("lt_num")->OnUpdate(1));
+        ASSERT_EQ(cap.lines().size(), 2u) << cap.joined();
         EXPECT_EQ(cap.lines()[0].text, "update failed");
+        EXPECT_EQ(cap.lines()[1].text, "script hook OnUpdate returned number, expected a boolean");
         EXPECT_EQ(cap.lines()[0].level, 0);
+        EXPECT_EQ(cap.lines()[1].level, 0);
     }
     test::Run("lt_sub = nil; lt_plain = nil; lt_raise = nil; lt_num = nil");
     collect();
@@ -166,6 +168,29 @@ TEST_F(ScriptLifetimeTest, AdoptedSubclassKeepsItsLuaHalf)
     owner->widgets.clear();
     test::Run("lt_owner3 = nil");
     collect();
+    EXPECT_EQ(test::Widget::alive, alive);
+}
+
+// Held by the engine without adoption, a script object loses its Lua half to
+// the collector; its hook is then skipped with a log line, not an abort.
+TEST_F(ScriptLifetimeTest, HookOfACollectedScriptObjectIsSkipped)
+{
+    test::Run("class 'LtLost' (Widget)\n"
+              "function LtLost:__init(n) Widget.__init(self, n) end\n"
+              "function LtLost:OnUpdate(dt) return true end\n"
+              "lt_lost = LtLost('lost')");
+    ph::Pointer<test::Widget> kept(get<test::Widget>("lt_lost"));
+    kept->Release();  // the creation reference: now the engine alone keeps it
+    test::Run("lt_lost = nil");
+    collect();
+    collect();
+    ASSERT_EQ(kept->GetCount(), 1);
+
+    test::LogCapture cap(4);
+    EXPECT_FALSE(kept->OnUpdate(1));
+    EXPECT_EQ(cap.count("script hook OnUpdate not called: the script object is gone"), 1) << cap.joined();
+    EXPECT_EQ(cap.lines().size(), 1u) << cap.joined();
+    kept.reset();
     EXPECT_EQ(test::Widget::alive, alive);
 }
 

@@ -32,17 +32,12 @@ bool Widget::OnUpdate(float)
 
 namespace {
 
-// The Lua half of a scripted Widget: each hook goes through the safe call and
-// falls back to false when the script fails or answers with a non-boolean.
+// The Lua half of a scripted Widget: the hook falls back to false when the
+// script fails or answers with a non-boolean.
 struct WidgetWrapper : Widget, luabind::wrap_base {
     explicit WidgetWrapper(const std::string& name) : Widget(name) {}
 
-    bool OnUpdate(float dt) override
-    {
-        return wf::script::SafeCallOr(ScriptEngine::GetState(), false, [&] {
-            return wf::script::ToBool(call<luabind::object>("OnUpdate", dt), false);
-        });
-    }
+    bool OnUpdate(float dt) override { return wf::script::CallBoolHook(*this, "OnUpdate", false, dt); }
     static bool default_OnUpdate(Widget* self, float dt) { return self->Widget::OnUpdate(dt); }
 };
 
