@@ -140,7 +140,9 @@ void Element::setLink(Element* target)
         return;
     if (linkTarget_) {
         auto& list = linkTarget_->followers_;
-        list.erase(std::find(list.begin(), list.end(), this));
+        const auto it = std::find(list.begin(), list.end(), this);
+        if (it != list.end())
+            list.erase(it);
     }
     linkTarget_ = target;
     if (target)

@@ -147,9 +147,9 @@ TEST_F(SceneScript, BuildsMovesHidesAndFindsElements)
 
 TEST_F(SceneScript, ObjectNamesAndProperties)
 {
+    run("s = CreateSprite(); root:Add(s)");
+    root->SortIfNeeded();
     run(R"(
-        s = CreateSprite()
-        root:Add(s)
         s.order = 3
         assert(s.z == 3 and s:GetZ() == 3)
         s:SetScaleXY(2, 3)
@@ -185,6 +185,7 @@ TEST_F(SceneScript, ObjectNamesAndProperties)
         assert(s:GetAnimation() == nil and s:GetTexture() == nil)
     )");
     EXPECT_TRUE(root->NeedsSort());
+    run("s = nil");
 }
 
 TEST_F(SceneScript, ToStringShowsTheAddressForEveryClass)
