@@ -167,6 +167,14 @@ TEST(SceneTree, ChangesDuringTheUpdatePassKeepThePassConsistent)
              t.root->SortIfNeeded();
          },
          {"root", "a", "b", "d"}, {"root", "d", "c", "b"}, {"b", "c", "d"}},
+        {"b marks itself dead and compacts the list under its own update",
+         [](Tree& t, Node* b) {
+             b->kill();
+             t.root->Remove(t.root->GetChildByName("c", false));
+             t.root->SetNeedsSort();
+             t.root->SortIfNeeded();
+         },
+         {"root", "a", "b"}, {"root", "d", "a"}, {"a", "d"}},
         {"b returns false", [](Tree&, Node* b) { b->keep = false; }, {"root", "a", "b", "c", "d"},
          {"root", "d", "c", "a"}, {"a", "c", "d"}},
     };
