@@ -76,15 +76,16 @@ private:
     Method method_;
 };
 
-// Member callbacks come back autoreleased: store them before the current pool ends.
-template <class Owner>
-InvocationImplVoid<Owner>* MakeInvocation(Owner* target, void (Owner::*method)())
+// Member callbacks come back autoreleased: store them before the current pool
+// ends. The method may be declared in a base class of the target's class.
+template <class Owner, class Base>
+InvocationImplVoid<Owner>* MakeInvocation(Owner* target, void (Base::*method)())
 {
     return ph::Autorelease(new InvocationImplVoid<Owner>(target, method));
 }
 
-template <class A, class Owner>
-InvocationImplArg<Owner, A>* MakeInvocationArg(Owner* target, void (Owner::*method)(A))
+template <class A, class Owner, class Base>
+InvocationImplArg<Owner, A>* MakeInvocationArg(Owner* target, void (Base::*method)(A))
 {
     return ph::Autorelease(new InvocationImplArg<Owner, A>(target, method));
 }

@@ -59,9 +59,13 @@ TEST(MemberInvocationTest, CallsOnlyWithTargetAndMethod)
     EXPECT_EQ(arg->GetTarget(), &t);
 }
 
+// The method may come from a base class of the target.
+struct DerivedTarget : Target {
+};
+
 TEST(MemberInvocationTest, FactoriesAutorelease)
 {
-    Target t;
+    DerivedTarget t;
     ph::Pointer<wf::Invocation> kept;
     {
         ph::AutoreleasePool pool;
@@ -73,6 +77,7 @@ TEST(MemberInvocationTest, FactoriesAutorelease)
     EXPECT_EQ(kept->GetCount(), 1);
     kept->Invoke();
     EXPECT_EQ(t.calls, 1);
+    EXPECT_EQ(kept->GetTarget(), &t);
 }
 
 // A callback may destroy its own holder; the invocation lives until it returns.
