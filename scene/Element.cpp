@@ -194,7 +194,10 @@ float Element::GetGlobalOpacity() const
 
 bool Element::UpdateTransform(int32_t frameId)
 {
-    if (frameStamp_ == frameId || updatingTransform_)
+    // A dirty element is rebuilt even when its stamp matches: the frame id wraps
+    // after 1000 frames, and an element unseen for exactly that long must not
+    // keep its old place for a frame.
+    if ((frameStamp_ == frameId && !transformDirty_) || updatingTransform_)
         return false;
     Element* p = GetTransformParent();
     uint64_t parentSerial = 0;

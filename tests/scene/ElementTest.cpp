@@ -168,6 +168,16 @@ TEST(ElementTransform, ChildFollowsAParentThatMovesInTheSameFrame)
     EXPECT_EQ(child->GetFrameStamp(), 2);
 }
 
+TEST(ElementTransform, MoveSeenWhenTheFrameIdComesRoundAgain)
+{
+    Scene s;
+    Box* e = adopt(s.root.get(), new Box("e"));
+    s.draw(7);
+    e->SetXY(30, 0);
+    s.draw(7);  // the same id a thousand frames later
+    expectNear(e->GetGlobalTransform().applyToPoint({0, 0}), {30, 0});
+}
+
 TEST(ElementTransform, ReparentedChildTakesItsNewParentsTransform)
 {
     Scene s;
