@@ -167,6 +167,30 @@ void InvokeGlobal(const std::string& name, const ScriptArg* argument)
 
 }  // namespace script
 
+bool script::IsName(const luabind::object& callback, std::string& name)
+{
+    if (luabind::type(callback) != LUA_TSTRING)
+        return false;
+    name = luabind::object_cast<std::string>(callback);
+    return true;
+}
+
+Invocation* NewScriptInvocation(const luabind::object& callback)
+{
+    std::string name;
+    if (script::IsName(callback, name))
+        return new ScriptNamedInvocation(std::move(name));
+    return new ScriptInvocation(ToLuaRef(callback));
+}
+
+Invocation* NewScriptInvocation(const luabind::object& callback, const luabind::object& target)
+{
+    std::string name;
+    if (script::IsName(callback, name))
+        return new ScriptNamedInvocationTarget(std::move(name), ToLuaRef(target));
+    return new ScriptInvocationTarget(ToLuaRef(callback), ToLuaRef(target));
+}
+
 LuaRef ToLuaRef(const luabind::object& value)
 {
     lua_State* L = value.interpreter();

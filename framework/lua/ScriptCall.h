@@ -219,4 +219,32 @@ bool CallBoolHook(const luabind::wrap_base& self, const char* name, bool fallbac
 // A Lua value handed to the engine by a binding, kept for later calls.
 LuaRef ToLuaRef(const luabind::object& value);
 
+// The callback a script asked for, with count 1 for the caller to own. A string
+// names a global function (with a target: the target's method); any other value
+// is the function itself, so nil or false give a callback that does nothing.
+Invocation* NewScriptInvocation(const luabind::object& callback);
+Invocation* NewScriptInvocation(const luabind::object& callback, const luabind::object& target);
+
+namespace script {
+bool IsName(const luabind::object& callback, std::string& name);
+}  // namespace script
+
+template <class T>
+InvocationArg<T>* NewScriptInvocationArg(const luabind::object& callback)
+{
+    std::string name;
+    if (script::IsName(callback, name))
+        return new ScriptNamedInvocationArg<T>(std::move(name));
+    return new ScriptInvocationArg<T>(ToLuaRef(callback));
+}
+
+template <class T>
+InvocationArg<T>* NewScriptInvocationArg(const luabind::object& callback, const luabind::object& target)
+{
+    std::string name;
+    if (script::IsName(callback, name))
+        return new ScriptNamedInvocationTargetArg<T>(std::move(name), ToLuaRef(target));
+    return new ScriptInvocationTargetArg<T>(ToLuaRef(callback), ToLuaRef(target));
+}
+
 }  // namespace wf

@@ -245,6 +245,37 @@ TEST_F(ScriptInvocationTest, ErrorDeepInAChainIsContained)
     test::outer = nullptr;
 }
 
+// Bindings build the form from the value a script gave: a name or a function,
+// with or without a target.
+TEST_F(ScriptInvocationTest, BindingsChooseTheFormFromTheCallbackValue)
+{
+    struct Case {
+        const char* callback;
+        const char* target;  // null: no target
+        int calls;
+    };
+    const Case cases[] = {
+        {"'inv_good'", nullptr, 1}, {"inv_good", nullptr, 1}, {"nil", nullptr, 0},
+        {"'good'", "inv_obj", 1},   {"inv_good", "inv_obj", 1}, {"inv_good", "nil", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.callback) + " / " + (c.target ? c.target : "-"));
+        test::Run(std::string("inv_calls = 0; inv_cb = ") + c.callback + "; inv_tg = " + (c.target ? c.target : "nil"));
+        luabind::object cb = luabind::globals(L)["inv_cb"];
+        luabind::object tg = luabind::globals(L)["inv_tg"];
+        ph::Pointer<wf::Invocation> plain(c.target ? wf::NewScriptInvocation(cb, tg) : wf::NewScriptInvocation(cb));
+        plain->Release();
+        ph::Pointer<wf::InvocationArg<float>> arg(c.target ? wf::NewScriptInvocationArg<float>(cb, tg)
+                                                           : wf::NewScriptInvocationArg<float>(cb));
+        arg->Release();
+        test::LogCapture cap(4);
+        plain->Invoke();
+        arg->Invoke(1.0f);
+        EXPECT_EQ(test::Number("inv_calls"), 2 * c.calls);
+        EXPECT_TRUE(cap.lines().empty()) << cap.joined();
+    }
+}
+
 TEST_F(ScriptInvocationTest, ValueCallThroughAFunctionReference)
 {
     luabind::object twice = luabind::globals(L)["inv_good"];
