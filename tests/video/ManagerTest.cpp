@@ -168,15 +168,16 @@ TEST(VideoManager, RepeatOffAfterALoopStillEnds)
     EXPECT_GE(shown.size(), 10u);
 }
 
-// A movie in memory whose reads can be held, to catch a worker mid-decode.
+// A movie in memory whose reads on other threads than its creator's are held
+// until released, to catch a worker mid-decode.
 class GatedSource : public TheoraDataSource
 {
 public:
-    explicit GatedSource(const std::string& name) : mInner(name) {}
+    explicit GatedSource(const std::string& name) : mInner(name), mOwner(std::this_thread::get_id()) {}
     int read(void* output, int nBytes) override
     {
         std::unique_lock<std::mutex> lock(mMutex);
-        if (mHold) {
+        if (mHold && std::this_thread::get_id() != mOwner) {
             mBlocked = true;
             mChanged.notify_all();
             mChanged.wait(lock, [this] { return !mHold; });
@@ -188,11 +189,6 @@ public:
     unsigned long size() override { return mInner.size(); }
     unsigned long tell() override { return mInner.tell(); }
 
-    void hold()
-    {
-        std::lock_guard<std::mutex> lock(mMutex);
-        mHold = true;
-    }
     bool waitBlocked()
     {
         std::unique_lock<std::mutex> lock(mMutex);
@@ -207,9 +203,10 @@ public:
 
 private:
     TheoraMemoryFileDataSource mInner;
+    std::thread::id mOwner;
     std::mutex mMutex;
     std::condition_variable mChanged;
-    bool mHold = false;
+    bool mHold = true;
     bool mBlocked = false;
 };
 
@@ -219,7 +216,6 @@ TEST(VideoManager, DestroyWaitsForTheWorkerHoldingTheClip)
     TheoraVideoManager manager(4);
     GatedSource* gated = new GatedSource(videotest::movie("index.ogv"));
     TheoraVideoClip* clip = manager.createVideoClip(gated, TH_BGRX, 64);
-    gated->hold();
     ASSERT_TRUE(gated->waitBlocked());
 
     std::thread destroyer([&] { manager.destroyVideoClip(clip); });

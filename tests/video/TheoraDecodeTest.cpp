@@ -170,6 +170,26 @@ TEST(TheoraSeek, ShowsTheRequestedFrame)
     }
 }
 
+TEST(TheoraDecode, PowerOfTwoStrideSpacesTheRows)
+{
+    std::unique_ptr<TheoraDataSource> source(new TheoraMemoryFileDataSource(videotest::movie("odd.ogv")));
+    std::unique_ptr<TheoraVideoClip_Theora> pow2(new TheoraVideoClip_Theora(source.get(), TH_BGRX, 4, true));
+    pow2->openStream(source.release());
+    EXPECT_EQ(pow2->getWidth(), 80);
+    EXPECT_EQ(pow2->getSubFrameWidth(), 72);
+    EXPECT_EQ(pow2->getStride(), 128);
+    ASSERT_TRUE(pow2->decodeNextFrame());
+    ASSERT_TRUE(pow2->decodeNextFrame());
+    pow2->popFrame();
+    TheoraVideoFrame* frame = front(*pow2);
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->getBufferSize(), 128u * 48u * 4u);
+    for (int row : {0, 5, 15})
+        EXPECT_EQ(videotest::frameIndexFromGrey(frame->getBuffer()[4 * (row * 128 + 3)]), 1) << row;
+    // The gap between a row's end and the next row stays untouched.
+    EXPECT_EQ(frame->getBuffer()[4 * (5 * 128 + 100)], 0xFF);
+}
+
 TEST(TheoraAlpha, ColourLeftMaskRight)
 {
     std::unique_ptr<OpenClip> clip = open("alpha.ogv", TH_BGRA);

@@ -354,6 +354,10 @@ bool makeSet(std::string dir)
     ntsc.fpsDen = 1001;
     ok &= makeMovie(dir + "ntsc.ogv", ntsc);
 
+    MovieOptions odd = small;  // 72 wide: an encoded frame of 80 with padding on the right
+    odd.width = 72;
+    ok &= makeMovie(dir + "odd.ogv", odd);
+
     MovieOptions alpha = small;
     alpha.alpha = true;
     ok &= makeMovie(dir + "alpha.ogv", alpha);
