@@ -53,8 +53,11 @@ Font::~Font()
 void Font::Load(const ph::string& fileName)
 {
     const char* app = hge_->System_GetStateString(HGE_APPPATH);
+    ph::string folder = ph::normalizePathSeparators(app ? app : "");
+    if (!folder.empty() && folder.back() != '/')
+        folder += '/';
     ph::string name = ph::normalizePathSeparators(fileName);
-    ph::string path = ph::string(app ? app : "") + name;
+    ph::string path = folder + name;
     ph::string resolved = ph::resolveExistingPath(path);
     pugi::xml_document doc;
     if (resolved.empty() || !doc.load_file(resolved.c_str())) {
