@@ -1,6 +1,7 @@
 #pragma once
 #include "framework/Invocation.h"
 
+#include <cstddef>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -62,10 +63,14 @@ struct ScriptArg {
     ScriptArg(int v) : kind(kInteger), number(v) {}
     ScriptArg(bool v) : kind(kBool), number(v ? 1 : 0) {}
 
-    // Any engine object pointer.
-    template <class T, class = std::enable_if_t<std::is_base_of<ph::RefCounter, T>::value>>
+    ScriptArg(std::nullptr_t) {}
+
+    // Any engine object pointer. Other pointers (a C string included) are
+    // refused here rather than turned into a boolean.
+    template <class T>
     ScriptArg(T* o) : ScriptArg(static_cast<ph::RefCounter*>(o))
     {
+        static_assert(std::is_base_of<ph::RefCounter, T>::value, "only engine objects cross as pointers");
     }
 
     // Any point type with x and y (ph::Vector<float>).
