@@ -80,8 +80,10 @@ void Font::Load(const ph::string& fileName)
         if (id < 0 || id >= pageCount)
             continue;
         ph::string file = dir + page.attribute("file").as_string();
-        Texture* tex = renderer ? renderer->LoadTexture(file, false) : LoadTexture(file, ph::string());
-        pages_[id] = tex;
+        // Pages load as named: no probing, no cache.
+        Texture* tex = renderer ? renderer->LoadTexture(file, false) : new DX9Texture(file, false);
+        if (tex && tex->GetNativeTexture())
+            pages_[id] = tex;
         if (tex)
             tex->Release();
     }

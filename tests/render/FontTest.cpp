@@ -317,6 +317,12 @@ TEST(Font, DescriptorFolderWithMixedSeparators)
     pr::Font font("data\\fonts/m.fnt");
     ASSERT_FALSE(font.IsEmpty());
     EXPECT_NE(font.GetGlyph(u'A')->GetTexture(), nullptr);
+
+    // An application folder given without its trailing separator.
+    std::string folder = env.dir.path();
+    env.system->appPath = folder.substr(0, folder.size() - 1);
+    pr::Font again("data/fonts/m.fnt");
+    EXPECT_FALSE(again.IsEmpty());
 }
 
 TEST(ResourceCache, KeysRetriesAndTheSystemFont)
