@@ -191,6 +191,14 @@ TEST_F(GlRender, ClipRectanglesLimitDrawing)
     inner.height = 30;
     context->ApplyClipRect(inner);  // cut to 50..110 x 10..30
     pr::RenderRect(ph::Rect(0, 0, kWidth, kHeight), 0xFFFF0000);
+    pr::IntRect apart;
+    apart.x = 200;
+    apart.y = 0;
+    apart.width = 50;
+    apart.height = 50;
+    context->ApplyClipRect(apart);  // no overlap with the clip around it: nothing at all
+    pr::RenderRect(ph::Rect(0, 0, kWidth, kHeight), 0xFFFFFFFF);
+    context->ResetClipRect();
     context->ResetClipRect();
     pr::RenderRect(ph::Rect(0, 40, kWidth, 10), 0xFF00FF00);  // the outer clip again
     context->ResetClipRect();
@@ -201,6 +209,7 @@ TEST_F(GlRender, ClipRectanglesLimitDrawing)
     EXPECT_EQ(Pixel(49, 20), kClear);
     EXPECT_EQ(Pixel(60, 31), kClear);
     EXPECT_EQ(Pixel(111, 20), kClear);
+    EXPECT_EQ(Pixel(210, 20), kClear);
     EXPECT_EQ(Pixel(20, 45), 0xFF00FF00u);
     EXPECT_EQ(Pixel(5, 45), kClear);
     EXPECT_EQ(Pixel(115, 45), kClear);
