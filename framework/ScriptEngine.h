@@ -2,6 +2,7 @@
 #include "framework/ScriptInvocation.h"
 
 #include <functional>
+#include <initializer_list>
 #include <string>
 
 struct lua_State;
@@ -38,6 +39,19 @@ public:
     // The key hook's form (the application and a key code); its failure line
     // reads "... cast runtime error".
     static void CallGlobal(const std::string& name, const wf::ScriptArg& first, const wf::ScriptArg& second);
+
+    // Calls of a global whose first result the engine needs (the console's
+    // command text, the message box screen). Failures are logged as CallGlobal
+    // logs them. As text: a string or a number; false when the call failed.
+    static bool CallGlobalForText(const std::string& name, std::initializer_list<wf::ScriptArg> arguments,
+                                  std::string& result);
+    // As an engine object (of any registered class): null when the call failed
+    // or answered with something else. Not retained.
+    static ph::RefCounter* CallGlobalForObject(const std::string& name,
+                                               std::initializer_list<wf::ScriptArg> arguments);
+
+    // A full garbage collection (once per frame).
+    static void CollectGarbage();
 
     // package.path = package.path .. ";" .. text; the stack is left as it was.
     static void AppendPackagePath(lua_State* L, const std::string& text);

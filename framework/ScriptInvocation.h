@@ -54,7 +54,7 @@ private:
 // engine objects arrive as the Lua objects of their registered classes (the
 // same Lua object for a script subclass), numbers as numbers, points as "Point".
 struct ScriptArg {
-    enum Kind { kNil, kObject, kNumber, kInteger, kBool, kPoint };
+    enum Kind { kNil, kObject, kNumber, kInteger, kBool, kPoint, kString };
 
     ScriptArg() = default;
     ScriptArg(ph::RefCounter* o) : kind(o ? kObject : kNil), object(o) {}
@@ -64,6 +64,9 @@ struct ScriptArg {
     ScriptArg(bool v) : kind(kBool), number(v ? 1 : 0) {}
 
     ScriptArg(std::nullptr_t) {}
+    // Text is not copied: it must outlive the call.
+    ScriptArg(const char* s) : kind(s ? kString : kNil), text(s), length(s ? std::char_traits<char>::length(s) : 0) {}
+    ScriptArg(const std::string& s) : kind(kString), text(s.data()), length(s.size()) {}
 
     // Any engine object pointer. Other pointers (a C string included) are
     // refused here rather than turned into a boolean.
@@ -84,6 +87,8 @@ struct ScriptArg {
     ph::RefCounter* object = nullptr;
     double number = 0;
     float x = 0, y = 0;
+    const char* text = nullptr;
+    size_t length = 0;
 };
 
 namespace script {

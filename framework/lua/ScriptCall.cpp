@@ -104,6 +104,9 @@ void PushArg(lua_State* L, const ScriptArg& a)
     case ScriptArg::kPoint:
         luabind::detail::convert_to_lua(L, ph::Vector<float>(a.x, a.y));
         break;
+    case ScriptArg::kString:
+        lua_pushlstring(L, a.text, a.length);
+        break;
     }
 }
 
@@ -145,15 +148,18 @@ void InvokeMethod(const std::string& name, const LuaRef& target, const ScriptArg
     });
 }
 
-CallStatus CallGlobalArgs(lua_State* L, const std::string& name, const ScriptArg* args, int count)
+CallStatus CallGlobalArgs(lua_State* L, const std::string& name, const ScriptArg* args, int count,
+                          luabind::object* result)
 {
     return SafeCall(L, [&] {
         PushGlobalCaller(L);
         lua_pushlstring(L, name.data(), name.size());
         for (int i = 0; i < count; ++i)
             PushArg(L, args[i]);
-        if (!ProtectedCall(L, 1 + count, 0))
+        if (!ProtectedCall(L, 1 + count, result ? 1 : 0))
             throw luabind::error(L);
+        if (result)
+            *result = luabind::object(luabind::from_stack(L, -1));
     });
 }
 

@@ -93,7 +93,9 @@ void PushMethodCaller(lua_State* L);
 // Pushes one engine argument (may throw for an unregistered class).
 void PushArg(lua_State* L, const ScriptArg& argument);
 // _G[name](args...) through the global caller; the status says how it ended.
-CallStatus CallGlobalArgs(lua_State* L, const std::string& name, const ScriptArg* args, int count);
+// With `result`, the first result is kept there.
+CallStatus CallGlobalArgs(lua_State* L, const std::string& name, const ScriptArg* args, int count,
+                          luabind::object* result = nullptr);
 
 template <class A>
 void PushValue(lua_State* L, const A& value)

@@ -231,6 +231,50 @@ void ScriptEngine::CallGlobal(const std::string& name, const wf::ScriptArg& firs
     logCallFailure(name, wf::script::CallGlobalArgs(L, name, args, 2), " cast runtime error");
 }
 
+bool ScriptEngine::CallGlobalForText(const std::string& name, std::initializer_list<wf::ScriptArg> arguments,
+                                     std::string& result)
+{
+    result.clear();
+    lua_State* L = GetState().state_;
+    if (!L)
+        return false;
+    luabind::object value;
+    const CallStatus status =
+        wf::script::CallGlobalArgs(L, name, arguments.begin(), int(arguments.size()), &value);
+    logCallFailure(name, status, " runtime error");
+    if (status != CallStatus::kOk)
+        return false;
+    const int type = luabind::type(value);
+    if (type == LUA_TSTRING || type == LUA_TNUMBER) {
+        wf::script::StackGuard guard(L);
+        value.push(L);
+        result = GetErrorMessage(L);
+    }
+    return true;
+}
+
+ph::RefCounter* ScriptEngine::CallGlobalForObject(const std::string& name,
+                                                  std::initializer_list<wf::ScriptArg> arguments)
+{
+    lua_State* L = GetState().state_;
+    if (!L)
+        return nullptr;
+    luabind::object value;
+    const CallStatus status =
+        wf::script::CallGlobalArgs(L, name, arguments.begin(), int(arguments.size()), &value);
+    logCallFailure(name, status, " runtime error");
+    if (status != CallStatus::kOk || luabind::type(value) != LUA_TUSERDATA)
+        return nullptr;
+    boost::optional<ph::RefCounter*> object = luabind::object_cast_nothrow<ph::RefCounter*>(value);
+    return object ? *object : nullptr;
+}
+
+void ScriptEngine::CollectGarbage()
+{
+    if (lua_State* L = GetState().state_)
+        lua_gc(L, LUA_GCCOLLECT, 0);
+}
+
 void ScriptEngine::AppendPackagePath(lua_State* L, const std::string& text)
 {
     wf::script::StackGuard guard(L);

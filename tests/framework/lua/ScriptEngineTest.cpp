@@ -119,6 +119,51 @@ TEST_F(ScriptEngineTest, CallGlobalPassesEngineObjectsAndTheKeyCode)
     EXPECT_EQ(texts(cap), (Lines{"no key 13", "script call function cg_key_fails cast runtime error"}));
 }
 
+TEST_F(ScriptEngineTest, CallsForTextAndObjectResults)
+{
+    test::Run("function fr_text(w, cmd) return w:GetName() .. ':' .. cmd end\n"
+              "function fr_number() return 42 end\n"
+              "function fr_nothing() end\n"
+              "function fr_raise() error('no answer', 0) end\n"
+              "fr_widget = Widget('made'); fr_widget:Release()\n"
+              "function fr_object() return fr_widget end\n"
+              "function fr_point() return Point(1, 2) end\n"
+              "function fr_table() return {} end");
+    ph::Pointer<test::Widget> w(new test::Widget("console"));
+    w->Release();
+
+    struct TextCase {
+        const char* name;
+        bool ok;
+        const char* text;
+        Lines lines;
+    };
+    const TextCase textCases[] = {
+        {"fr_text", true, "console:help", {}},
+        {"fr_number", true, "42", {}},
+        {"fr_nothing", true, "", {}},
+        {"fr_raise", false, "", {"no answer", "script call function fr_raise runtime error"}},
+        {"fr_missing", false, "", {"attempt to call a nil value", "script call function fr_missing runtime error"}},
+    };
+    for (const TextCase& c : textCases) {
+        test::LogCapture cap(4);
+        std::string text = "stale";
+        EXPECT_EQ(ScriptEngine::CallGlobalForText(c.name, {w.get(), "help"}, text), c.ok) << c.name;
+        EXPECT_EQ(text, c.text) << c.name;
+        EXPECT_EQ(texts(cap), c.lines) << c.name;
+    }
+
+    luabind::object made = luabind::globals(L)["fr_widget"];
+    EXPECT_EQ(ScriptEngine::CallGlobalForObject("fr_object", {}),
+              static_cast<ph::RefCounter*>(luabind::object_cast<test::Widget*>(made)));
+    EXPECT_EQ(ScriptEngine::CallGlobalForObject("fr_point", {}), nullptr);
+    EXPECT_EQ(ScriptEngine::CallGlobalForObject("fr_table", {}), nullptr);
+    test::LogCapture cap(4);
+    EXPECT_EQ(ScriptEngine::CallGlobalForObject("fr_raise", {}), nullptr);
+    EXPECT_EQ(texts(cap), (Lines{"no answer", "script call function fr_raise runtime error"}));
+    test::Run("fr_widget = nil");
+}
+
 // A script that guards its globals with a raising __index must not take the
 // engine down: the lookup happens inside the protected call.
 TEST_F(ScriptEngineTest, CallGlobalSurvivesStrictGlobals)
