@@ -2,10 +2,11 @@
 //   sprites    10,000 rotated pr::Sprite draws per frame
 //   text       a screen of SystemFont text per frame
 //   particles  20 emitters at full rate (500 particles each), updated and drawn
-// Prints frames per second and the nanoseconds per sprite, glyph and particle spent
-// inside the rendering layer's calls: the system layer's batching and the driver's
-// work on each flushed batch are included (with llvmpipe that is most of it), the
-// frame's end and present are not. Figures only; nothing passes or fails.
+// Prints frames per second and the main thread's CPU nanoseconds per sprite, glyph
+// and particle spent inside the rendering layer's calls: the system layer's
+// batching and the driver's main-thread work on each flushed batch are included,
+// llvmpipe's rasterizer threads, the frame's end and the present are not.
+// Figures only; nothing passes or fails.
 //
 //   render_bench [--seconds S]
 #include "foundation/FileSystem.h"
@@ -15,6 +16,8 @@
 #include "render/ResourceCache.h"
 #include "render/Sprite.h"
 #include "system/HGE_Impl.h"
+
+#include <time.h>
 
 #include <chrono>
 #include <cmath>
@@ -33,10 +36,17 @@ constexpr int kWidth = 1280, kHeight = 720;
 
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
+double ThreadCpuSeconds()
+{
+    timespec ts;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return ts.tv_sec + ts.tv_nsec * 1e-9;
+}
+
 struct Figures {
     int frames = 0;
     double wall = 0;   // seconds for whole frames
-    double work = 0;   // seconds inside the measured calls
+    double work = 0;   // main-thread CPU seconds inside the measured calls
 };
 
 // Runs frames for `seconds`; `draw` is timed on its own, the frame around it as a whole.
@@ -54,9 +64,9 @@ Figures Run(pr::RenderContext& context, double seconds, const std::function<void
     while (Seconds(Clock::now() - start) < seconds) {
         if (!context.BeginFrame())
             continue;
-        Clock::time_point t0 = Clock::now();
+        double t0 = ThreadCpuSeconds();
         draw();
-        f.work += Seconds(Clock::now() - t0);
+        f.work += ThreadCpuSeconds() - t0;
         context.EndFrame();
         ++f.frames;
     }
@@ -68,7 +78,7 @@ void Report(const char* name, const Figures& f, double itemsPerFrame, const char
 {
     double fps = f.frames / f.wall;
     double ns = f.frames ? f.work * 1e9 / (f.frames * itemsPerFrame) : 0;
-    std::printf("%-10s %8.0f %-9s per frame  %7.1f fps  %7.1f ns per %s\n", name, itemsPerFrame, unit, fps, ns,
+    std::printf("%-10s %8.0f %-9s per frame  %7.1f fps  %7.1f ns CPU per %s\n", name, itemsPerFrame, unit, fps, ns,
                 unit);
 }
 
