@@ -3,6 +3,7 @@
 #include "video/src/TheoraDataSource.h"
 #include "video/src/TheoraException.h"
 #include "video/src/TheoraFrameQueue.h"
+#include "video/src/TheoraTimer.h"
 #include "video/src/TheoraVideoClip.h"
 #include "video/src/TheoraVideoFrame.h"
 #include "video/src/TheoraVideoManager.h"
@@ -150,6 +151,20 @@ TEST(VideoManager, WorkersFeedPlaybackToTheEnd)
     ASSERT_FALSE(shown.empty());
     EXPECT_EQ(shown.front(), 5u);
     EXPECT_EQ(shown.back(), 9u);
+
+    // Restart while workers decode: the stream starts again at frame 0.
+    other->getTimer()->seek(2.0f);
+    other->restart();
+    EXPECT_FLOAT_EQ(other->getTimePosition(), 0.0f);
+    EXPECT_TRUE(eventually([&] {
+        TheoraVideoFrame* frame = other->getNextFrame();
+        return frame && frame->getFrameNumber() == 0u && frame->mIteration == 0;
+    }));
+    // Stop empties the queue and asks for the start again.
+    other->stop();
+    EXPECT_TRUE(other->isPaused());
+    EXPECT_TRUE(eventually([&] { return other->getNumReadyFrames() == 10; }));
+    EXPECT_EQ(other->getFrameQueue()->getFirstAvailableFrame()->getFrameNumber(), 0u);
     manager.destroyVideoClip(small);
     manager.destroyVideoClip(other);
 }
