@@ -110,8 +110,10 @@ void Font::Load(const ph::string& fileName)
             codes_[id] = i;
         int pageId = c.attribute("page").as_int();
         if (pageId >= 0 && pageId < pageCount) {
-            Sprite* s = new Sprite(pages_[pageId].get(), c.attribute("x").as_float(), c.attribute("y").as_float(),
-                                   c.attribute("width").as_float(), c.attribute("height").as_float());
+            Sprite* s = new Sprite(pages_[pageId].get(), static_cast<float>(c.attribute("x").as_int()),
+                                   static_cast<float>(c.attribute("y").as_int()),
+                                   static_cast<float>(c.attribute("width").as_int()),
+                                   static_cast<float>(c.attribute("height").as_int()));
             s->SetHotSpot(0, 0);
             glyphs_[i] = s;
         }

@@ -50,7 +50,8 @@ Sprite::Sprite(Texture* texture, float x, float y, float width, float height)
     : texture_(texture), hge_(AcquireSystem())
 {
     InitQuad();
-    if (texture) {
+    // A texture without pixels (its creation failed) counts as 1 x 1, never as 0.
+    if (texture && texture->GetWidth() > 0 && texture->GetHeight() > 0) {
         texWidth_ = static_cast<float>(texture->GetWidth());
         texHeight_ = static_cast<float>(texture->GetHeight());
     }
