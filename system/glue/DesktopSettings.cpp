@@ -1,0 +1,96 @@
+#include "system/glue/DesktopSettings.h"
+
+#include "foundation/Log.h"
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+#include <vector>
+
+namespace wf {
+
+const char* const DesktopSettings::kSection = "Control Panel\\Desktop";
+
+DesktopSettings::Values DesktopSettings::Load() const
+{
+    Values values;
+    std::ifstream in(path_, std::ios::binary);
+    if (!in)
+        return values;
+    std::string line;
+    bool inSection = false;
+    const std::string header = std::string("[") + kSection + "]";
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (line.empty() || line[0] == ';')
+            continue;
+        if (line[0] == '[') {
+            inSection = line == header;
+            continue;
+        }
+        size_t eq = line.find('=');
+        if (!inSection || eq == std::string::npos || eq == 0)
+            continue;
+        values[line.substr(0, eq)] = line.substr(eq + 1);
+    }
+    return values;
+}
+
+bool DesktopSettings::Save(const Values& values) const
+{
+    if (path_.empty())
+        return false;
+    std::ostringstream text;
+    text << '[' << kSection << "]\n";
+    for (const auto& kv : values)
+        text << kv.first << '=' << kv.second << '\n';
+    const std::string body = text.str();
+
+    std::vector<char> temp(path_.begin(), path_.end());
+    const char suffix[] = ".XXXXXX";
+    temp.insert(temp.end(), suffix, suffix + sizeof suffix);  // with the terminator
+    int fd = ::mkstemp(temp.data());
+    if (fd < 0) {
+        PH_LOG(1) << "desktop settings: cannot write " << path_;
+        return false;
+    }
+    bool ok = ::write(fd, body.data(), body.size()) == static_cast<ssize_t>(body.size());
+    ok = (::close(fd) == 0) && ok;
+    ok = ok && std::rename(temp.data(), path_.c_str()) == 0;
+    if (!ok) {
+        ::unlink(temp.data());
+        PH_LOG(1) << "desktop settings: cannot write " << path_;
+    }
+    return ok;
+}
+
+ph::string DesktopSettings::Get(const ph::string& name) const
+{
+    Values values = Load();
+    auto it = values.find(name);
+    return it == values.end() ? ph::string() : it->second;
+}
+
+bool DesktopSettings::Has(const ph::string& name) const { return Load().count(name) != 0; }
+
+bool DesktopSettings::Set(const ph::string& name, const ph::string& value)
+{
+    if (name.empty() || name.find_first_of("=\r\n[") != ph::string::npos ||
+        value.find_first_of("\r\n") != ph::string::npos)
+        return false;  // would break the file's lines
+    Values values = Load();
+    values[name] = value;
+    return Save(values);
+}
+
+bool DesktopSettings::Remove(const ph::string& name)
+{
+    Values values = Load();
+    if (values.erase(name) == 0)
+        return true;
+    return Save(values);
+}
+
+}  // namespace wf

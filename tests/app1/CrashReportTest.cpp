@@ -1,0 +1,170 @@
+#include "framework/CrashReporter.h"
+
+#include "foundation/Log.h"
+#include "support/LogCapture.h"
+
+#include <minizip/unzip.h>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <stdexcept>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+// Reads one entry of a zip archive; false when the archive or entry is missing.
+bool readZipEntry(const std::string& zipPath, const std::string& name, std::string* out)
+{
+    unzFile zip = unzOpen(zipPath.c_str());
+    if (!zip)
+        return false;
+    bool ok = unzLocateFile(zip, name.c_str(), 1) == UNZ_OK && unzOpenCurrentFile(zip) == UNZ_OK;
+    if (ok) {
+        char buf[4096];
+        int n;
+        out->clear();
+        while ((n = unzReadCurrentFile(zip, buf, sizeof buf)) > 0)
+            out->append(buf, static_cast<size_t>(n));
+        ok = n == 0;
+        unzCloseCurrentFile(zip);
+    }
+    unzClose(zip);
+    return ok;
+}
+
+bool exists(const std::string& path) { return ::access(path.c_str(), F_OK) == 0; }
+
+// Runs `body` in a forked child (the handlers are process-wide and a crash must
+// not take the test runner with it); returns the child's wait status.
+template <class F>
+int runChild(F body)
+{
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        // Nothing may catch in the child (the test framework would): an exception
+        // leaving this frame goes straight to std::terminate.
+        [&]() noexcept { body(); }();
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return status;
+}
+
+[[noreturn]] void crashBySegv()
+{
+    volatile int* volatile nowhere = nullptr;
+    *nowhere = 42;
+    ::_exit(3);
+}
+
+[[noreturn]] void crashByUncaughtException() { throw std::runtime_error("boom from the test"); }
+
+[[noreturn]] void crashByAbort() { std::abort(); }
+
+// Exit codes of a child whose checks before the crash failed.
+enum { kBadReportPath = 10, kBadFolder = 11 };
+
+TEST(CrashReportTest, FatalFaultsWriteTheFirstFreeArchiveThenDieByTheirSignal)
+{
+    struct Case {
+        const char* what;
+        void (*crash)();
+        int signal;
+        const char* snapshotText;
+    };
+    const Case cases[] = {
+        {"SIGSEGV", crashBySegv, SIGSEGV, "SIGSEGV"},
+        {"uncaught exception", crashByUncaughtException, SIGABRT, "boom from the test"},
+        {"abort", crashByAbort, SIGABRT, "SIGABRT"},
+    };
+    for (const Case& c : cases) {
+        test::TempDir dir;
+        // Two older reports: the new one must become number 2.
+        dir.write("memory.dmp0.zip", "old");
+        dir.write("memory.dmp1.zip", "old");
+        const std::string log = "12:00:00.000 ERROR: something went wrong\nsecond line\n";
+        dir.write("Log.log", log);
+        int status = runChild([&] {
+            gLogFilePath = "elsewhere.log";
+            InstallCrashReporter(dir.path(), "Veylmoor");
+            if (GetCrashReportPath() != dir.path() + "memory.dmp2.zip")
+                ::_exit(kBadReportPath);
+            // A second set-up only replaces the remembered folder.
+            InstallCrashReporter("/nonexistent/", "Other");
+            if (GetCrashFolder() != "/nonexistent/" || GetCrashReportPath() != dir.path() + "memory.dmp2.zip")
+                ::_exit(kBadFolder);
+            // The log in use at crash time is the one archived.
+            gLogFilePath = dir.file("Log.log");
+            c.crash();
+        });
+        ASSERT_TRUE(WIFSIGNALED(status)) << c.what << ": exit code " << (WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+        EXPECT_EQ(WTERMSIG(status), c.signal) << c.what;
+
+        const std::string report = dir.file("memory.dmp2.zip");
+        std::string snapshot, archivedLog;
+        ASSERT_TRUE(readZipEntry(report, "snapshot.txt", &snapshot)) << c.what;
+        EXPECT_NE(snapshot.find(c.snapshotText), std::string::npos) << snapshot;
+        EXPECT_NE(snapshot.find("Application: Veylmoor"), std::string::npos) << snapshot;
+        EXPECT_NE(snapshot.find("Backtrace:"), std::string::npos) << snapshot;
+        ASSERT_TRUE(readZipEntry(report, "log.txt", &archivedLog)) << c.what;
+        EXPECT_EQ(archivedLog, log) << c.what;
+        EXPECT_EQ(dir.read("memory.dmp0.zip"), "old");
+        EXPECT_EQ(dir.read("memory.dmp1.zip"), "old");
+        EXPECT_FALSE(exists(dir.file("memory.dmp3.zip"))) << "one crash, one report";
+    }
+}
+
+TEST(CrashReportTest, MissingLogGivesAnEmptyEntryAndATakenNameIsSkipped)
+{
+    test::TempDir dir;
+    int status = runChild([&] {
+        gLogFilePath = dir.file("no-such.log");
+        InstallCrashReporter(dir.path(), "Veylmoor");
+        // Another process claimed the chosen name after the set-up.
+        dir.write("memory.dmp0.zip", "taken");
+        crashBySegv();
+    });
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), SIGSEGV);
+    EXPECT_EQ(dir.read("memory.dmp0.zip"), "taken");
+    std::string archivedLog = "not read";
+    ASSERT_TRUE(readZipEntry(dir.file("memory.dmp1.zip"), "log.txt", &archivedLog));
+    EXPECT_EQ(archivedLog, "");
+}
+
+TEST(CrashReportTest, StackOverflowIsReportedOnTheAlternateStack)
+{
+    test::TempDir dir;
+    int status = runChild([&] {
+        gLogFilePath = dir.file("Log.log");
+        InstallCrashReporter(dir.path(), "Veylmoor");
+        struct Recurse {
+            static int down(volatile int depth)
+            {
+                volatile char pad[4096];
+                pad[0] = static_cast<char>(depth);
+                if (depth < 0)
+                    return 0;  // never: the stack runs out first
+                return down(depth + 1) + pad[0];
+            }
+        };
+        Recurse::down(0);
+    });
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), SIGSEGV);
+    std::string snapshot;
+    EXPECT_TRUE(readZipEntry(dir.file("memory.dmp0.zip"), "snapshot.txt", &snapshot));
+}
+
+TEST(CrashReportTest, IntToStringIsDecimal)
+{
+    EXPECT_EQ(IntToString(0), "0");
+    EXPECT_EQ(IntToString(42), "42");
+    EXPECT_EQ(IntToString(-7), "-7");
+}
+
+}  // namespace
