@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -25,6 +26,15 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// CPU time of the calling thread, in microseconds: what the main thread
+// spends, without the time it waits while the machine is busy elsewhere.
+double threadCpuMicros()
+{
+    timespec ts;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1e6 + ts.tv_nsec / 1e3;
+}
 
 double seconds(Clock::time_point from)
 {
@@ -167,18 +177,18 @@ void mainThreadCost(const std::vector<unsigned char>& file, int workers, double 
     auto next = Clock::now();
     auto start = Clock::now();
     while (seconds(start) < runSeconds) {
-        auto begin = Clock::now();
+        double begin = threadCpuMicros();
         clip->update(1.0f / 60.0f);
         TheoraVideoFrame* frame = clip->getNextFrame();
         double copy = 0;
         if (frame) {
-            auto copyStart = Clock::now();
+            double copyStart = threadCpuMicros();
             std::memcpy(texture.data(), frame->getBuffer(), std::min(texture.size(), frame->getBufferSize()));
-            copy = seconds(copyStart) * 1e6;
+            copy = threadCpuMicros() - copyStart;
             copies.push_back(copy);
             clip->popFrame();
         }
-        double total = seconds(begin) * 1e6;
+        double total = threadCpuMicros() - begin;
         totals.push_back(total);
         library.push_back(total - copy);
         next += tick;
@@ -194,7 +204,8 @@ void mainThreadCost(const std::vector<unsigned char>& file, int workers, double 
         std::printf("  %-34s mean %6.0f us, median %6.0f us, max %6.0f us\n", what, sum / v.size(), v[v.size() / 2],
                     v.back());
     };
-    std::printf("main thread, %dx%d movie at 30 fps shown at 60 Hz for %.1f s: %zu frames shown, %d dropped\n",
+    std::printf("main thread CPU time, %dx%d movie at 30 fps shown at 60 Hz for %.1f s: %zu frames shown, "
+                "%d dropped\n",
                 clip->getWidth(), clip->getHeight(), runSeconds, copies.size(), clip->getNumDroppedFrames());
     report("per game frame, all:", totals);
     report("per game frame, library calls:", library);
