@@ -18,10 +18,10 @@ namespace {
 struct FontEnv {
     RenderEnv env;
     pr::Font* font = nullptr;
-    explicit FontEnv(const MetricFont& spec = MetricFont())
+    explicit FontEnv(const MetricFont& shape = MetricFont())
     {
         env.MakeDir("fonts");
-        WriteMetricFont(env.Path("fonts/"), "metric.fnt", spec);
+        WriteMetricFont(env.Path("fonts/"), "metric.fnt", shape);
         font = new pr::Font("fonts/metric.fnt");
     }
     ~FontEnv() { font->Release(); }
@@ -237,27 +237,27 @@ TEST(Font, DamagedDescriptors)
 {
     struct Case {
         const char* label;
-        MetricFont spec;
+        MetricFont shape;
         int glyphs;
         bool textured;
     };
-    auto spec = [](auto change) {
+    auto shape = [](auto change) {
         MetricFont m;
         change(m);
         return m;
     };
     const std::vector<Case> cases = {
-        {"count below the elements", spec([](MetricFont& m) { m.count = 10; }), 10, true},
-        {"negative count", spec([](MetricFont& m) { m.count = -7; }), 0, false},
-        {"huge count", spec([](MetricFont& m) { m.count = 2000000000; }), 97, true},
-        {"negative pages", spec([](MetricFont& m) { m.pages = -3; }), 97, false},
-        {"huge pages", spec([](MetricFont& m) { m.pages = 2000000000; }), 97, true},
-        {"page id out of range", spec([](MetricFont& m) { m.pageId = 5; }), 97, false},
-        {"missing page image", spec([](MetricFont& m) { m.writePage = false; }), 97, false},
+        {"count below the elements", shape([](MetricFont& m) { m.count = 10; }), 10, true},
+        {"negative count", shape([](MetricFont& m) { m.count = -7; }), 0, false},
+        {"huge count", shape([](MetricFont& m) { m.count = 2000000000; }), 97, true},
+        {"negative pages", shape([](MetricFont& m) { m.pages = -3; }), 97, false},
+        {"huge pages", shape([](MetricFont& m) { m.pages = 2000000000; }), 97, true},
+        {"page id out of range", shape([](MetricFont& m) { m.pageId = 5; }), 97, false},
+        {"missing page image", shape([](MetricFont& m) { m.writePage = false; }), 97, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        MetricFont m = c.spec;
+        MetricFont m = c.shape;
         if (m.count == -7) {
             // WriteMetricFont writes -1 as "all": put the negative count in by hand.
             RenderEnv env;

@@ -74,15 +74,15 @@ std::vector<int> MetricFont::Codes() const
     return codes;
 }
 
-std::string WriteMetricFont(const std::string& dir, const std::string& name, const MetricFont& spec)
+std::string WriteMetricFont(const std::string& dir, const std::string& name, const MetricFont& shape)
 {
-    std::vector<int> codes = spec.Codes();
+    std::vector<int> codes = shape.Codes();
     std::string page = name + "_page.png";
     std::ostringstream xml;
     xml << "<?xml version=\"1.0\"?>\n<font>\n"
-        << "  <common lineHeight=\"16\" base=\"12\" scaleW=\"128\" scaleH=\"128\" pages=\"" << spec.pages << "\"/>\n"
-        << "  <pages><page id=\"" << spec.pageId << "\" file=\"" << page << "\"/></pages>\n"
-        << "  <chars count=\"" << (spec.count < 0 ? static_cast<int>(codes.size()) : spec.count) << "\">\n";
+        << "  <common lineHeight=\"16\" base=\"12\" scaleW=\"128\" scaleH=\"128\" pages=\"" << shape.pages << "\"/>\n"
+        << "  <pages><page id=\"" << shape.pageId << "\" file=\"" << page << "\"/></pages>\n"
+        << "  <chars count=\"" << (shape.count < 0 ? static_cast<int>(codes.size()) : shape.count) << "\">\n";
     for (size_t i = 0; i < codes.size(); ++i) {
         int x = static_cast<int>(i % 16) * 8, y = static_cast<int>(i / 16) * 12;
         xml << "    <char id=\"" << codes[i] << "\" x=\"" << x << "\" y=\"" << y
@@ -90,7 +90,7 @@ std::string WriteMetricFont(const std::string& dir, const std::string& name, con
     }
     xml << "  </chars>\n</font>\n";
     std::ofstream(dir + name) << xml.str();
-    if (spec.writePage) {
+    if (shape.writePage) {
         // A solid box per glyph with a one-pixel transparent frame.
         WritePng(dir + page, 128, 128, [](int x, int y) {
             return (x % 8 == 0 || y % 12 == 0) ? 0x00000000u : 0xFFFFFFFFu;

@@ -30,7 +30,7 @@ struct MetricFont {
     std::vector<int> Codes() const;
 };
 // Writes dir/name (descriptor) and dir/<page>.png; returns the descriptor text.
-std::string WriteMetricFont(const std::string& dir, const std::string& name, const MetricFont& spec = MetricFont());
+std::string WriteMetricFont(const std::string& dir, const std::string& name, const MetricFont& shape = MetricFont());
 
 // Fields of a particle record at the offsets of the 128-byte format.
 struct ParticleRecord {
