@@ -81,6 +81,7 @@ private:
     ~ScriptEngine();
     ScriptEngine(const ScriptEngine&) = delete;
     ScriptEngine& operator=(const ScriptEngine&) = delete;
+    void closeState();
 
     lua_State* state_ = nullptr;
 };

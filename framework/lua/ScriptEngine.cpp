@@ -16,9 +16,18 @@ namespace {
 
 bool gPackagePathExtended = false;
 bool gClosing = false;
-// The open state, kept outside the singleton so that script references
-// destroyed during static destruction can ask without touching it.
+// The open state, kept outside the singleton: code that runs while the
+// singleton is being destroyed (finalizers, script references) asks here.
 lua_State* gOpenState = nullptr;
+bool gCreated = false;
+
+// The open state, creating the engine on first use.
+lua_State* openState()
+{
+    if (!gCreated)
+        ScriptEngine::GetState();
+    return gOpenState;
+}
 
 struct CloseHandler {
     const void* key;
@@ -100,12 +109,13 @@ ScriptEngine::~ScriptEngine()
     // Exit time: the logging library may already be gone, so nothing may log
     // from the destructors that closing runs.
     gLogLevel = -1;
-    Close();
+    closeState();
 }
 
 ScriptEngine& ScriptEngine::GetState()
 {
     static ScriptEngine engine;
+    gCreated = true;
     return engine;
 }
 
@@ -115,8 +125,13 @@ bool ScriptEngine::IsLive(lua_State* L) { return L && gOpenState == L; }
 
 void ScriptEngine::Close()
 {
-    ScriptEngine& engine = GetState();
-    if (!engine.state_ || gClosing)
+    if (gOpenState)
+        GetState().closeState();
+}
+
+void ScriptEngine::closeState()
+{
+    if (!state_ || gClosing)
         return;
     gClosing = true;
     {
@@ -130,9 +145,9 @@ void ScriptEngine::Close()
             if (handler.run)
                 handler.run();
         }
-        lua_gc(engine.state_, LUA_GCCOLLECT, 0);
-        lua_close(engine.state_);
-        engine.state_ = nullptr;
+        lua_gc(state_, LUA_GCCOLLECT, 0);
+        lua_close(state_);
+        state_ = nullptr;
         gOpenState = nullptr;
     }
     gClosing = false;
@@ -157,7 +172,7 @@ void ScriptEngine::RemoveCloseHandler(const void* key)
 
 bool ScriptEngine::DoString(const char* text)
 {
-    lua_State* L = GetState().state_;
+    lua_State* L = openState();
     if (!L || !text) {
         LogError(std::string("Lua do string error:\n") + (L ? "no text" : "the Lua state is closed"));
         return false;
@@ -167,7 +182,7 @@ bool ScriptEngine::DoString(const char* text)
 
 bool ScriptEngine::DoFile(const std::string& path)
 {
-    lua_State* L = GetState().state_;
+    lua_State* L = openState();
     if (!L) {
         LogError("Lua do file error:\nthe Lua state is closed");
         return false;
@@ -208,7 +223,7 @@ bool ScriptEngine::DoFile(const std::string& path)
 
 void ScriptEngine::CallGlobal(const std::string& name)
 {
-    lua_State* L = GetState().state_;
+    lua_State* L = openState();
     if (!L)
         return;
     logCallFailure(name, wf::script::CallGlobalArgs(L, name, nullptr, 0), " runtime error");
@@ -216,7 +231,7 @@ void ScriptEngine::CallGlobal(const std::string& name)
 
 void ScriptEngine::CallGlobal(const std::string& name, const wf::ScriptArg& argument)
 {
-    lua_State* L = GetState().state_;
+    lua_State* L = openState();
     if (!L)
         return;
     logCallFailure(name, wf::script::CallGlobalArgs(L, name, &argument, 1), " runtime error");
@@ -224,7 +239,7 @@ void ScriptEngine::CallGlobal(const std::string& name, const wf::ScriptArg& argu
 
 void ScriptEngine::CallGlobal(const std::string& name, const wf::ScriptArg& first, const wf::ScriptArg& second)
 {
-    lua_State* L = GetState().state_;
+    lua_State* L = openState();
     if (!L)
         return;
     const wf::ScriptArg args[2] = {first, second};
@@ -235,7 +250,7 @@ bool ScriptEngine::CallGlobalForText(const std::string& name, std::initializer_l
                                      std::string& result)
 {
     result.clear();
-    lua_State* L = GetState().state_;
+    lua_State* L = openState();
     if (!L)
         return false;
     luabind::object value;
@@ -256,7 +271,7 @@ bool ScriptEngine::CallGlobalForText(const std::string& name, std::initializer_l
 ph::RefCounter* ScriptEngine::CallGlobalForObject(const std::string& name,
                                                   std::initializer_list<wf::ScriptArg> arguments)
 {
-    lua_State* L = GetState().state_;
+    lua_State* L = openState();
     if (!L)
         return nullptr;
     luabind::object value;
@@ -271,7 +286,7 @@ ph::RefCounter* ScriptEngine::CallGlobalForObject(const std::string& name,
 
 void ScriptEngine::CollectGarbage()
 {
-    if (lua_State* L = GetState().state_)
+    if (lua_State* L = openState())
         lua_gc(L, LUA_GCCOLLECT, 0);
 }
 
