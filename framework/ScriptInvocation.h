@@ -91,6 +91,9 @@ struct ScriptArg {
     size_t length = 0;
 };
 
+// Script callbacks: count 1 at construction; a function or target that is nil
+// or false makes the callback do nothing; no Lua error or C++ exception leaves
+// Invoke; the callback keeps itself alive while it runs.
 namespace script {
 // The calls behind every script form. Each runs one protected call on the
 // engine's state, restores the stack top and lets nothing escape. Lua's own
@@ -101,7 +104,7 @@ void InvokeMethod(const std::string& name, const LuaRef& target, const ScriptArg
 void InvokeGlobal(const std::string& name, const ScriptArg* argument);
 }  // namespace script
 
-// function ()
+// Holds a Lua function; calls function ().
 class ScriptInvocation : public Invocation {
 public:
     explicit ScriptInvocation(LuaRef function) : function_(std::move(function)) {}
@@ -117,7 +120,7 @@ private:
     LuaRef function_;
 };
 
-// function (target)
+// Holds a Lua function and a target value; calls function (target).
 class ScriptInvocationTarget : public Invocation {
 public:
     ScriptInvocationTarget(LuaRef function, LuaRef target)
@@ -137,7 +140,8 @@ private:
     LuaRef target_;
 };
 
-// The global function `name` ()
+// Holds the name of a global function; calls it with no argument, logging a
+// failure as ScriptEngine::CallGlobal does.
 class ScriptNamedInvocation : public Invocation {
 public:
     explicit ScriptNamedInvocation(std::string name) : name_(std::move(name)) {}
@@ -151,7 +155,7 @@ private:
     std::string name_;
 };
 
-// target[name] (target)
+// Holds a method name and a target value; calls target[name] (target).
 class ScriptNamedInvocationTarget : public Invocation {
 public:
     ScriptNamedInvocationTarget(std::string name, LuaRef target)
@@ -171,7 +175,7 @@ private:
     LuaRef target_;
 };
 
-// function (argument)
+// Holds a Lua function; calls function (argument).
 template <class T>
 class ScriptInvocationArg : public InvocationArg<T> {
 public:
@@ -189,7 +193,7 @@ private:
     LuaRef function_;
 };
 
-// function (target, argument)
+// Holds a Lua function and a target value; calls function (target, argument).
 template <class T>
 class ScriptInvocationTargetArg : public InvocationArg<T> {
 public:
@@ -211,7 +215,8 @@ private:
     LuaRef target_;
 };
 
-// The global function `name` (argument)
+// Holds the name of a global function; calls it with the argument, logging a
+// failure as ScriptEngine::CallGlobal does.
 template <class T>
 class ScriptNamedInvocationArg : public InvocationArg<T> {
 public:
@@ -227,7 +232,7 @@ private:
     std::string name_;
 };
 
-// target[name] (target, argument)
+// Holds a method name and a target value; calls target[name] (target, argument).
 template <class T>
 class ScriptNamedInvocationTargetArg : public InvocationArg<T> {
 public:
