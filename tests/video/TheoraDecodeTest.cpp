@@ -205,6 +205,16 @@ TEST(TheoraAlpha, ColourLeftMaskRight)
     const unsigned char* row = frame->getBuffer() + 4 * 64 * 8;
     EXPECT_EQ(row[4 * 4 + 3], 0);     // mask luma 16
     EXPECT_EQ(row[4 * 60 + 3], 255);  // mask luma 235
+
+    // Leaving the alpha layout keeps the rows of the opened stride: the
+    // frames stay inside their buffers.
+    clip->setOutputMode(TH_BGRX);
+    EXPECT_EQ(clip->getWidth(), 128);
+    ASSERT_TRUE(clip->decodeNextFrame());
+    frame = front(*clip);
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->getBufferSize(), 64u * 48u * 4u);
+    EXPECT_EQ(frame->getBuffer()[4 * (8 * 64 + 4) + 3], 0xFF);
 }
 
 // Broken or foreign files: a clear exception, or a clip that is over at once.

@@ -124,7 +124,7 @@ protected:
     TheoraTimer* mTimer;
     TheoraTimer* mDefaultTimer;
     std::atomic<TheoraWorkerThread*> mAssignedWorker{nullptr};
-    bool mUseAlpha = false;
+    std::atomic<bool> mUseAlpha{false};
     std::atomic<bool> mWaitingForCache{false};
     std::atomic<int> mNumDroppedFrames{0};
     int mNumDisplayedFrames = 0;

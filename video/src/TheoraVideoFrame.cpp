@@ -3,15 +3,20 @@
 #include "video/src/TheoraPixelTransform.h"
 #include "video/src/TheoraVideoClip.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
 TheoraVideoFrame::TheoraVideoFrame(TheoraVideoClip* clip) : mClip(clip)
 {
-    mBpp = theoraBytesPerPixel(clip->getRequestedOutputMode());
+    mMode = clip->getRequestedOutputMode();
+    mBpp = theoraBytesPerPixel(mMode);
+    mLayoutWidth = std::min(clip->getWidth(), clip->getStride());
+    mLayoutHeight = clip->getHeight();
     size_t size = TheoraVideoClip::frameBufferSize(clip->getStride(), clip->getHeight(), mBpp);
-    if (size == 0)
+    if (size == 0 || mLayoutWidth <= 0)
         return;
+    mRowBytes = clip->getStride() * mBpp;
     mBuffer = new (std::nothrow) unsigned char[size];
     if (mBuffer) {
         mBufferSize = size;
@@ -47,21 +52,18 @@ int TheoraVideoFrame::getStride()
 
 void TheoraVideoFrame::decode(TheoraPixelTransform* t)
 {
-    int width = mClip->getWidth();
-    int height = mClip->getHeight();
-    int rowBytes = mClip->getStride() * mBpp;
-    if (mBuffer && width > 0 && height > 0 && static_cast<size_t>(rowBytes) * height <= mBufferSize) {
+    if (mBuffer) {
         if (t->raw) {
-            size_t lineBytes = static_cast<size_t>(width) * mBpp;
-            for (int row = 0; row < height; ++row)
-                std::memcpy(mBuffer + static_cast<size_t>(row) * rowBytes,
+            size_t lineBytes = static_cast<size_t>(mLayoutWidth) * mBpp;
+            for (int row = 0; row < mLayoutHeight; ++row)
+                std::memcpy(mBuffer + static_cast<size_t>(row) * mRowBytes,
                             t->raw + static_cast<ptrdiff_t>(row) * t->rawStride, lineBytes);
         } else {
             t->out = mBuffer;
-            t->w = width;
-            t->h = height;
-            t->outStride = rowBytes;
-            theoraConvert(mClip->getOutputMode(), *t);
+            t->w = mLayoutWidth;
+            t->h = mLayoutHeight;
+            t->outStride = mRowBytes;
+            theoraConvert(mMode, *t);
         }
     }
     mReady.store(true, std::memory_order_release);

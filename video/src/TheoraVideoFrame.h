@@ -41,4 +41,10 @@ protected:
     size_t mBufferSize = 0;
     unsigned long mFrameNumber = 0;
     int mBpp = 0;
+    // The layout the buffer was made for; a decode never writes another one,
+    // even while the clip's output mode is being changed.
+    int mMode = 0;
+    int mLayoutWidth = 0;
+    int mLayoutHeight = 0;
+    int mRowBytes = 0;
 };
