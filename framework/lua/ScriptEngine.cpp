@@ -308,7 +308,11 @@ void ScriptEngine::AppendPackagePath(lua_State* L, const std::string& text)
 
 int ScriptEngine::OnCallError(lua_State* L)
 {
-    LogError(GetErrorMessage(L));
+    // Runs as Lua's message handler: no C++ exception may cross the C frames.
+    try {
+        LogError(GetErrorMessage(L));
+    } catch (...) {
+    }
     return 1;
 }
 
