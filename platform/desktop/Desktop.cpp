@@ -227,7 +227,9 @@ bool OpenUrl(const std::string& pathOrUrl)
 
 int RunAndWait(const std::string& program, const std::vector<std::string>& arguments)
 {
-    if (program.empty())
+    // Checked first: not every posix_spawn reports a missing program (the child
+    // may only exit with 127).
+    if (program.empty() || !IsRegularFile(program) || ::access(program.c_str(), X_OK) != 0)
         return -1;
     std::vector<char*> argv;
     argv.reserve(arguments.size() + 2);
