@@ -22,6 +22,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+const bool kQuietLibrary = (TheoraVideoManager::setLogFunction(&videotest::LibraryLog::discard), true);
+
 // Polls a condition for up to `seconds`.
 template <typename F>
 bool eventually(F condition, double seconds = 5.0)

@@ -22,7 +22,10 @@ public:
         messages().clear();
         TheoraVideoManager::setLogFunction(&LibraryLog::record);
     }
-    ~LibraryLog() { TheoraVideoManager::setLogFunction(nullptr); }
+    ~LibraryLog() { TheoraVideoManager::setLogFunction(&LibraryLog::discard); }
+
+    // The suite keeps the library quiet outside the tests that read its log.
+    static void discard(std::string) {}
 
     std::vector<std::string> all() const
     {
