@@ -280,8 +280,11 @@ ph::RefCounter* ScriptEngine::CallGlobalForObject(const std::string& name,
     logCallFailure(name, status, " runtime error");
     if (status != CallStatus::kOk || luabind::type(value) != LUA_TUSERDATA)
         return nullptr;
-    boost::optional<ph::RefCounter*> object = luabind::object_cast_nothrow<ph::RefCounter*>(value);
-    return object ? *object : nullptr;
+    try {
+        return luabind::object_cast<ph::RefCounter*>(value);
+    } catch (const luabind::cast_failed&) {
+        return nullptr;  // userdata of a class that is not an engine object
+    }
 }
 
 void ScriptEngine::CollectGarbage()
