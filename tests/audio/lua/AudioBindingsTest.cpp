@@ -107,6 +107,8 @@ TEST_F(AudioScript, BankVolumesAreClampedThroughEveryRoad)
         end
         SetMusicVolume(0.5)
     )");
+    // Scripts never own the manager: collecting their handles leaves it whole.
+    run("collectgarbage(); assert(GetAudioManager().musicVolume == 0.5)");
     EXPECT_EQ(manager->GetMusicVolume(), 0.5f);
     EXPECT_EQ(manager->GetSoundVolume(), 1.0f);
 }
