@@ -1,0 +1,21 @@
+#pragma once
+#include <functional>
+#include <string>
+
+namespace wf {
+class Application;
+}
+
+// The program entry until the game's own application class exists: command line,
+// script bindings, the application, "data/scripts/main.lua" and its
+// "StartApplication", the frame loop and the shutdown in its fixed order.
+struct EntryOptions {
+    // The application folder (ending in '/'); empty: the executable's folder.
+    std::string appFolder;
+    // Called after the frame loop ended, before the shutdown (tests take their
+    // snapshot here, while the window and its last frame still exist).
+    std::function<void(wf::Application&)> afterRun;
+};
+
+// argv[1..] are the command-line tokens. Returns 0, as the game's entry does.
+int RunGame(int argc, char** argv, const EntryOptions& options);

@@ -1,0 +1,649 @@
+#include "framework/application/Application.h"
+
+#include "audio/AudioManager.h"
+#include "foundation/AutoreleasePool.h"
+#include "foundation/FileSystem.h"
+#include "foundation/Log.h"
+#include "framework/ScriptEngine.h"
+#include "framework/application/Console.h"
+#include "render/Cursor.h"
+#include "render/RenderContext.h"
+#include "render/ResourceCache.h"
+#include "render/Texture.h"
+#include "scene/Element.h"
+#include "system/HGE_Impl.h"
+#include "system/services/localization/StringTables.h"
+#include "video/src/TheoraVideoManager.h"
+
+#include <pugixml.hpp>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace wf {
+namespace {
+
+Application* gApplication = nullptr;
+
+// Any non-null cursor handle shows the standard arrow.
+char gArrowCursor;
+HCURSOR ArrowCursor() { return &gArrowCursor; }
+
+ph::RefCounter* MakeRenderer() { return new pr::DX9Renderer; }
+
+// CopyFileA with "fail if it exists": the target is created exclusively.
+void CopyIfMissing(const ph::string& from, const ph::string& to)
+{
+    if (from.empty() || to.empty())
+        return;
+    int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0)
+        return;
+    int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (out < 0) {
+        ::close(in);
+        return;
+    }
+    char buffer[4096];
+    bool ok = true;
+    for (;;) {
+        ssize_t n = ::read(in, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            ok = n == 0;
+            break;
+        }
+        for (ssize_t done = 0; done < n;) {
+            ssize_t w = ::write(out, buffer + done, static_cast<size_t>(n - done));
+            if (w < 0 && errno == EINTR)
+                continue;
+            if (w <= 0) {
+                ok = false;
+                break;
+            }
+            done += w;
+        }
+        if (!ok)
+            break;
+    }
+    ::close(in);
+    ::close(out);
+    if (!ok)
+        ::unlink(to.c_str());  // a half copy would hide the real settings from the next start
+}
+
+bool AppRenderFunc()
+{
+    if (gApplication)
+        gApplication->RenderFrame();
+    return false;
+}
+bool AppFocusLostFunc() { return gApplication ? gApplication->OnFocusLost() : false; }
+bool AppFocusGainFunc() { return gApplication ? gApplication->OnFocusGained() : false; }
+bool AppExitFunc() { return gApplication ? gApplication->CanClose() : true; }
+bool AppWindowedChangedFunc()
+{
+    if (gApplication)
+        gApplication->SaveWindowedSetting();
+    return false;
+}
+bool AppWindowedRefusedFunc()
+{
+    if (!gApplication)
+        return true;
+    ph::AutoreleasePool pool;
+    if (gApplication->IsFullScreen() && (gApplication->GetAppFlags() & Application::kWindowedUnsupported)) {
+        StringTables& texts = StringTables::Instance();
+        gApplication->DisplayMessage(texts.GetLocalizedString("WARNING"),
+                                     texts.GetLocalizedString("CANNOT_SWITCH_WINDOWED"));
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+Application* GetApplication() { return gApplication; }
+Application* Application::GetApplication() { return gApplication; }
+
+Application::Application()
+{
+    hge_ = hgeCreate();
+    RunLoop* loop = new RunLoop;
+    runLoop_ = loop;
+    loop->Release();  // the member holds it now
+    runLoop_->SetDelegate(this);
+    if (!texts_)
+        texts_.reset(new pugi::xml_document);
+    gApplication = this;
+    switches_ = TestSwitches::FromEnvironment();
+}
+
+Application::~Application()
+{
+    // Whatever holds a Lua reference goes before the state closes.
+    if (IsTrackingMouse())
+        appFlags_ &= ~kMouseTracking;
+    trackMove_.reset();
+    trackEnd_.reset();
+
+    RemoveAllChildren();
+    cursor_.reset();
+    hovered_.reset();
+    keyResponder_ = nullptr;
+    {
+        ph::AutoreleasePool pool;
+        ScriptEngine::Close();
+    }
+    renderContext_.reset();
+    if (cache_) {
+        cache_->Clear();
+        cache_.reset();
+    }
+    AudioManager::Instance()->RemoveAll();
+    AudioManager::Instance()->Shutdown();
+    // The decoding workers stop and join before the window and device go.
+    videoManager_.reset();
+    renderer_.reset();
+    if (gApplication == this)
+        gApplication = nullptr;
+    if (hge_) {
+        hge_->Release();
+        hge_ = nullptr;
+    }
+}
+
+void Application::SetTestSwitches(const TestSwitches& switches) { switches_ = switches; }
+
+bool Application::InitSystem()
+{
+    ph::AutoreleasePool pool;
+    HGE_Impl* impl = HGE_Impl::Instance();
+
+    const char* appPath = hge_->System_GetStateString(HGE_APPPATH);
+    ph::string folder = appPath ? appPath : "";
+    ph::string root = folder;
+    for (char& c : root) {
+        if (c == '\\')
+            c = '/';
+    }
+    ph::FileSystem::instance()->setRoot(root);
+    if (saveFolder_.empty())
+        saveFolder_ = folder;
+    gLogFilePath = saveFolder_ + "Log.log";
+    int desktopW = 0, desktopH = 0;
+    if (impl && impl->Display() && impl->Display()->DesktopSize(&desktopW, &desktopH))
+        SetDesktopSize(desktopW, desktopH);
+    CopyIfMissing(iniFileName_, saveFolder_ + iniFileName_);
+    hge_->System_SetStateString(HGE_INIFILE, (saveFolder_ + iniFileName_).c_str());
+    if (icon_ != 0)
+        hge_->System_SetStateString(HGE_ICON, reinterpret_cast<const char*>(static_cast<uintptr_t>(icon_)));
+    hge_->System_SetStateInt(HGE_SCREENWIDTH, designWidth_);
+    hge_->System_SetStateInt(HGE_SCREENHEIGHT, designHeight_);
+    hge_->System_SetStateBool(HGE_WINDOWED, hge_->Ini_GetInt("SYSTEM", "Windowed", 0) != 0);
+    hge_->System_SetStateBool(HGE_SHOWSPLASH, false);
+    hge_->System_SetStateBool(HGE_USESOUND, false);
+    hge_->System_SetStateFunc(HGE_RENDERFUNC, AppRenderFunc);
+    hge_->System_SetStateFunc(HGE_FOCUSLOSTFUNC, AppFocusLostFunc);
+    hge_->System_SetStateFunc(HGE_FOCUSGAINFUNC, AppFocusGainFunc);
+    hge_->System_SetStateFunc(HGE_EXITFUNC, AppExitFunc);
+    hge_->System_SetStateFunc(HGE_WINDOWCHANGEDFUNC, AppWindowedChangedFunc);
+    hge_->System_SetStateFunc(HGE_WINDOWCHANGEQUERYFUNC, AppWindowedRefusedFunc);
+    hge_->System_SetStateInt(HGE_FPS, HGEFPS_VSYNC);
+    const char* languageText = hge_->Ini_GetString("SYSTEM", "Language", "EN");
+    const ph::string language = languageText ? languageText : "";
+    renderContext_.reset(new pr::RenderContext);
+    if (!language.empty())
+        StringTables::Instance().SetLanguage(language);
+
+    if (!InitWindow()) {
+        PH_LOG(2) << "system initialization failed.";
+        return false;
+    }
+    SetRendererFactory(MakeRenderer);
+    if (!CreateRenderer()) {
+        PH_LOG(2) << "renderer creation failed.";
+        return false;
+    }
+    PH_LOG(2) << "system initialization successful.";
+    cache_.reset(new pr::ResourceCache);
+
+    AudioManager* audio = AudioManager::Instance();
+    audio->SetNoDeviceHandler([this](const ph::string& captionKey, const ph::string& textKey) {
+        StringTables& texts = StringTables::Instance();
+        ShowSystemMessage(texts.GetLocalizedString(captionKey), texts.GetLocalizedString(textKey));
+    });
+    audio->Init();
+
+    hge_->System_SetStateBool(HGE_HIDEMOUSE, cursorMode_ == 1);
+    hge_->Random_Seed(0);
+    renderContext_->SetScale(scaleX_, scaleY_);
+    CheckWindowedSupport();
+
+    Console* console = Console::GetMainConsole();
+    Add(console);
+    console->SetNextResponder(this);
+    UpdateKeyResponder();
+
+    try {
+        videoManager_.reset(new TheoraVideoManager(4));
+    } catch (...) {
+        PH_LOG(0) << "Video manager could not start its workers; movies will not play.";
+    }
+
+    if (switches_.fixedDelta > 0.0f)
+        runLoop_->SetFixedDelta(switches_.fixedDelta);
+    if (!switches_.inputPath.empty())
+        replay_.Load(switches_.inputPath);
+    PH_LOG(2) << "Engine initialization complete.";
+    return true;
+}
+
+void Application::Run()
+{
+    hge_->Random_Seed(0);
+    runLoop_->Run();
+}
+
+bool Application::OnFocusLost()
+{
+    appFlags_ &= ~kFocus;
+    AudioManager::Instance()->PauseAll();
+    return false;
+}
+
+bool Application::OnFocusGained()
+{
+    HGE_Impl* impl = HGE_Impl::Instance();
+    int w = 0, h = 0;
+    if (impl && impl->Display() && impl->Display()->DesktopSize(&w, &h))
+        SetDesktopSize(w, h);
+    appFlags_ |= kFocus;
+    CheckWindowedSupport();
+    AudioManager::Instance()->ResumeAll();
+    return false;
+}
+
+void Application::DisplayMessage(const ph::string& title, const ph::string& text) { ShowSystemMessage(title, text); }
+
+void Application::ShowSystemMessage(const ph::string& title, const ph::string& text)
+{
+    PH_LOG(2) << "Displaying system message " << title << " : " << text;
+    HGE_Impl* impl = HGE_Impl::Instance();
+    IDisplay* display = impl ? impl->Display() : nullptr;
+    if (!display)
+        return;
+    const bool fullScreen = IsFullScreen() && display->HasWindow() && !display->IsHeadless();
+    if (fullScreen)
+        display->MinimizeWindow();
+    display->MessageBox(title, text, true);
+    if (fullScreen)
+        display->RestoreWindow();
+}
+
+bool Application::IsFullScreen() const { return !hge_->System_GetStateBool(HGE_WINDOWED); }
+
+void Application::SetFullScreen(bool fullScreen)
+{
+    if (fullScreen == IsFullScreen())
+        return;
+    PH_LOG(2) << "Trying switch fullscreen mode " << (fullScreen ? 1 : 0);
+    if (!fullScreen && (appFlags_ & kWindowedUnsupported)) {
+        PH_LOG(2) << "Cannot switch to windowed.";
+        StringTables& texts = StringTables::Instance();
+        DisplayMessage(texts.GetLocalizedString("WARNING"), texts.GetLocalizedString("CANNOT_SWITCH_WINDOWED"));
+    } else {
+        hge_->System_SetStateBool(HGE_WINDOWED, !fullScreen);
+        hge_->Ini_SetInt("SYSTEM", "Windowed", fullScreen ? 0 : 1);
+        UpdateScale();
+    }
+    PH_LOG(2) << "Switch fullscreen mode complete " << (fullScreen ? 1 : 0);
+}
+
+void Application::CheckWindowedSupport()
+{
+    if (appFlags_ & kForcingFullScreen)
+        return;
+    const bool tooSmall = (desktopWidth_ > 0 && desktopWidth_ <= designWidth_) ||
+                          (desktopHeight_ > 0 && desktopHeight_ <= designHeight_);
+    if (tooSmall)
+        appFlags_ |= kWindowedUnsupported;
+    else
+        appFlags_ &= ~kWindowedUnsupported;
+    if (tooSmall && !IsFullScreen()) {
+        PH_LOG(2) << "Forcing fullscreen mode.";
+        appFlags_ |= kForcingFullScreen;
+        StringTables& texts = StringTables::Instance();
+        ShowSystemMessage(texts.GetLocalizedString("WARNING"), texts.GetLocalizedString("FORCING_FULLSCREEN"));
+        SetFullScreen(true);
+        appFlags_ &= ~kForcingFullScreen;
+    }
+}
+
+void Application::SaveWindowedSetting()
+{
+    hge_->Ini_SetInt("SYSTEM", "Windowed", hge_->System_GetStateBool(HGE_WINDOWED) ? 1 : 0);
+}
+
+void Application::UpdateKeyResponder()
+{
+    Console* console = Console::HasMainConsole() ? Console::GetMainConsole() : nullptr;
+    if (console && console->IsVisible()) {
+        keyResponder_ = console;
+        console->SetNextResponder(this);
+        keyResponderChoseConsole_ = true;
+    } else {
+        keyResponder_ = this;
+        keyResponderChoseConsole_ = false;
+    }
+}
+
+void Application::ScaleChanged()
+{
+    if (renderContext_)
+        renderContext_->SetScale(scaleX_, scaleY_);
+}
+
+void Application::PreRender(int32_t)
+{
+    if (IsScaleSet())
+        hge_->Gfx_SetTransform(0, 0, 0, 0, 0, scaleX_, scaleY_);
+}
+
+void Application::PostRender(int32_t)
+{
+    if (IsScaleSet())
+        hge_->Gfx_SetTransform(0, 0, 0, 0, 0, 0, 0);
+}
+
+void Application::PerformExit() { runLoop_->Stop(); }
+
+void Application::Minimize()
+{
+    if (HGE_Impl* impl = HGE_Impl::Instance()) {
+        if (impl->Display() && impl->Display()->HasWindow())
+            impl->Display()->MinimizeWindow();
+    }
+}
+
+void Application::DropTextureCache()
+{
+    if (cache_)
+        cache_->ClearTextures();
+}
+
+void Application::ApplyCursor()
+{
+    // The modes: 0 nothing, 1 the picture (system pointer hidden), 2 and 4 the
+    // arrow, 3 the cursor's own system cursor; others leave everything alone.
+    switch (cursorMode_) {
+    case 0:
+        hge_->Input_SetCursor(nullptr);
+        hge_->System_SetStateBool(HGE_HIDEMOUSE, true);
+        break;
+    case 1:
+        hge_->Input_SetCursor(ArrowCursor());
+        hge_->System_SetStateBool(HGE_HIDEMOUSE, true);
+        break;
+    case 2:
+    case 4:
+        hge_->Input_SetCursor(ArrowCursor());
+        hge_->System_SetStateBool(HGE_HIDEMOUSE, false);
+        break;
+    case 3: {
+        void* own = cursor_ ? cursor_->GetSystemCursor() : nullptr;
+        hge_->Input_SetCursor(own ? own : ArrowCursor());
+        hge_->System_SetStateBool(HGE_HIDEMOUSE, false);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void Application::SetCursor(Cursor* cursor)
+{
+    if (cursor != cursor_.get())
+        cursor_ = cursor;
+    void* own = cursor_ ? cursor_->GetSystemCursor() : nullptr;
+    hge_->Input_SetCursor(own && cursorMode_ == 3 ? own : ArrowCursor());
+}
+
+void Application::SetCursorMode(int32_t mode)
+{
+    if (mode == cursorMode_)
+        return;
+    cursorMode_ = mode;
+    ApplyCursor();
+}
+
+void Application::SetCursorVisible(bool visible)
+{
+    appFlags_ = visible ? (appFlags_ | kCursorVisible) : (appFlags_ & ~kCursorVisible);
+}
+
+void Application::autohideCursor()
+{
+    if (cursorMode_ == 0)
+        return;
+    appFlags_ |= kCursorAutoHidden;
+    savedCursorMode_ = cursorMode_;
+    cursorMode_ = 0;
+    hge_->Input_SetCursor(nullptr);
+    hge_->System_SetStateBool(HGE_HIDEMOUSE, true);
+    PH_LOG(2) << "Autohiding cursor";
+}
+
+void Application::RestoreCursor()
+{
+    if (!(appFlags_ & kCursorAutoHidden))
+        return;
+    PH_LOG(2) << "restoring cursor";
+    SetCursorMode(savedCursorMode_);
+    appFlags_ &= ~kCursorAutoHidden;
+}
+
+void Application::UpdateMousePosition()
+{
+    float x = 0, y = 0;
+    hge_->Input_GetMousePos(&x, &y);
+    if (IsScaleSet()) {
+        if (scaleX_ != 0.0f)
+            x /= scaleX_;
+        if (scaleY_ != 0.0f)
+            y /= scaleY_;
+    }
+    mousePos_ = ph::Vector<float>(x, y);
+}
+
+Element* Application::FindHoverElement(ph::Vector<float> point)
+{
+    ElementHitTestPredicate predicate(point);
+    return FindElement(this, predicate);
+}
+
+void Application::SetHovered(Element* found, const InputEvent& event)
+{
+    ph::Pointer<Element> old = hovered_;  // alive through its own OnMouseOut
+    if (old)
+        static_cast<Responder*>(old.get())->OnMouseOut(event);
+    hovered_ = found;
+    if (found)
+        static_cast<Responder*>(found)->OnMouseIn(event);
+}
+
+void Application::UpdateFrame(RunLoop*, float dt)
+{
+    ph::AutoreleasePool pool;
+    ++frameCount_;
+    if (!switches_.inputPath.empty()) {
+        if (HGE_Impl* impl = HGE_Impl::Instance())
+            replay_.Feed(static_cast<int>(frameCount_), *impl);
+    }
+    UpdateMousePosition();
+    if (!IsTrackingMouse()) {
+        Element* found = FindHoverElement(mousePos_);
+        if (found != hovered_.get())
+            SetHovered(found, InputEvent::Synthetic(mousePos_.x, mousePos_.y));
+    }
+    if (!update(dt))
+        runLoop_->Stop();
+    ScriptEngine::CollectGarbage();
+    if (switches_.frames > 0 && frameCount_ >= switches_.frames)
+        runLoop_->Stop();
+}
+
+bool Application::update(float dt)
+{
+    AudioManager::Instance()->Update(dt);
+    UpdateChildren(dt);
+    if (cursor_ && cursor_->GetAnimation())
+        cursor_->GetAnimation()->Update(dt);
+    return true;
+}
+
+void Application::RenderFrame()
+{
+    ph::AutoreleasePool pool;
+    if (!renderContext_ || !renderContext_->BeginFrame())
+        return;
+    const int32_t frame = renderContext_->GetFrameNumber();
+    SortIfNeeded();
+    PreRender(frame);
+    RenderChildren(frame);
+    if (cursor_ && (appFlags_ & kCursorVisible) && (appFlags_ & kFocus) && hge_->Input_IsMouseOver())
+        cursor_->Render(cursorMode_, mousePos_.x, mousePos_.y);
+    PostRender(frame);
+    renderContext_->EndFrame();
+}
+
+bool Application::SendToResponderChain(Responder* responder, Handler handler, const InputEvent& event)
+{
+    Responder* current = responder ? responder : static_cast<Responder*>(this);
+    while (current) {
+        Responder* next = current->next;
+        if ((current->*handler)(event))
+            return true;
+        current = next;
+    }
+    return false;
+}
+
+void Application::HandleInputEvent(RunLoop*, const InputEvent& event)
+{
+    ph::AutoreleasePool pool;
+    if (IsTrackingMouse()) {
+        HandleTrackedMouseEvent(event);
+        return;
+    }
+    RestoreCursor();
+    Responder* hovered = hovered_.get();
+    switch (event.type) {
+    case InputEvent::kMouseLeftDown: SendToResponderChain(hovered, &Responder::OnMouseLeftDown, event); break;
+    case InputEvent::kMouseLeftUp: SendToResponderChain(hovered, &Responder::OnMouseLeftUp, event); break;
+    case InputEvent::kMouseRightDown: SendToResponderChain(hovered, &Responder::OnMouseRightDown, event); break;
+    case InputEvent::kMouseRightUp: SendToResponderChain(hovered, &Responder::OnMouseRightUp, event); break;
+    case InputEvent::kMouseWheel: SendToResponderChain(hovered, &Responder::OnMouseWheel, event); break;
+    case InputEvent::kMouseMove: {
+        UpdateMousePosition();
+        Element* found = FindHoverElement(mousePos_);
+        if (found != hovered_.get())
+            SetHovered(found, event);
+        else
+            SendToResponderChain(hovered, &Responder::OnMouseMove, event);
+        break;
+    }
+    case InputEvent::kKeyDown:
+    case InputEvent::kKeyUp: {
+        // The console shown or hidden by a script since the last choice: the
+        // key responder follows it, or typing would never reach the prompt.
+        if (Console::HasMainConsole() && Console::GetMainConsole()->IsVisible() != keyResponderChoseConsole_)
+            UpdateKeyResponder();
+        Handler handler = event.type == InputEvent::kKeyDown ? &Responder::OnKeyDown : &Responder::OnKeyUp;
+        SendToResponderChain(keyResponder_, handler, event);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+bool Application::OnKeyDown(const InputEvent&) { return true; }
+
+void Application::TrackMouse(PointCallback* move, PointCallback* end)
+{
+    if (IsTrackingMouse() || !move)
+        return;
+    appFlags_ |= kMouseTracking;
+    trackedButton_ = HGEK_LBUTTON;
+    trackMove_ = move;
+    trackEnd_ = end;
+    ph::Pointer<PointCallback> hold = trackMove_;
+    hold->Invoke(mousePos_);
+}
+
+void Application::StopMouseTracking()
+{
+    if (!IsTrackingMouse())
+        return;
+    ph::Pointer<PointCallback> end = trackEnd_;
+    if (end)
+        end->Invoke(mousePos_);
+    appFlags_ &= ~kMouseTracking;
+    trackMove_.reset();
+    trackEnd_.reset();
+}
+
+void Application::HandleTrackedMouseEvent(const InputEvent& event)
+{
+    if (!hge_->Input_GetKeyState(trackedButton_)) {
+        StopMouseTracking();
+        return;
+    }
+    UpdateMousePosition();
+    if ((event.type == InputEvent::kMouseLeftUp && trackedButton_ == HGEK_LBUTTON) ||
+        (event.type == InputEvent::kMouseRightUp && trackedButton_ == HGEK_RBUTTON)) {
+        StopMouseTracking();
+    } else if (event.type == InputEvent::kMouseMove) {
+        ph::Pointer<PointCallback> move = trackMove_;
+        if (move)
+            move->Invoke(ph::Vector<float>(event.x, event.y));
+    }
+}
+
+void Application::SetTextsXmlApp(const ph::string& path)
+{
+    texts_->reset();
+    const ph::string full = ph::FileSystem::instance()->root() + path;
+    textsLoaded_ = static_cast<bool>(texts_->load_file(full.c_str(), pugi::parse_default, pugi::encoding_auto));
+    if (!textsLoaded_)
+        texts_->reset();
+}
+
+int32_t Application::GetLinesXmlApp() const
+{
+    if (!textsLoaded_)
+        return 0;
+    int32_t count = 0;
+    for (pugi::xml_node node = texts_->child("Texts").first_child(); node; node = node.next_sibling())
+        ++count;
+    return count;
+}
+
+ph::string Application::GetStringFromXmlApp(const ph::string& id, const ph::string& language) const
+{
+    if (!textsLoaded_)
+        return "INVALID_XML_FILE";
+    pugi::xml_node entry = texts_->child("Texts").find_child_by_attribute("Id", id.c_str());
+    if (!entry)
+        return "$" + id;
+    pugi::xml_attribute text = entry.attribute(language.c_str());
+    if (!text)
+        return "NO_LACALIZATION|" + id;
+    return text.value();
+}
+
+}  // namespace wf

@@ -1,0 +1,177 @@
+#include "framework/application/TestSwitches.h"
+
+#include "foundation/Log.h"
+#include "system/HGE_Impl.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+namespace wf {
+namespace {
+
+const char* Env(const char* name)
+{
+    const char* v = std::getenv(name);
+    return v && *v ? v : nullptr;
+}
+
+bool ParseNumber(const std::string& text, double* value)
+{
+    char* end = nullptr;
+    *value = std::strtod(text.c_str(), &end);
+    return end && end != text.c_str() && *end == 0;
+}
+
+int ButtonOf(const std::string& word)
+{
+    if (word == "left") return 1;
+    if (word == "right") return 2;
+    if (word == "middle") return 4;
+    return 0;
+}
+
+}  // namespace
+
+TestSwitches TestSwitches::FromEnvironment()
+{
+    TestSwitches s;
+    if (const char* v = Env("VEYLMOOR_HEADLESS"))
+        s.headless = std::string(v) != "0";
+    double number = 0;
+    if (const char* v = Env("VEYLMOOR_FIXED_DT")) {
+        if (ParseNumber(v, &number) && number > 0 && number < 10)
+            s.fixedDelta = static_cast<float>(number);
+        else
+            PH_LOG(0) << "VEYLMOOR_FIXED_DT ignored: '" << v << "' is not a frame time in seconds";
+    }
+    if (const char* v = Env("VEYLMOOR_FRAMES")) {
+        if (ParseNumber(v, &number) && number >= 1 && number <= 1e9)
+            s.frames = static_cast<int>(number);
+        else
+            PH_LOG(0) << "VEYLMOOR_FRAMES ignored: '" << v << "' is not a frame count";
+    }
+    if (const char* v = Env("VEYLMOOR_INPUT"))
+        s.inputPath = v;
+    return s;
+}
+
+bool InputReplay::Load(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        PH_LOG(0) << "Input replay: cannot open " << path;
+        return false;
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    Parse(text.str());
+    return true;
+}
+
+size_t InputReplay::Parse(const std::string& text)
+{
+    std::istringstream lines(text);
+    std::string line;
+    int number = 0;
+    size_t taken = 0;
+    int lastFrame = 0;
+    while (std::getline(lines, line)) {
+        ++number;
+        size_t hash = line.find('#');
+        if (hash != std::string::npos)
+            line.erase(hash);
+        std::istringstream words(line);
+        std::vector<std::string> w;
+        for (std::string word; words >> word;)
+            w.push_back(word);
+        if (w.empty())
+            continue;
+
+        Record r;
+        double n[4] = {0, 0, 0, 0};
+        bool ok = w.size() >= 2 && ParseNumber(w[0], &n[0]) && n[0] >= 1 && n[0] <= 1e9;
+        if (ok)
+            r.frame = static_cast<int>(n[0]);
+        auto numbers = [&](size_t first, size_t count) {
+            if (w.size() != first + count)
+                return false;
+            for (size_t i = 0; i < count; ++i)
+                if (!ParseNumber(w[first + i], &n[i]))
+                    return false;
+            return true;
+        };
+        const std::string kind = ok ? w[1] : std::string();
+        if (!ok) {
+        } else if (kind == "move") {
+            ok = numbers(2, 2);
+            r.kind = PlatformEvent::MouseMove;
+            r.x = static_cast<float>(n[0]);
+            r.y = static_cast<float>(n[1]);
+        } else if (kind == "down" || kind == "up") {
+            ok = w.size() == 5 && (r.button = ButtonOf(w[2])) != 0;
+            ok = ok && ParseNumber(w[3], &n[0]) && ParseNumber(w[4], &n[1]);
+            r.kind = kind == "down" ? PlatformEvent::ButtonDown : PlatformEvent::ButtonUp;
+            r.x = static_cast<float>(n[0]);
+            r.y = static_cast<float>(n[1]);
+        } else if (kind == "wheel") {
+            ok = numbers(2, 3);
+            r.kind = PlatformEvent::Wheel;
+            r.wheel = static_cast<int>(n[0]) * 120;
+            r.x = static_cast<float>(n[1]);
+            r.y = static_cast<float>(n[2]);
+        } else if (kind == "keydown" || kind == "keyup" || kind == "key") {
+            ok = numbers(2, 1) || numbers(2, 2);
+            ok = ok && n[0] >= 1 && n[0] <= 255;
+            r.kind = kind == "keyup" ? PlatformEvent::KeyUp : PlatformEvent::KeyDown;
+            r.vk = static_cast<int>(n[0]);
+            r.mods = w.size() == 4 ? static_cast<int>(n[1]) : 0;
+        } else if (kind == "text") {
+            ok = w.size() == 3 && w[2].size() == 1;
+            r.kind = PlatformEvent::TextInput;
+            r.text = ok ? w[2][0] : 0;
+        } else if (kind == "close") {
+            ok = w.size() == 2;
+            r.kind = PlatformEvent::CloseRequest;
+        } else {
+            ok = false;
+        }
+        if (ok && r.frame < lastFrame) {
+            PH_LOG(1) << "Input replay line " << number << ": frames must not go back; skipped";
+            continue;
+        }
+        if (!ok) {
+            PH_LOG(1) << "Input replay line " << number << " not understood: " << line;
+            continue;
+        }
+        lastFrame = r.frame;
+        records_.push_back(r);
+        ++taken;
+        if (kind == "key") {
+            r.kind = PlatformEvent::KeyUp;
+            records_.push_back(r);
+        }
+    }
+    return taken;
+}
+
+void InputReplay::Feed(int frame, HGE_Impl& system)
+{
+    while (next_ < records_.size() && records_[next_].frame <= frame) {
+        const Record& r = records_[next_++];
+        if (r.frame < frame)
+            continue;  // a frame that never ran (the game ended or stalled)
+        PlatformEvent ev;
+        ev.kind = static_cast<PlatformEvent::Kind>(r.kind);
+        ev.vk = r.vk;
+        ev.mods = r.mods;
+        ev.button = r.button;
+        ev.wheelDelta = r.wheel;
+        ev.x = r.x;
+        ev.y = r.y;
+        ev.text[0] = r.text;
+        system.WindowProc(ev);
+    }
+}
+
+}  // namespace wf

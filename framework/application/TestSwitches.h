@@ -1,0 +1,65 @@
+#pragma once
+#include <string>
+#include <vector>
+
+class HGE_Impl;
+
+namespace wf {
+
+// The environment switches that let tests and benchmarks drive the real
+// program; all off by default:
+//   VEYLMOOR_HEADLESS  any value but "" or "0": offscreen video, null audio,
+//                      message boxes logged instead of shown (read by the
+//                      platform layer itself)
+//   VEYLMOOR_FIXED_DT  seconds per frame handed to the update
+//   VEYLMOOR_FRAMES    the game ends after this many frames
+//   VEYLMOOR_INPUT     a file of recorded input records (InputReplay)
+struct TestSwitches {
+    bool headless = false;
+    float fixedDelta = 0.0f;
+    int frames = 0;
+    std::string inputPath;
+
+    // Read once per call; malformed numbers are logged and ignored.
+    static TestSwitches FromEnvironment();
+};
+
+// Recorded input, fed to the system layer's window procedure at the start of
+// the frame it names, so the records take the road real input takes. One
+// record per line; '#' starts a comment; frames count from 1:
+//   <frame> move <x> <y>
+//   <frame> down|up left|right|middle <x> <y>
+//   <frame> wheel <notches> <x> <y>
+//   <frame> keydown|keyup <virtual-key code> [modifier flags]
+//   <frame> key <virtual-key code> [modifier flags]      (down, then up)
+//   <frame> text <character>
+//   <frame> close
+// Positions are screen pixels of the back buffer. A bad line is logged with its
+// number and skipped.
+class InputReplay {
+public:
+    struct Record {
+        int frame = 0;
+        int kind = 0;  // PlatformEvent::Kind
+        int vk = 0;
+        int mods = 0;
+        int button = 0;
+        int wheel = 0;
+        float x = 0, y = 0;
+        char text = 0;
+    };
+
+    bool Load(const std::string& path);
+    // Parses the text of a replay file; returns the number of records taken.
+    size_t Parse(const std::string& text);
+    // Hands every record of `frame` to the window procedure.
+    void Feed(int frame, HGE_Impl& system);
+
+    const std::vector<Record>& GetRecords() const { return records_; }
+
+private:
+    std::vector<Record> records_;  // in file order
+    size_t next_ = 0;
+};
+
+}  // namespace wf
