@@ -1,0 +1,75 @@
+#include "framework/lua/LuaHolder.h"
+
+#include "video/element/lua/MovieBindings.h"
+
+#include "framework/lua/ScriptCall.h"
+#include "scene/SpriteElement.h"
+#include "video/element/MovieElement.h"
+
+namespace {
+
+using wf::MovieElement;
+
+// With the creation reference and not autoreleased: the script value holds
+// none, so the movie lives until a script "Release" or its last holder lets go.
+MovieElement* createMovie()
+{
+    return new MovieElement;
+}
+
+void playMovie(MovieElement& movie, const ph::string& video, const ph::string& audio)
+{
+    movie.PlayMovie(video, audio, false);
+}
+
+void seekMovie(MovieElement* movie, float seconds)
+{
+    if (movie)
+        movie->Seek(seconds);
+}
+
+void resumeMovie(MovieElement* movie)
+{
+    if (movie)
+        movie->Resume();
+}
+
+// The function is called through the script callbacks' safe road: a Lua error
+// in it is logged and the game goes on. nil or false clears it.
+void setOnFinish(MovieElement* movie, const luabind::object& function)
+{
+    if (!movie)
+        return;
+    wf::LuaRef ref = wf::ToLuaRef(function);
+    if (!ref.IsSet()) {
+        movie->SetOnFinish(boost::function<void()>());
+        return;
+    }
+    wf::Invocation* raw = new wf::ScriptInvocation(std::move(ref));
+    ph::Pointer<wf::Invocation> invocation(raw);
+    raw->Release();
+    movie->SetOnFinish([invocation] { invocation->Invoke(); });
+}
+
+}  // namespace
+
+bool RegisterMovieElementBindings(lua_State* L)
+{
+    using namespace luabind;
+    module(L)[
+        class_<MovieElement, wf::SpriteElement, ph::Pointer<MovieElement>>("MovieElement")
+            .def("PlayMovie", &playMovie)
+            .def("PlayMovie", &MovieElement::PlayMovie)
+            .def("StopMovie", &MovieElement::StopMovie)
+            .def("IsPlaying", &MovieElement::IsPlaying)
+            .def("SetRepeat", &MovieElement::SetRepeat)
+            .def("setVolume", &MovieElement::setVolume)
+            .def("Stop", &MovieElement::Stop)
+            .def("Play", &MovieElement::Go),
+        def("CreateMovie", &createMovie),
+        def("Seek", &seekMovie),
+        def("SetOnFinish", &setOnFinish),
+        def("Resume", &resumeMovie)
+    ];
+    return true;
+}
