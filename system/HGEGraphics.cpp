@@ -4,6 +4,7 @@
 #include "system/TextureService.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 
@@ -62,7 +63,11 @@ void HGE_Impl::RenderBatch(bool endScene)
         gfx::Prim prim = curPrimType_ == HGEPRIM_LINES ? gfx::Prim::Lines
                          : curPrimType_ == HGEPRIM_TRIPLES ? gfx::Prim::Triangles
                                                            : gfx::Prim::Quads;
+        auto start = std::chrono::steady_clock::now();
         backend_->Draw(prim, vertArray_, nPrim_);
+        deviceNs_ += static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                               std::chrono::steady_clock::now() - start)
+                                               .count());
         ++drawCalls_;
         nPrim_ = 0;
     }

@@ -213,8 +213,10 @@ public:
 
     // Pixels of the screen framebuffer as 0xAARRGGBB, row 0 at the top.
     bool DebugReadScreen(int x, int y, int w, int h, std::vector<uint32_t>& argb);
-    // Draw calls issued since the device was made.
+    // Draw calls issued, and nanoseconds spent handing them to the device, since the
+    // device was made.
     uint64_t DebugDrawCalls() const { return drawCalls_; }
+    uint64_t DebugDeviceNs() const { return deviceNs_; }
 
     struct Services;  // ini, resources and sound state (HGEServices.cpp)
 
@@ -312,6 +314,7 @@ private:
     int forceSrc_ = kStateUnknown, forceDst_ = kStateUnknown, forceZWrite_ = kStateUnknown,
         forceColourAdd_ = kStateUnknown;
     uint64_t drawCalls_ = 0;
+    uint64_t deviceNs_ = 0;
 
     // Input.
     int vKey_ = 0, char_ = 0, zPos_ = 0;

@@ -18,7 +18,7 @@ PACKAGES=(
   # audio
   libopenal-dev libsndfile1-dev
   # demo fonts and headless runs
-  fonts-dejavu-core xauth
+  fonts-dejavu-core xauth xvfb
 )
 
 missing=()

@@ -6,13 +6,18 @@
 #include "platform/display/Display.h"
 #include "platform/display/GfxBackend.h"
 
+#include <cstdio>
 #include <cstring>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace gfx {
 namespace {
 
-const char* kVertexShader = R"(#version 330 core
+// One source, six programs: no texture, one texture or two, each with and without
+// the alpha test. Leaving out what a run does not use keeps the per-pixel work
+// (and the interpolated values) to what that run needs.
+const char* kVertexShader = R"(
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec4 aCol;
 layout(location = 2) in vec2 aUv;
@@ -20,41 +25,54 @@ layout(location = 3) in vec2 aUv2;
 uniform mat4 uView;
 uniform mat4 uProj;
 out vec4 vCol;
+#if STAGES > 0
 out vec2 vUv;
+#endif
+#if STAGES > 1
 out vec2 vUv2;
+#endif
 void main()
 {
     gl_Position = uProj * (uView * vec4(aPos, 1.0));
     vCol = aCol;
+#if STAGES > 0
     vUv = aUv;
+#endif
+#if STAGES > 1
     vUv2 = aUv2;
+#endif
 }
 )";
 
 // A stage without a texture passes the vertex colour on and ends the cascade, as
 // the fixed-function pipeline this replaces does.
-const char* kFragmentShader = R"(#version 330 core
+const char* kFragmentShader = R"(
 in vec4 vCol;
+#if STAGES > 0
 in vec2 vUv;
-in vec2 vUv2;
 uniform sampler2D uTex0;
-uniform sampler2D uTex1;
-uniform int uHasTex0;
-uniform int uHasTex1;
 uniform int uColourAdd;
+#endif
+#if STAGES > 1
+in vec2 vUv2;
+uniform sampler2D uTex1;
+#endif
 out vec4 fragColour;
 void main()
 {
     vec4 c = vCol;
-    if (uHasTex0 != 0) {
-        vec4 t = texture(uTex0, vUv);
-        c.rgb = (uColourAdd != 0) ? min(t.rgb + vCol.rgb, vec3(1.0)) : t.rgb * vCol.rgb;
-        c.a = t.a * vCol.a;
-        if (uHasTex1 != 0)
-            c *= texture(uTex1, vUv2);
-    }
+#if STAGES > 0
+    vec4 t = texture(uTex0, vUv);
+    c.rgb = (uColourAdd != 0) ? min(t.rgb + vCol.rgb, vec3(1.0)) : t.rgb * vCol.rgb;
+    c.a = t.a * vCol.a;
+#endif
+#if STAGES > 1
+    c *= texture(uTex1, vUv2);
+#endif
+#if ALPHA_TEST
     if (c.a * 255.0 < 0.5)
         discard;
+#endif
     fragColour = c;
 }
 )";
@@ -94,9 +112,22 @@ public:
         boundTarget_ = target;
     }
     void SetViewport(int x, int y, int w, int h) override { glViewport(x, y, w, h); }
-    void SetProjection(const float m[16]) override { std::memcpy(proj_, m, sizeof proj_); matricesDirty_ = true; }
-    void SetView(const float m[16]) override { std::memcpy(view_, m, sizeof view_); matricesDirty_ = true; }
-    void SetBlendFactors(BlendFactor src, BlendFactor dst) override { glBlendFunc(ToGl(src), ToGl(dst)); }
+    void SetProjection(const float m[16]) override
+    {
+        std::memcpy(proj_, m, sizeof proj_);
+        ++matrixVersion_;
+    }
+    void SetView(const float m[16]) override
+    {
+        std::memcpy(view_, m, sizeof view_);
+        ++matrixVersion_;
+    }
+    void SetBlendFactors(BlendFactor src, BlendFactor dst) override
+    {
+        src_ = src;
+        dst_ = dst;
+        glBlendFunc(ToGl(src), ToGl(dst));
+    }
     void SetDepthWrite(bool on) override
     {
         depthWrite_ = on;
@@ -109,12 +140,21 @@ public:
         else
             glDisable(GL_DEPTH_TEST);
     }
-    void SetColourAdd(bool on) override { glUniform1i(uColourAdd_, on ? 1 : 0); }
+    void SetColourAdd(bool on) override { colourAdd_ = on ? 1 : 0; }
     void BindTexture(int stage, TexId tex) override
     {
         glActiveTexture(GL_TEXTURE0 + stage);
         glBindTexture(GL_TEXTURE_2D, tex);
-        glUniform1i(stage == 0 ? uHasTex0_ : uHasTex1_, tex ? 1 : 0);
+        if (stage == 0) {
+            // Textures without mip levels get a sampler without a mip filter: a mip
+            // filter over one level still costs a level of detail per pixel.
+            bool mip = tex && mipTextures_.count(tex);
+            if (mip != boundMipSampler_) {
+                glBindSampler(0, mip ? sampler0Mip_ : sampler0_);
+                boundMipSampler_ = mip;
+            }
+        }
+        (stage == 0 ? tex0_ : tex1_) = tex != 0;
     }
     void SetSampler0(bool linear, bool clamp) override;
     void Draw(Prim prim, const void* vertices, int count) override;
@@ -126,8 +166,10 @@ public:
                        bool mipmaps) override;
     void DeleteTexture(TexId tex) override
     {
-        if (generation_ && tex)
+        if (generation_ && tex) {
             glDeleteTextures(1, &tex);
+            mipTextures_.erase(tex);
+        }
     }
     TargetId CreateTarget(int w, int h, bool zbuffer, TexId* colour) override;
     void DeleteTarget(TargetId target) override;
@@ -135,35 +177,69 @@ public:
 private:
     bool MakeScreen(int w, int h, bool zbuffer);
     void FreeScreen();
-    void FlushMatrices()
+    // Makes the program for the bound stages current, with this draw's uniforms.
+    void UseProgram()
     {
-        if (!matricesDirty_)
-            return;
-        // Row-vector matrices read column-major are their own transpose, which is
-        // what a column-vector shader wants.
-        glUniformMatrix4fv(uView_, 1, GL_FALSE, view_);
-        glUniformMatrix4fv(uProj_, 1, GL_FALSE, proj_);
-        matricesDirty_ = false;
+        int stages = !tex0_ ? 0 : tex1_ ? 2 : 1;
+        // A pixel of alpha 0 leaves the screen as it was under source-alpha blending
+        // into one or inverse source alpha, unless it writes depth: the test is
+        // needed only for other factors or with depth writes.
+        bool plain = src_ == 5 && (dst_ == 6 || dst_ == 2) && !depthWrite_;
+        int index = stages + (plain ? 0 : 3);
+        Program& p = programs_[index];
+        if (current_ != index) {
+            glUseProgram(p.id);
+            current_ = index;
+        }
+        if (p.matrices != matrixVersion_) {
+            // Row-vector matrices read column-major are their own transpose, which
+            // is what a column-vector shader wants.
+            glUniformMatrix4fv(p.uView, 1, GL_FALSE, view_);
+            glUniformMatrix4fv(p.uProj, 1, GL_FALSE, proj_);
+            p.matrices = matrixVersion_;
+        }
+        if (stages > 0 && p.colourAdd != colourAdd_) {
+            glUniform1i(p.uColourAdd, colourAdd_);
+            p.colourAdd = colourAdd_;
+        }
     }
+
+    struct Program {
+        GLuint id = 0;
+        GLint uView = -1, uProj = -1, uColourAdd = -1;
+        uint32_t matrices = 0;
+        int colourAdd = -1;
+    };
 
     uint32_t generation_ = 0;
     GLuint program_ = 0, vao_ = 0, vbo_ = 0, ibo_ = 0;
-    GLuint sampler0_ = 0, sampler1_ = 0;
+    GLuint sampler0_ = 0, sampler0Mip_ = 0, sampler1_ = 0;
+    bool boundMipSampler_ = false;
+    std::unordered_set<GLuint> mipTextures_;
     GLuint screenFbo_ = 0, screenColour_ = 0, screenDepth_ = 0;
     int screenW_ = 0, screenH_ = 0;
     TargetId boundTarget_ = 0;
-    GLint uView_ = -1, uProj_ = -1, uHasTex0_ = -1, uHasTex1_ = -1, uColourAdd_ = -1;
+    static constexpr int kPrograms = 6;
+    Program programs_[kPrograms];
+    BlendFactor src_ = 5, dst_ = 6;
+    int current_ = -1;
+    uint32_t matrixVersion_ = 1;
+    int colourAdd_ = 0;
+    bool tex0_ = false, tex1_ = false;
     float view_[16] = {}, proj_[16] = {};
-    bool matricesDirty_ = true;
     bool depthWrite_ = false;
     GLsync lastFrame_ = nullptr;
     std::unordered_map<GLuint, GLuint> targetDepth_;
 };
 
-GLuint Compile(GLenum type, const char* source, std::string* error)
+GLuint Compile(GLenum type, int stages, bool alphaTest, const char* source, std::string* error)
 {
+    char header[96];
+    std::snprintf(header, sizeof header, "#version 330 core\n#define STAGES %d\n#define ALPHA_TEST %d\n", stages,
+                  alphaTest ? 1 : 0);
+    const char* parts[2] = {header, source};
     GLuint s = glCreateShader(type);
-    glShaderSource(s, 1, &source, nullptr);
+    glShaderSource(s, 2, parts, nullptr);
     glCompileShader(s);
     GLint ok = 0;
     glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
@@ -178,6 +254,32 @@ GLuint Compile(GLenum type, const char* source, std::string* error)
     return s;
 }
 
+GLuint Link(int stages, bool alphaTest, std::string* error)
+{
+    GLuint vs = Compile(GL_VERTEX_SHADER, stages, alphaTest, kVertexShader, error);
+    GLuint fs = vs ? Compile(GL_FRAGMENT_SHADER, stages, alphaTest, kFragmentShader, error) : 0;
+    if (!fs) {
+        if (vs)
+            glDeleteShader(vs);
+        return 0;
+    }
+    GLuint program = glCreateProgram();
+    glAttachShader(program, vs);
+    glAttachShader(program, fs);
+    glLinkProgram(program);
+    glDeleteShader(vs);
+    glDeleteShader(fs);
+    GLint ok = 0;
+    glGetProgramiv(program, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        if (error)
+            *error = "Can't link shader";
+        glDeleteProgram(program);
+        return 0;
+    }
+    return program;
+}
+
 bool GlBackend::Init(int w, int h, bool zbuffer, std::string* error)
 {
     Shutdown();
@@ -187,39 +289,29 @@ bool GlBackend::Init(int w, int h, bool zbuffer, std::string* error)
             *error = "Can't create D3D device";
         return false;
     }
-    GLuint vs = Compile(GL_VERTEX_SHADER, kVertexShader, error);
-    GLuint fs = vs ? Compile(GL_FRAGMENT_SHADER, kFragmentShader, error) : 0;
-    if (!fs) {
-        if (vs)
-            glDeleteShader(vs);
-        return false;
+    for (int i = 0; i < kPrograms; ++i) {
+        Program& p = programs_[i];
+        p = Program();
+        p.id = Link(i % 3, i >= 3, error);
+        if (!p.id) {
+            for (Program& q : programs_) {
+                if (q.id)
+                    glDeleteProgram(q.id);
+                q = Program();
+            }
+            return false;
+        }
+        glUseProgram(p.id);
+        p.uView = glGetUniformLocation(p.id, "uView");
+        p.uProj = glGetUniformLocation(p.id, "uProj");
+        p.uColourAdd = glGetUniformLocation(p.id, "uColourAdd");
+        glUniform1i(glGetUniformLocation(p.id, "uTex0"), 0);
+        glUniform1i(glGetUniformLocation(p.id, "uTex1"), 1);
     }
-    program_ = glCreateProgram();
-    glAttachShader(program_, vs);
-    glAttachShader(program_, fs);
-    glLinkProgram(program_);
-    glDeleteShader(vs);
-    glDeleteShader(fs);
-    GLint ok = 0;
-    glGetProgramiv(program_, GL_LINK_STATUS, &ok);
-    if (!ok) {
-        if (error)
-            *error = "Can't link shader";
-        glDeleteProgram(program_);
-        program_ = 0;
-        return false;
-    }
-    glUseProgram(program_);
-    uView_ = glGetUniformLocation(program_, "uView");
-    uProj_ = glGetUniformLocation(program_, "uProj");
-    uHasTex0_ = glGetUniformLocation(program_, "uHasTex0");
-    uHasTex1_ = glGetUniformLocation(program_, "uHasTex1");
-    uColourAdd_ = glGetUniformLocation(program_, "uColourAdd");
-    glUniform1i(glGetUniformLocation(program_, "uTex0"), 0);
-    glUniform1i(glGetUniformLocation(program_, "uTex1"), 1);
-    glUniform1i(uHasTex0_, 0);
-    glUniform1i(uHasTex1_, 0);
-    glUniform1i(uColourAdd_, 0);
+    program_ = programs_[0].id;
+    current_ = -1;
+    colourAdd_ = 0;
+    tex0_ = tex1_ = false;
 
     glGenVertexArrays(1, &vao_);
     glBindVertexArray(vao_);
@@ -247,23 +339,26 @@ bool GlBackend::Init(int w, int h, bool zbuffer, std::string* error)
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, sizeof indices, indices, GL_STATIC_DRAW);
 
     glGenSamplers(1, &sampler0_);
+    glGenSamplers(1, &sampler0Mip_);
     glGenSamplers(1, &sampler1_);
     glSamplerParameteri(sampler1_, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glSamplerParameteri(sampler1_, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     glSamplerParameteri(sampler1_, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glSamplerParameteri(sampler1_, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     glBindSampler(0, sampler0_);
+    boundMipSampler_ = false;
     glBindSampler(1, sampler1_);
     SetSampler0(true, false);
 
     glDisable(GL_CULL_FACE);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    src_ = 5;
+    dst_ = 6;
+    depthWrite_ = false;
     glDepthFunc(GL_LEQUAL);
     glDisable(GL_DEPTH_TEST);
     glDepthMask(GL_FALSE);
-    // The screen has no alpha of its own: destination alpha always reads as one.
-    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE);
 
     if (!MakeScreen(w, h, zbuffer)) {
         if (error)
@@ -285,7 +380,8 @@ bool GlBackend::MakeScreen(int w, int h, bool zbuffer)
     glBindFramebuffer(GL_FRAMEBUFFER, screenFbo_);
     glGenRenderbuffers(1, &screenColour_);
     glBindRenderbuffer(GL_RENDERBUFFER, screenColour_);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
+    // No alpha channel, as a 32-bit back buffer without alpha: destination alpha reads as one.
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGB8, w, h);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, screenColour_);
     if (zbuffer) {
         glGenRenderbuffers(1, &screenDepth_);
@@ -333,31 +429,38 @@ void GlBackend::Shutdown()
     targetDepth_.clear();
     FreeScreen();
     glDeleteSamplers(1, &sampler0_);
+    glDeleteSamplers(1, &sampler0Mip_);
     glDeleteSamplers(1, &sampler1_);
+    mipTextures_.clear();
     glDeleteBuffers(1, &vbo_);
     glDeleteBuffers(1, &ibo_);
     glDeleteVertexArrays(1, &vao_);
-    glDeleteProgram(program_);
-    program_ = vao_ = vbo_ = ibo_ = sampler0_ = sampler1_ = 0;
+    for (Program& p : programs_) {
+        glDeleteProgram(p.id);
+        p = Program();
+    }
+    current_ = -1;
+    program_ = vao_ = vbo_ = ibo_ = sampler0_ = sampler0Mip_ = sampler1_ = 0;
     generation_ = 0;
 }
 
 void GlBackend::SetSampler0(bool linear, bool clamp)
 {
     GLint wrap = clamp ? GL_CLAMP_TO_EDGE : GL_REPEAT;
-    glSamplerParameteri(sampler0_, GL_TEXTURE_WRAP_S, wrap);
-    glSamplerParameteri(sampler0_, GL_TEXTURE_WRAP_T, wrap);
-    glSamplerParameteri(sampler0_, GL_TEXTURE_MAG_FILTER, linear ? GL_LINEAR : GL_NEAREST);
-    // Textures without mip levels have their maximum level at 0, so a mip filter is harmless.
-    glSamplerParameteri(sampler0_, GL_TEXTURE_MIN_FILTER,
-                        linear ? GL_LINEAR_MIPMAP_NEAREST : GL_NEAREST_MIPMAP_NEAREST);
+    for (GLuint sampler : {sampler0_, sampler0Mip_}) {
+        glSamplerParameteri(sampler, GL_TEXTURE_WRAP_S, wrap);
+        glSamplerParameteri(sampler, GL_TEXTURE_WRAP_T, wrap);
+        glSamplerParameteri(sampler, GL_TEXTURE_MAG_FILTER, linear ? GL_LINEAR : GL_NEAREST);
+    }
+    glSamplerParameteri(sampler0_, GL_TEXTURE_MIN_FILTER, linear ? GL_LINEAR : GL_NEAREST);
+    glSamplerParameteri(sampler0Mip_, GL_TEXTURE_MIN_FILTER, linear ? GL_LINEAR_MIPMAP_NEAREST : GL_NEAREST_MIPMAP_NEAREST);
 }
 
 void GlBackend::Draw(Prim prim, const void* vertices, int count)
 {
     if (!program_ || count <= 0)
         return;
-    FlushMatrices();
+    UseProgram();
     int perPrim = prim == Prim::Lines ? 2 : prim == Prim::Triangles ? 3 : 4;
     // Orphan the buffer so a draw still reading the old contents never stalls us.
     glBufferData(GL_ARRAY_BUFFER, kMaxVertices * 32, nullptr, GL_STREAM_DRAW);
@@ -379,7 +482,6 @@ void GlBackend::Clear(uint32_t argb, bool depth)
 {
     if (!program_)
         return;
-    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glClearColor(((argb >> 16) & 0xFF) / 255.0f, ((argb >> 8) & 0xFF) / 255.0f, (argb & 0xFF) / 255.0f, 1.0f);
     GLbitfield bits = GL_COLOR_BUFFER_BIT;
     if (depth) {
@@ -388,7 +490,6 @@ void GlBackend::Clear(uint32_t argb, bool depth)
         bits |= GL_DEPTH_BUFFER_BIT;
     }
     glClear(bits);
-    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE);
     glDepthMask(depthWrite_ ? GL_TRUE : GL_FALSE);
 }
 
@@ -406,15 +507,16 @@ void GlBackend::Present(int dw, int dh)
     glBindFramebuffer(GL_READ_FRAMEBUFFER, screenFbo_);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
     glViewport(0, 0, dw, dh);
-    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    glClearColor(0, 0, 0, 1);
-    glClear(GL_COLOR_BUFFER_BIT);
     Letterbox lb = Letterbox::Fit(dw, dh, screenW_, screenH_);
+    if (lb.x > 0 || lb.y > 0 || lb.w < dw || lb.h < dh) {
+        // Black bars around the picture; a picture that fills the window needs none.
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
     // Row 0 of the screen is its top; the window's row 0 is its bottom.
     bool scaled = lb.w != screenW_ || lb.h != screenH_;
     glBlitFramebuffer(0, 0, screenW_, screenH_, lb.x, dh - lb.y, lb.x + lb.w, dh - lb.y - lb.h,
                       GL_COLOR_BUFFER_BIT, scaled ? GL_LINEAR : GL_NEAREST);
-    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE);
     lastFrame_ = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
     glBindFramebuffer(GL_FRAMEBUFFER, boundTarget_ ? boundTarget_ : screenFbo_);
     glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
@@ -448,6 +550,8 @@ TexId GlBackend::CreateTexture(int w, int h, bool mipmaps)
         glDeleteTextures(1, &tex);
         return 0;
     }
+    if (mipmaps)
+        mipTextures_.insert(tex);
     return tex;
 }
 
@@ -469,9 +573,16 @@ void GlBackend::UploadTexture(TexId tex, int x, int y, int w, int h, const void*
 
 TargetId GlBackend::CreateTarget(int w, int h, bool zbuffer, TexId* colour)
 {
-    *colour = CreateTexture(w, h, false);
-    if (!*colour)
+    *colour = 0;
+    if (!program_ || w <= 0 || h <= 0)
         return 0;
+    // Like the screen, a target has no alpha of its own: it samples and blends as opaque.
+    glGenTextures(1, colour);
+    glActiveTexture(GL_TEXTURE2);
+    glBindTexture(GL_TEXTURE_2D, *colour);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB8, w, h, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+    glBindTexture(GL_TEXTURE_2D, 0);
     GLuint fbo = 0, depth = 0;
     glGenFramebuffers(1, &fbo);
     glBindFramebuffer(GL_FRAMEBUFFER, fbo);
@@ -484,11 +595,8 @@ TargetId GlBackend::CreateTarget(int w, int h, bool zbuffer, TexId* colour)
     }
     bool ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
     if (ok) {
-        // Like the screen: opaque until drawn over.
-        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
         glClearColor(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT);
-        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE);
     }
     glBindFramebuffer(GL_FRAMEBUFFER, boundTarget_ ? boundTarget_ : screenFbo_);
     if (!ok) {

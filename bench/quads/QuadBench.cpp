@@ -1,0 +1,262 @@
+// Quad benchmark: N textured, alpha-blended 64x64 quads per frame at 1280x720
+// through Gfx_RenderQuad, then the same quads from a raw GL program with one draw
+// call (the machine's limit). Prints figures only.
+//
+//   quad_bench [--seconds S] [--long S] [N ...]
+//
+// S: seconds measured per N (default 3); --long: a run of that many seconds at
+// 10,000 quads watching the resident memory (default 20, 0 skips it).
+#include "platform/display/RawQuads.h"
+#include "system/HGE_Impl.h"
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kWidth = 1280, kHeight = 720, kQuad = 64;
+
+double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+long ResidentKb()
+{
+    long pages = 0, resident = 0;
+    FILE* f = std::fopen("/proc/self/statm", "r");
+    if (f) {
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose(f);
+    }
+    return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+long PeakKb()
+{
+    struct rusage ru;
+    getrusage(RUSAGE_SELF, &ru);
+    return ru.ru_maxrss;
+}
+
+// A soft disc: opaque in the middle, transparent at the corners.
+std::vector<uint32_t> DiscPixels()
+{
+    std::vector<uint32_t> px(kQuad * kQuad);
+    for (int y = 0; y < kQuad; ++y)
+        for (int x = 0; x < kQuad; ++x) {
+            float dx = (x + 0.5f) / kQuad - 0.5f, dy = (y + 0.5f) / kQuad - 0.5f;
+            float a = 1.0f - 2.0f * std::sqrt(dx * dx + dy * dy);
+            uint32_t alpha = a <= 0 ? 0 : a >= 1 ? 255 : static_cast<uint32_t>(a * 255);
+            px[y * kQuad + x] = (alpha << 24) | (uint32_t(x * 4) << 16) | (uint32_t(y * 4) << 8) | 0xC0;
+        }
+    return px;
+}
+
+std::vector<float> Corners(int n)
+{
+    std::vector<float> c(static_cast<size_t>(n) * 2);
+    uint32_t s = 12345;
+    for (float& v : c) {
+        s = s * 214013u + 2531011u;
+        v = static_cast<float>((s >> 16) & 0x7FFF);
+    }
+    for (int i = 0; i < n; ++i) {
+        c[i * 2] = std::fmod(c[i * 2], float(kWidth - kQuad));
+        c[i * 2 + 1] = std::fmod(c[i * 2 + 1], float(kHeight - kQuad));
+    }
+    return c;
+}
+
+// Totals over every measured frame of one kind and one N.
+struct Figures {
+    int frames = 0;
+    double seconds = 0;
+    double submitNs = 0;  // engine: Gfx_RenderQuad calls; raw: fill, upload and draw call
+    double deviceNs = 0;  // engine: inside the device's draw calls; raw: vertex fill alone
+    double draws = 0;
+    double Fps() const { return seconds > 0 ? frames / seconds : 0; }
+};
+
+std::vector<hgeQuad> MakeQuads(HTEXTURE tex, const std::vector<float>& corners, int n)
+{
+    std::vector<hgeQuad> quads(n);
+    for (int i = 0; i < n; ++i) {
+        hgeQuad& q = quads[i];
+        hgeQuadInit(q);
+        q.tex = tex;
+        q.blend = BLEND_DEFAULT;
+        float x = corners[i * 2], y = corners[i * 2 + 1];
+        q.v[0] = {x, y, 0.5f, 0xFFFFFFFF, 0, 0, 0, 0};
+        q.v[1] = {x + kQuad, y, 0.5f, 0xFFFFFFFF, 1, 0, 0, 0};
+        q.v[2] = {x + kQuad, y + kQuad, 0.5f, 0xFFFFFFFF, 1, 1, 0, 0};
+        q.v[3] = {x, y + kQuad, 0.5f, 0xFFFFFFFF, 0, 1, 0, 0};
+    }
+    return quads;
+}
+
+void EngineFrame(HGE_Impl* hge, const std::vector<hgeQuad>& quads, Figures* f)
+{
+    uint64_t draws0 = hge->DebugDrawCalls();
+    if (!hge->Gfx_BeginScene()) {
+        std::fprintf(stderr, "quad_bench: %s\n", hge->System_GetErrorMessage());
+        return;
+    }
+    hge->Gfx_Clear(0xFF000000);
+    uint64_t device0 = hge->DebugDeviceNs();
+    auto t0 = Clock::now();
+    for (const hgeQuad& q : quads)
+        hge->Gfx_RenderQuad(&q);
+    auto t1 = Clock::now();
+    uint64_t device1 = hge->DebugDeviceNs();
+    hge->Gfx_EndScene();
+    if (f) {
+        f->submitNs += std::chrono::duration<double, std::nano>(t1 - t0).count();
+        f->deviceNs += double(device1 - device0);
+        f->draws += double(hge->DebugDrawCalls() - draws0);
+    }
+}
+
+void RunEngine(HGE_Impl* hge, const std::vector<hgeQuad>& quads, double seconds, Figures& f)
+{
+    for (int i = 0; i < 2; ++i)
+        EngineFrame(hge, quads, nullptr);
+    auto start = Clock::now();
+    int frames = 0;
+    while (Seconds(Clock::now() - start) < seconds || frames < 3) {
+        EngineFrame(hge, quads, &f);
+        ++frames;
+    }
+    f.frames += frames;
+    f.seconds += Seconds(Clock::now() - start);
+}
+
+void RawFrame(RawQuads& raw, IDisplay* display, const std::vector<float>& corners, int n, Figures* f)
+{
+    raw.Draw(corners.data(), n, kQuad);
+    raw.FinishFrame();
+    display->SwapBuffers();
+    if (f) {
+        f->submitNs += raw.LastSubmitNs();
+        f->deviceNs += raw.LastFillNs();
+        f->draws += 1;
+    }
+}
+
+void RunRaw(RawQuads& raw, IDisplay* display, const std::vector<float>& corners, int n, double seconds, Figures& f)
+{
+    for (int i = 0; i < 2; ++i)
+        RawFrame(raw, display, corners, n, nullptr);
+    auto start = Clock::now();
+    int frames = 0;
+    while (Seconds(Clock::now() - start) < seconds || frames < 3) {
+        RawFrame(raw, display, corners, n, &f);
+        ++frames;
+    }
+    f.frames += frames;
+    f.seconds += Seconds(Clock::now() - start);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    double seconds = 3, longSeconds = 20;
+    std::vector<int> counts;
+    for (int i = 1; i < argc; ++i) {
+        if (!std::strcmp(argv[i], "--seconds") && i + 1 < argc)
+            seconds = std::atof(argv[++i]);
+        else if (!std::strcmp(argv[i], "--long") && i + 1 < argc)
+            longSeconds = std::atof(argv[++i]);
+        else if (std::atoi(argv[i]) > 0)
+            counts.push_back(std::atoi(argv[i]));
+    }
+    if (counts.empty())
+        counts = {1000, 10000, 50000};
+    int maxCount = 10000;
+    for (int c : counts)
+        maxCount = std::max(maxCount, c);
+
+    HGE_Impl* hge = static_cast<HGE_Impl*>(hgeCreate());
+    hge->System_SetStateBool(HGE_WINDOWED, true);
+    hge->System_SetStateBool(HGE_USESOUND, false);
+    hge->System_SetStateBool(HGE_HIDEMOUSE, false);
+    hge->System_SetStateInt(HGE_SCREENWIDTH, kWidth);
+    hge->System_SetStateInt(HGE_SCREENHEIGHT, kHeight);
+    hge->System_SetStateInt(HGE_FPS, HGEFPS_UNLIMITED);
+    hge->System_SetStateString(HGE_TITLE, "quad benchmark");
+    if (!hge->System_Initiate()) {
+        std::fprintf(stderr, "quad_bench: no window: %s\n", hge->System_GetErrorMessage());
+        hge->Release();
+        return 1;
+    }
+    const char* driver = std::getenv("SDL_VIDEODRIVER");
+    std::printf("quad benchmark, %dx%d, %dx%d textured alpha-blended quads, video driver %s\n", kWidth, kHeight, kQuad,
+                kQuad, driver ? driver : "(default)");
+
+    std::vector<uint32_t> disc = DiscPixels();
+    HTEXTURE tex = hge->Texture_Create(kQuad, kQuad);
+    std::copy(disc.begin(), disc.end(), hge->Texture_Lock(tex, false));
+    hge->Texture_Unlock(tex);
+    std::vector<float> corners = Corners(maxCount);
+
+    std::unique_ptr<RawQuads> raw = CreateRawQuads();
+    if (!raw->Init(kWidth, kHeight, maxCount, reinterpret_cast<const uint8_t*>(disc.data()), kQuad)) {
+        std::fprintf(stderr, "quad_bench: the raw GL program did not start\n");
+        return 1;
+    }
+
+    // Engine and raw program take turns in short slices, so load from elsewhere on
+    // the machine falls on both alike.
+    const int rounds = 3;
+    std::vector<Figures> engine(counts.size()), limit(counts.size());
+    for (int r = 0; r < rounds; ++r)
+        for (size_t i = 0; i < counts.size(); ++i) {
+            std::vector<hgeQuad> quads = MakeQuads(tex, corners, counts[i]);
+            RunEngine(hge, quads, seconds / rounds, engine[i]);
+            if (!std::getenv("QUAD_BENCH_NO_RAW"))
+                RunRaw(*raw, hge->Display(), corners, counts[i], seconds / rounds, limit[i]);
+        }
+    raw->Shutdown();
+
+    std::printf("%8s %10s %10s %7s %12s %12s %8s %12s %12s\n", "quads", "engine", "raw", "ratio", "submit",
+                "batching", "draws", "raw submit", "raw fill");
+    std::printf("%8s %10s %10s %7s %12s %12s %8s %12s %12s\n", "", "fps", "fps", "", "ns/quad", "ns/quad",
+                "/frame", "ns/quad", "ns/quad");
+    for (size_t i = 0; i < counts.size(); ++i) {
+        const Figures& e = engine[i];
+        const Figures& l = limit[i];
+        double quads = double(e.frames) * counts[i], rawQuads = double(l.frames) * counts[i];
+        std::printf("%8d %10.1f %10.1f %7.3f %12.1f %12.1f %8.1f %12.1f %12.1f\n", counts[i], e.Fps(), l.Fps(),
+                    l.Fps() > 0 ? e.Fps() / l.Fps() : 0.0, e.submitNs / quads, (e.submitNs - e.deviceNs) / quads,
+                    e.draws / e.frames, l.submitNs / rawQuads, l.deviceNs / rawQuads);
+    }
+    std::printf("submit: time in Gfx_RenderQuad calls, device draw calls included; batching: the same without\n"
+                "the time inside the device's draw calls; raw submit: vertex fill, upload and the one draw call.\n");
+
+    if (longSeconds > 0) {
+        std::vector<hgeQuad> quads = MakeQuads(tex, corners, 10000);
+        Figures ignored;
+        RunEngine(hge, quads, 1.0, ignored);
+        long before = ResidentKb();
+        RunEngine(hge, quads, longSeconds, ignored);
+        long after = ResidentKb();
+        std::printf("memory over %.0f s at 10,000 quads (%d frames): resident %ld KB after a warm-up second, "
+                    "%ld KB at the end (%+ld KB)\n",
+                    longSeconds, ignored.frames, before, after, after - before);
+    }
+    std::printf("peak resident memory: %ld KB\n", PeakKb());
+
+    hge->Texture_Free(tex);
+    hge->Release();
+    return 0;
+}
