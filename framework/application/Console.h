@@ -16,7 +16,7 @@ namespace wf {
 // DestroyMainConsole gives up, so a script's stray Release cannot free it.
 class Console : public Element {
 public:
-    static const size_t kMaxLines = 25;
+    static constexpr size_t kMaxLines = 25;
     enum StateFlags : uint32_t { kBlocked = 1 };
 
     // The main console; the first call hides and pauses it, puts it at z 1000 and

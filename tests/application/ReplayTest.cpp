@@ -1,0 +1,79 @@
+// The recorded-input format of VEYLMOOR_INPUT.
+#include "framework/application/TestSwitches.h"
+#include "platform/display/PlatformEvent.h"
+#include "support/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace {
+
+TEST(InputReplay, ParsesEveryRecordKindAndSkipsBadLines)
+{
+    test::LogCapture cap(1);
+    wf::InputReplay replay;
+    size_t taken = replay.Parse(
+        "# a comment line\n"
+        "1 move 10 20\n"
+        "2 down left 30 40   # trailing comment\n"
+        "2 up right 30 40\n"
+        "3 wheel -2 5 6\n"
+        "4 keydown 65 1\n"
+        "4 keyup 65\n"
+        "5 key 27\n"
+        "6 text a\n"
+        "7 close\n"
+        "\n"
+        "8 down thumb 1 1\n"
+        "8 move 1\n"
+        "x move 1 1\n"
+        "8 keydown 300\n"
+        "8 jump\n"
+        "1 move 0 0\n");
+    EXPECT_EQ(taken, 9u);
+    const auto& r = replay.GetRecords();
+    ASSERT_EQ(r.size(), 10u) << "\"key\" makes a down and an up record";
+    EXPECT_EQ(r[0].kind, PlatformEvent::MouseMove);
+    EXPECT_EQ(r[0].x, 10.0f);
+    EXPECT_EQ(r[0].y, 20.0f);
+    EXPECT_EQ(r[1].kind, PlatformEvent::ButtonDown);
+    EXPECT_EQ(r[1].button, 1);
+    EXPECT_EQ(r[2].button, 2);
+    EXPECT_EQ(r[3].kind, PlatformEvent::Wheel);
+    EXPECT_EQ(r[3].wheel, -240);
+    EXPECT_EQ(r[4].kind, PlatformEvent::KeyDown);
+    EXPECT_EQ(r[4].mods, 1);
+    EXPECT_EQ(r[5].kind, PlatformEvent::KeyUp);
+    EXPECT_EQ(r[6].kind, PlatformEvent::KeyDown);
+    EXPECT_EQ(r[7].kind, PlatformEvent::KeyUp);
+    EXPECT_EQ(r[7].vk, 27);
+    EXPECT_EQ(r[8].text, 'a');
+    EXPECT_EQ(r[9].kind, PlatformEvent::CloseRequest);
+    EXPECT_EQ(cap.count("Input replay line"), 6) << cap.joined();
+    EXPECT_TRUE(cap.contains("Input replay line 17: frames must not go back"));
+}
+
+TEST(TestSwitches, ReadTheEnvironmentAndRefuseNonsense)
+{
+    struct Case {
+        const char* fixedDt;
+        const char* frames;
+        float expectedDt;
+        int expectedFrames;
+    } cases[] = {
+        {"0.016", "120", 0.016f, 120}, {"abc", "-3", 0.0f, 0}, {"0", "1.5e2", 0.0f, 150}, {nullptr, nullptr, 0.0f, 0},
+    };
+    for (const auto& c : cases) {
+        if (c.fixedDt) setenv("VEYLMOOR_FIXED_DT", c.fixedDt, 1); else unsetenv("VEYLMOOR_FIXED_DT");
+        if (c.frames) setenv("VEYLMOOR_FRAMES", c.frames, 1); else unsetenv("VEYLMOOR_FRAMES");
+        test::LogCapture quiet(0);
+        wf::TestSwitches s = wf::TestSwitches::FromEnvironment();
+        EXPECT_EQ(s.fixedDelta, c.expectedDt);
+        EXPECT_EQ(s.frames, c.expectedFrames);
+    }
+    unsetenv("VEYLMOOR_FIXED_DT");
+    unsetenv("VEYLMOOR_FRAMES");
+}
+
+}  // namespace
