@@ -10,6 +10,8 @@
 #include <stb_image_write.h>
 
 #include <sys/stat.h>
+#include <sys/sysinfo.h>
+#include <sys/utsname.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -264,6 +266,13 @@ bool HGE_Impl::System_Initiate()
     System_Log("Date: %02d.%02d.%d, %02d:%02d:%02d\n", tm.tm_mday, tm.tm_mon + 1, tm.tm_year + 1900, tm.tm_hour,
                tm.tm_min, tm.tm_sec);
     System_Log("Application: %s", title_.c_str());
+    struct utsname os {};
+    if (uname(&os) == 0)
+        System_Log("OS: %s %s %s", os.sysname, os.release, os.machine);
+    struct sysinfo mem {};
+    if (sysinfo(&mem) == 0)
+        System_Log("Memory: %ldK total, %ldK free\n", static_cast<long>(mem.totalram / 1024 * mem.mem_unit),
+                   static_cast<long>(mem.freeram / 1024 * mem.mem_unit));
 
     if (!Window_Create(title_.c_str()))
         return false;

@@ -306,3 +306,79 @@ TEST_F(GlFixture, TextureOutlivingTheDeviceIsFreedSafely)
     hge->Texture_Free(tex);  // no context any more: only the copy goes
     EXPECT_EQ(nullptr, hge->System_GetStateHwnd(HGE_HWND));
 }
+
+TEST(GlDepth, TransparentTexelsWriteNoDepth)
+{
+    HGE_Impl* hge = static_cast<HGE_Impl*>(hgeCreate());
+    hge->System_SetStateBool(HGE_WINDOWED, true);
+    hge->System_SetStateBool(HGE_USESOUND, false);
+    hge->System_SetStateBool(HGE_ZBUFFER, true);
+    hge->System_SetStateBool(HGE_TEXTUREFILTER, false);
+    hge->System_SetStateInt(HGE_SCREENWIDTH, 32);
+    hge->System_SetStateInt(HGE_SCREENHEIGHT, 32);
+    if (!hge->System_Initiate()) {
+        hge->Release();
+        GTEST_SKIP() << "no GL window here";
+    }
+    // Left texel transparent, right texel opaque, drawn near with depth writes; then
+    // a red quad behind it.
+    HTEXTURE tex = hge->Texture_Create(2, 1);
+    uint32_t* p = hge->Texture_Lock(tex, false);
+    p[0] = 0x00FFFFFF;
+    p[1] = 0xFF00FF00;
+    hge->Texture_Unlock(tex);
+    auto quad = [](float z, uint32_t col, HTEXTURE t, int blend) {
+        hgeQuad q;
+        hgeQuadInit(q);
+        q.tex = t;
+        q.blend = blend;
+        const float xs[4] = {0, 16, 16, 0}, ys[4] = {0, 0, 16, 16}, us[4] = {0, 1, 1, 0}, vs[4] = {0, 0, 1, 1};
+        for (int i = 0; i < 4; ++i)
+            q.v[i] = hgeVertex{xs[i], ys[i], z, col, us[i], vs[i], 0, 0};
+        return q;
+    };
+    ASSERT_TRUE(hge->Gfx_BeginScene());
+    hge->Gfx_Clear(0xFF000000);
+    hgeQuad front = quad(0.1f, 0xFFFFFFFF, tex, BLEND_DEFAULT_Z);
+    hgeQuad back = quad(0.5f, 0xFFFF0000, 0, BLEND_DEFAULT_Z);
+    hge->Gfx_RenderQuad(&front);
+    hge->Gfx_RenderQuad(&back);
+    hge->Gfx_EndScene();
+    std::vector<uint32_t> px;
+    ASSERT_TRUE(hge->DebugReadScreen(0, 8, 16, 1, px));
+    EXPECT_EQ(0xFFFF0000u, px[2]) << "behind a transparent texel the far quad shows";
+    EXPECT_EQ(0xFF00FF00u, px[12]) << "the opaque texel keeps the far quad out";
+    hge->Texture_Free(tex);
+    hge->Release();
+}
+
+TEST(GlHeadless, MessageBoxesAreLoggedNotShown)
+{
+    HGE_Impl* hge = static_cast<HGE_Impl*>(hgeCreate());
+    test::LogCapture cap(1);
+    ASSERT_TRUE(hge->Display()->IsHeadless());
+    hge->Display()->MessageBox("Title", "No sound card found", true);  // would block if shown
+    EXPECT_TRUE(cap.contains("No sound card found"));
+    hge->Release();
+}
+
+TEST(GlStartUp, ClassicStartUpWritesItsLogAndShutDownEndsIt)
+{
+    test::TempDir dir;
+    HGE_Impl* hge = static_cast<HGE_Impl*>(hgeCreate());
+    hge->System_SetStateString(HGE_LOGFILE, dir.file("hge.log").c_str());
+    hge->System_SetStateBool(HGE_WINDOWED, true);
+    hge->System_SetStateBool(HGE_USESOUND, false);
+    hge->System_SetStateInt(HGE_SCREENWIDTH, 40);
+    hge->System_SetStateInt(HGE_SCREENHEIGHT, 30);
+    if (!hge->System_Initiate()) {
+        hge->Release();
+        GTEST_SKIP() << "no GL window here";
+    }
+    EXPECT_NE(nullptr, hge->System_GetStateHwnd(HGE_HWND));
+    hge->Release();
+    std::string log = dir.read("hge.log");
+    for (const char* line : {"HGE Started..", "Application: HGE", "OS: ", "Memory: ", "Mode: 40 x 30 x X8R8G8B8",
+                             "Init done.", "Finishing..", "The End."})
+        EXPECT_NE(std::string::npos, log.find(line)) << line << " in\n" << log;
+}
