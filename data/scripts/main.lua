@@ -35,7 +35,8 @@ local function makeLayer(name, z)
 end
 
 local function buildScene()
-    local backdrop = spriteOf(app, "backdrop.png", 0, 0, -10)
+    -- Sprites are placed by their centre.
+    local backdrop = spriteOf(app, "backdrop.png", 640, 360, -10)
     backdrop:SetName("backdrop")
     backdrop:SetScale(5)
     backdrop:SetIgnoresMouse(true)
@@ -46,7 +47,6 @@ local function buildScene()
     scene.orbs = {}
     for i = 1, 8 do
         local orb = spriteOf(scene.garden, "orb.png", 640, 360, 1)
-        orb:SetHotSpot(32, 32)
         orb:SetIgnoresMouse(true)
         scene.orbs[i] = orb
     end
@@ -60,13 +60,12 @@ local function buildScene()
         anim:SetMode(4)
         anim:Play()
         star:SetAnimation(anim)
-        star:SetHotSpot(32, 32)
         star:SetIgnoresMouse(true)
         attach(star, scene.field, 160 + (i % 6) * 192, 250 + math.floor(i / 6) * 220, 1)
     end
 
     -- The button: a click on it changes the scene (see onElementClick).
-    local button = spriteOf(app, "button.png", 544, 600, 10)
+    local button = spriteOf(app, "button.png", 640, 628, 10)
     button:SetName("switchButton")
     scene.button = button
 end

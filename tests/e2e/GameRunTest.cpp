@@ -1,0 +1,285 @@
+// Whole runs of the program with the test switches: a scene built by a script,
+// a recorded click reaching an element, a timer, "PerformExit", the shutdown.
+#include "app/Entry.h"
+#include "framework/application/Application.h"
+#include "support/LogCapture.h"
+#include "system/HGE.h"
+
+#include <gtest/gtest.h>
+
+#include <stb_image.h>
+#include <stb_image_write.h>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+std::vector<std::string> Lines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+// Index of the first line containing `text` at or after `from`, or -1.
+int Find(const std::vector<std::string>& lines, const std::string& text, int from = 0)
+{
+    for (size_t i = static_cast<size_t>(from); i < lines.size(); ++i)
+        if (lines[i].find(text) != std::string::npos)
+            return static_cast<int>(i);
+    return -1;
+}
+
+bool HasCrashReport(const std::string& folder)
+{
+    DIR* d = opendir(folder.c_str());
+    if (!d)
+        return false;
+    bool found = false;
+    while (dirent* e = readdir(d))
+        found = found || std::string(e->d_name).rfind("memory.dmp", 0) == 0;
+    closedir(d);
+    return found;
+}
+
+// A game folder: data/ with the scripts given and a 64 x 64 magenta picture.
+void MakeGame(const test::TempDir& dir, const std::string& mainLua)
+{
+    std::string data = dir.path() + "data";
+    ASSERT_EQ(system(("mkdir -p '" + data + "/scripts' '" + dir.path() + "xdg'").c_str()), 0);
+    dir.write("data/scripts/main.lua", mainLua);
+    std::vector<unsigned char> rgba(64 * 64 * 4);
+    for (size_t i = 0; i < rgba.size(); i += 4) {
+        rgba[i] = 255;
+        rgba[i + 1] = 0;
+        rgba[i + 2] = 255;
+        rgba[i + 3] = 255;
+    }
+    ASSERT_NE(stbi_write_png(dir.file("data/target.png").c_str(), 64, 64, 4, rgba.data(), 64 * 4), 0);
+}
+
+// Runs `body` in a child process with the given environment additions; returns
+// the wait status. The program's singletons (Lua, window, console) stay there.
+template <class F>
+int InChild(const std::vector<std::pair<std::string, std::string>>& env, F body)
+{
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        for (const auto& kv : env)
+            setenv(kv.first.c_str(), kv.second.c_str(), 1);
+        int code = 1;
+        [&]() noexcept { code = body(); }();
+        ::_exit(code);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return status;
+}
+
+const char* const kClickGame = R"lua(
+function StartApplication(app)
+    VSetLogLevel(2)
+    local target = CreateSprite()
+    target:SetAnimation(CreateAnimationByTextureName("data/target.png"))
+    target:SetName("target")
+    target:SetXY(600, 300)
+    app:Add(target)
+    CreateTimer(0.5, function() VLog(2, "e2e: timer fired") end):AttachTo(app)
+end
+
+function onElementClick(app, element)
+    VLog(2, "e2e: clicked " .. element:GetName())
+    element:SetXY(100, 100)
+    CreateTimer(1.0, function()
+        VLog(2, "e2e: exiting")
+        app:PerformExit()
+    end):AttachTo(app)
+end
+
+function ApplicationWillExit(app)
+    VLog(2, "e2e: will exit")
+end
+)lua";
+
+TEST(GameRun, RecordedClickReachesAnElementThenTheScriptEndsTheGame)
+{
+    test::TempDir dir;
+    MakeGame(dir, kClickGame);
+    dir.write("input.txt",
+              "3 move 600 300\n"
+              "4 down left 600 300\n"
+              "5 up left 600 300\n");
+    const std::string shot = dir.file("last_frame.bmp");
+    int status = InChild({{"VEYLMOOR_FIXED_DT", "0.05"},
+                          {"VEYLMOOR_FRAMES", "200"},
+                          {"VEYLMOOR_INPUT", dir.file("input.txt")},
+                          {"XDG_DATA_HOME", dir.file("xdg")}},
+                         [&] {
+                             EntryOptions options;
+                             options.appFolder = dir.path();
+                             options.afterRun = [&](wf::Application& app) {
+                                 std::ofstream(dir.file("frames.txt")) << app.GetFrameCount();
+                                 app.GetSystem()->System_Snapshot(shot.c_str());
+                             };
+                             char name[] = "veylmoor";
+                             char* argv[] = {name, nullptr};
+                             return RunGame(1, argv, options);
+                         });
+    ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+
+    const std::vector<std::string> log = Lines(dir.read("Log.log"));
+    const int clicked = Find(log, "e2e: clicked target");
+    const int timer = Find(log, "e2e: timer fired");
+    const int exiting = Find(log, "e2e: exiting");
+    const int willExit = Find(log, "e2e: will exit");
+    ASSERT_GE(clicked, 0) << dir.read("Log.log");
+    EXPECT_GE(timer, 0);
+    EXPECT_LT(clicked, exiting);
+    EXPECT_LT(timer, exiting);
+    EXPECT_LT(exiting, willExit);
+    EXPECT_EQ(Find(log, "ERROR"), -1) << dir.read("Log.log");
+    ASSERT_FALSE(log.empty());
+    EXPECT_NE(log.back().find("Application: Veylmoor exiting."), std::string::npos) << log.back();
+    // Clicked in frame 5, one second of 0.05 s frames later the exit: frame 25
+    // asks for it and is the last one drawn.
+    EXPECT_EQ(dir.read("frames.txt"), "25");
+    EXPECT_FALSE(HasCrashReport(dir.path()));
+
+    // The last frame shows the picture where the click moved it, and nothing
+    // where it was.
+    int w = 0, h = 0, n = 0;
+    unsigned char* pixels = stbi_load(shot.c_str(), &w, &h, &n, 3);
+    ASSERT_NE(pixels, nullptr) << "no snapshot";
+    ASSERT_EQ(w, 1280);
+    ASSERT_EQ(h, 720);
+    auto at = [&](int x, int y) {
+        const unsigned char* p = pixels + (static_cast<size_t>(y) * w + x) * 3;
+        return (p[0] << 16) | (p[1] << 8) | p[2];
+    };
+    // Sprites are placed by their centre.
+    EXPECT_EQ(at(100, 100), 0xFF00FF);
+    EXPECT_EQ(at(131, 131), 0xFF00FF);
+    EXPECT_EQ(at(133, 133), 0x000000);
+    EXPECT_EQ(at(600, 300), 0x000000);
+    stbi_image_free(pixels);
+}
+
+// The executable copied into a game folder (its folder is the application
+// folder), started with a command line; returns the wait status.
+int RunExecutable(const test::TempDir& dir, const std::vector<std::string>& args,
+                  const std::vector<std::string>& extraEnv)
+{
+    const std::string exe = dir.file("veylmoor");
+    if (system(("cp '" VEYL_EXECUTABLE "' '" + exe + "'").c_str()) != 0)
+        return -1;
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e)
+        env.push_back(*e);
+    env.push_back("XDG_DATA_HOME=" + dir.file("xdg"));
+    for (const std::string& e : extraEnv)
+        env.push_back(e);
+    std::vector<char*> argv{const_cast<char*>(exe.c_str())};
+    for (const std::string& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (std::string& e : env)
+        envp.push_back(&e[0]);
+    envp.push_back(nullptr);
+    pid_t pid = 0;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    int rc = posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0)
+        return -1;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return status;
+}
+
+TEST(GameRun, ExecutablePublishesTheCommandLineAndStopsAfterTheFrameCount)
+{
+    test::TempDir dir;
+    MakeGame(dir, R"lua(
+VLog(0, "e2e: main ran before the start, level " .. tostring(_START_WITH_LEVEL))
+frames = 0
+function StartApplication(app)
+    VLog(0, "e2e: start: level=" .. tostring(_START_WITH_LEVEL) .. " full=" .. tostring(_FULLSCREEN)
+         .. " logo=" .. tostring(_START_WITH_LOGO) .. " music=" .. tostring(_KILL_MUSIC)
+         .. " early=" .. tostring(early))
+    local counter = CreateTimer(0, function() frames = frames + 1 end)
+    counter.cyclic = true
+    counter:AttachTo(app)
+end
+function ApplicationWillExit(app)
+    VLog(0, "e2e: frames counted " .. frames)
+end
+)lua");
+    int status = RunExecutable(dir, {"--loadlevel=hall", "-l", "yard", "--fullscreen", "-e", "early = 7"},
+                               {"VEYLMOOR_FRAMES=12", "VEYLMOOR_FIXED_DT=0.02"});
+    ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    const std::string log = dir.read("Log.log");
+    EXPECT_NE(log.find("e2e: start: level=hall full=false logo=nil music=nil early=7"), std::string::npos) << log;
+    EXPECT_NE(log.find("e2e: frames counted 12"), std::string::npos) << log;
+    EXPECT_FALSE(HasCrashReport(dir.path()));
+}
+
+// The demo game itself: its button switches the scene, its timer fires, and it
+// shuts down cleanly. The last frame is kept as demo_last_frame.bmp in the
+// test folder of the build, for a look.
+TEST(GameRun, DemoGameRunsHeadlessWithARecordedClick)
+{
+    test::TempDir dir;
+    ASSERT_EQ(system(("ln -s '" VEYL_BIN_DATA "' '" + dir.file("data") + "' && mkdir -p '" + dir.file("xdg") + "'")
+                         .c_str()),
+              0);
+    dir.write("input.txt",
+              "10 move 640 628\n"
+              "11 down left 640 628\n"
+              "12 up left 640 628\n"
+              "20 key 192\n");
+    int status = InChild({{"VEYLMOOR_FIXED_DT", "0.02"},
+                          {"VEYLMOOR_FRAMES", "300"},
+                          {"VEYLMOOR_INPUT", dir.file("input.txt")},
+                          {"XDG_DATA_HOME", dir.file("xdg")}},
+                         [&] {
+                             EntryOptions options;
+                             options.appFolder = dir.path();
+                             options.afterRun = [](wf::Application& app) {
+                                 app.GetSystem()->System_Snapshot("demo_last_frame.bmp");
+                             };
+                             char name[] = "veylmoor";
+                             char level[] = "-e";
+                             char chunk[] = "VSetLogLevel(2)";
+                             char* argv[] = {name, level, chunk, nullptr};
+                             return RunGame(3, argv, options);
+                         });
+    ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    const std::vector<std::string> log = Lines(dir.read("Log.log"));
+    EXPECT_GE(Find(log, "demo: scene switched to stars"), 0) << dir.read("Log.log");
+    EXPECT_GE(Find(log, "demo: greeting timer fired"), 0);
+    EXPECT_GE(Find(log, "demo: goodbye"), 0);
+    EXPECT_EQ(Find(log, "ERROR"), -1) << dir.read("Log.log");
+    EXPECT_FALSE(HasCrashReport(dir.path()));
+}
+
+}  // namespace
