@@ -1,0 +1,138 @@
+#include "game/core/Screen.h"
+
+#include "foundation/AutoreleasePool.h"
+#include "foundation/Log.h"
+#include "foundation/StringUtils.h"
+#include "framework/Invocation.h"
+#include "framework/app/Timer.h"
+#include "framework/application/Application.h"
+#include "game/core/ScreenFade.h"
+#include "game/core/ScreenStack.h"
+#include "scene/SpriteElement.h"
+
+#include <cmath>
+
+namespace gf {
+
+Screen::Screen(const ph::string& name)
+{
+    SetName(name);
+    PH_LOG(2) << "+++ created Screen [0x" << ph::formatAddress(this) << "] {" << name << "}";
+}
+
+Screen::~Screen()
+{
+    PH_LOG(2) << "--- deleted Screen [0x" << ph::formatAddress(this) << "] {" << GetName() << "}";
+}
+
+bool Screen::MousePosition(ph::Vector<float>& point)
+{
+    wf::Application* app = wf::GetApplication();
+    if (!app)
+        return false;
+    point = app->GetMousePos();
+    return true;
+}
+
+void Screen::RefreshElementUnderMouse()
+{
+    ph::Vector<float> point;
+    if (!MousePosition(point)) {
+        elementUnderMouse_ = nullptr;
+        return;
+    }
+    TestPointPred predicate(point, this);
+    elementUnderMouse_ = wf::FindElement(this, predicate);
+}
+
+bool Screen::update(float dt)
+{
+    RefreshElementUnderMouse();
+    if (dead_)
+        return false;
+    UpdateChildren(dt);
+    return !dead_;
+}
+
+bool Screen::HitTest(ph::Vector<float>) { return elementUnderMouse_ != nullptr; }
+
+wf::SpriteElement* Screen::CreateObject(const ph::string& name, pr::Animation* animation, float x, float y,
+                                        int32_t z, float angle, float sx, float sy)
+{
+    wf::SpriteElement* sprite = new wf::SpriteElement;
+    sprite->SetName(name);
+    sprite->SetAnimation(animation);
+    sprite->SetPosition(ph::Vector<float>(x, y));
+    sprite->SetZ(z);
+    sprite->SetAngle(angle * float(M_PI) / 180.0f);
+    sprite->SetScale(ph::Vector<float>(sx, sy));
+    sprite->SetIgnoresMouse(true);
+    Add(sprite);
+    sprite->SetNextResponder(this);
+    return ph::Autorelease(sprite);
+}
+
+wf::Element* Screen::GetElementUnderMouse() { return elementUnderMouse_; }
+
+wf::Element* Screen::GetElementByName(const ph::string& name)
+{
+    wf::Object* found = GetChildByName(name, true);
+    return found ? found->AsElement() : nullptr;
+}
+
+wf::Element* Screen::FindFirstElementByString(const ph::string& name) { return GetElementByName(name); }
+
+void Screen::Unload()
+{
+    if (stack_)
+        stack_->Pop(this);
+}
+
+void Screen::FadeIn()
+{
+    OpacityFade* fade = new OpacityFade(0.0f, 1.0f, kFadeTime);
+    Add(fade);
+    fade->Release();
+    // The first frame already shows the start of the fade.
+    SetOpacity(0.0f);
+}
+
+void Screen::FadeOut()
+{
+    ph::Pointer<Screen> keep(this);  // Unload may drop the stack's reference
+    Unload();
+    OpacityFade* fade = new OpacityFade(1.0f, 0.0f, kFadeTime);
+    Add(fade);
+    fade->Release();
+    SetOpacity(1.0f);
+    ph::AutoreleasePool pool;  // the callback is made autoreleased
+    wf::Timer* timer = new wf::Timer(kFadeTime, wf::MakeInvocation(this, &wf::Object::Destroy));
+    Add(timer);
+    timer->Release();
+    SetPaused(false);
+}
+
+void Screen::SetScreenStack(ScreenStack* stack)
+{
+    PH_LOG(1) << "clearing screen stack for " << GetName();
+    stack_ = stack;
+}
+
+ScreenStack* Screen::GetScreenStack()
+{
+    PH_LOG(1) << "getting screen stack from " << GetName();
+    return stack_;
+}
+
+bool TestPointPred::operator()(wf::Element* element)
+{
+    if (!element || element == screen)
+        return false;
+    if (!element->GetIgnoresMouse())
+        return false;
+    if (!(element->GetGlobalOpacity() > 0.15f))
+        return false;
+    return element->HitTest(point);
+}
+
+}  // namespace gf

@@ -1,0 +1,89 @@
+#pragma once
+#include "foundation/Geometry.h"
+#include "foundation/String.h"
+#include "scene/Element.h"
+
+#include <cstdint>
+
+namespace pr {
+class Animation;
+}
+
+namespace wf {
+class SpriteElement;
+}
+
+namespace gf {
+
+class ScreenStack;
+
+// One page of the game: an element subtree that a screen stack loads, stops and
+// resumes. Owns its children like any element and three flags; the stack it
+// stands in and the passive element under the mouse are plain links. Loading,
+// entering and leaving are left to derived classes.
+class Screen : public wf::Element {
+public:
+    // Length of both fades, seconds.
+    static constexpr float kFadeTime = 0.25f;
+
+    explicit Screen(const ph::string& name);
+    ~Screen() override;
+
+    // Finds the passive element under the mouse, then updates the children.
+    bool update(float dt) override;
+    // True while a passive element lies under the mouse.
+    bool HitTest(ph::Vector<float> point) override;
+
+    // A passive sprite child (ignores the mouse, passes input to the screen),
+    // autoreleased: the child list keeps it. The angle is in degrees.
+    virtual wf::SpriteElement* CreateObject(const ph::string& name, pr::Animation* animation, float x, float y,
+                                            int32_t z, float angle, float sx, float sy);
+    virtual wf::Element* GetElementUnderMouse();
+    // Deep search by name; only elements are returned.
+    virtual wf::Element* GetElementByName(const ph::string& name);
+    virtual wf::Element* FindFirstElementByString(const ph::string& name);
+    // True when the screen is ready to be pushed.
+    virtual bool Load() = 0;
+    // Pops the screen from its stack, when it has one.
+    virtual void Unload();
+    virtual bool Enter() = 0;
+    virtual bool Leave() = 0;
+    // Opacity 0 to 1 over kFadeTime.
+    virtual void FadeIn();
+    // Unload, opacity 1 to 0 over kFadeTime, then Destroy; runs even when stopped.
+    virtual void FadeOut();
+
+    void SetScreenStack(ScreenStack* stack);
+    ScreenStack* GetScreenStack();
+    // GetScreenStack without its log line, for the engine's own checks.
+    ScreenStack* ScreenStackLink() const { return stack_; }
+
+    bool IsLoaded() const { return loaded_; }
+    // Only ever set: a screen loads once in its life.
+    void SetLoaded() { loaded_ = true; }
+    bool IsEntered() const { return entered_; }
+
+protected:
+    // The search of update: the mouse position in design coordinates, or false
+    // when there is no application to ask.
+    static bool MousePosition(ph::Vector<float>& point);
+    void RefreshElementUnderMouse();
+
+    ScreenStack* stack_ = nullptr;
+    wf::Element* elementUnderMouse_ = nullptr;
+    bool loaded_ = false;
+    bool entered_ = false;
+};
+
+// Accepts what a screen reports under the mouse: a passive element (one that
+// ignores the mouse itself), other than the screen, clearly visible (global
+// opacity above 0.15) and hit at the point.
+class TestPointPred : public wf::ElementHitTestPredicate {
+public:
+    TestPointPred(ph::Vector<float> point, Screen* screen) : ElementHitTestPredicate(point), screen(screen) {}
+    bool operator()(wf::Element* element) override;
+
+    Screen* screen;
+};
+
+}  // namespace gf

@@ -1,0 +1,157 @@
+#include "game/core/ScreenStack.h"
+
+#include "foundation/AutoreleasePool.h"
+#include "foundation/Log.h"
+#include "foundation/StringUtils.h"
+#include "framework/application/Application.h"
+#include "game/core/Screen.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <iterator>
+#include <utility>
+
+namespace gf {
+
+namespace {
+
+// "0x<address>] {<name>} (refCount=<hex count>)", the screen part of the push
+// and pop lines.
+ph::string describe(const Screen* screen)
+{
+    if (!screen)
+        return "0x" + ph::formatAddress(nullptr) + "] {} (refCount=0)";
+    char count[16];
+    std::snprintf(count, sizeof count, "%X", static_cast<unsigned>(screen->GetCount()));
+    return "0x" + ph::formatAddress(screen) + "] {" + screen->GetName() + "} (refCount=" + count + ")";
+}
+
+}  // namespace
+
+ScreenStack::ScreenStack(wf::Object* root) : root_(root)
+{
+    PH_LOG(2) << "++ created [0x" << ph::formatAddress(this) << "] {ScreenStack}";
+}
+
+ScreenStack::~ScreenStack()
+{
+    Clear();
+    PH_LOG(2) << "-- deleted [0x" << ph::formatAddress(this) << "] {ScreenStack}";
+}
+
+void ScreenStack::UpdateKeyResponder()
+{
+    if (wf::Application* app = wf::GetApplication())
+        app->UpdateKeyResponder();
+}
+
+void ScreenStack::Push(Screen* screen) { PushPause(screen, true); }
+
+void ScreenStack::PushPause(Screen* screen, bool pausePrevious)
+{
+    if (!screen) {
+        PH_LOG(0) << "ScreenStack: no screen to push";
+        return;
+    }
+    PH_LOG(2) << ">-- try push in stack(" << screens_.size() << ") screen [" << describe(screen);
+    ph::Pointer<Screen> keep(screen);  // Load runs scripts that may drop the caller's reference
+    if (!screen->IsLoaded()) {
+        if (!screen->Load())
+            return;
+        screen->SetLoaded();
+    }
+    int32_t layer = 0;
+    if (Screen* top = Top()) {
+        if (pausePrevious)
+            top->Stop();
+        layer = top->GetZ() + 1;
+    }
+    if (screen->GetZ() == 0 && layer != 0)
+        screen->SetZ(layer);
+    screen->SetScreenStack(this);
+    screens_.push_back(std::move(keep));
+    if (root_)
+        root_->Add(screen);
+    UpdateKeyResponder();
+    PH_LOG(2) << "==> OK pushed (" << screens_.size() << ") screen [" << describe(screen);
+}
+
+Screen* ScreenStack::Top() const { return screens_.empty() ? nullptr : screens_.back().get(); }
+
+void ScreenStack::Pop(Screen* screen)
+{
+    if (!screen) {
+        PH_LOG(1) << "ScreenStack: no screen to pop";
+        return;
+    }
+    PH_LOG(2) << "--< pop from stack(" << screens_.size() << ") screen [" << describe(screen);
+    ph::Pointer<Screen> keep(screen);
+    screen->SetScreenStack(nullptr);
+    if (Top() == screen) {
+        screens_.pop_back();
+        if (Screen* top = Top())
+            top->Go();
+    } else {
+        screens_.erase(std::remove_if(screens_.begin(), screens_.end(),
+                                      [screen](const ph::Pointer<Screen>& entry) { return entry.get() == screen; }),
+                       screens_.end());
+    }
+    PH_LOG(2) << "<== OK popped (" << screens_.size() << ") screen [0x" << ph::formatAddress(screen) << "]";
+    UpdateKeyResponder();
+    // The last reference may go with `keep`; through the pool, so a caller still
+    // inside one of the screen's methods finishes first.
+    if (keep->GetCount() == 1 && ph::AutoreleasePool::current())
+        ph::Autorelease(keep.detach());
+}
+
+void ScreenStack::Pop()
+{
+    if (Screen* top = Top())
+        Pop(top);
+}
+
+void ScreenStack::Clear()
+{
+    if (screens_.empty())
+        return;
+    ph::AutoreleasePool pool;  // removals from the root hand their reference to it
+    while (!screens_.empty()) {
+        ph::Pointer<Screen> screen = screens_.back();
+        screen->Leave();
+        screen->SetScreenStack(nullptr);
+        if (root_)
+            root_->Remove(screen.get());
+        // Leave may have changed the stack; take out the entry of this screen.
+        auto found = std::find(screens_.rbegin(), screens_.rend(), screen);
+        if (found != screens_.rend())
+            screens_.erase(std::next(found).base());
+    }
+    // A key responder left on a detached screen would dangle.
+    UpdateKeyResponder();
+}
+
+void ScreenStack::stopAllScreens(bool stop)
+{
+    for (size_t i = 0; i < screens_.size(); ++i) {
+        Screen* screen = screens_[i].get();
+        if (stop)
+            screen->Stop();
+        else
+            screen->Go();
+    }
+}
+
+Screen* ScreenStack::FindScreen(const Predicate& predicate) const
+{
+    if (!predicate)
+        return nullptr;
+    // A copy: the predicate may run scripts that change the stack.
+    const std::vector<ph::Pointer<Screen>> snapshot = screens_;
+    for (const ph::Pointer<Screen>& screen : snapshot) {
+        if (predicate(screen.get()))
+            return screen.get();
+    }
+    return nullptr;
+}
+
+}  // namespace gf
