@@ -235,6 +235,7 @@ TEST_F(MovieTest, MissingOrBrokenMoviesFailCleanlyAndQuickly)
         {"movies/truncated_bos.ogv", ""},
         {"movies/header_gap.ogv", ""},
         {"movies/bad_setup.ogv", ""},
+        {"movies", ""},  // a folder
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
