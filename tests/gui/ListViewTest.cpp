@@ -1,0 +1,288 @@
+// List view and scroll view: items and selection, lazy layout, selection by a
+// release over a line, drawing of the selected line, and scrolling in steps.
+#include "GuiTestSupport.h"
+#include "foundation/AutoreleasePool.h"
+#include "render/ResourceCache.h"
+#include "scene/gui/ListView.h"
+#include "support/LogCapture.h"
+#include "support/RenderFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <memory>
+
+using namespace guitest;
+
+namespace {
+
+const wf::InputEvent kRelease(wf::InputEvent::kMouseLeftUp, 0, 0);
+
+ph::Pointer<wf::ListView> ListOf(std::initializer_list<const char*> texts)
+{
+    auto list = Make<wf::ListView>();
+    int value = 10;
+    for (const char* t : texts)
+        list->AddItem(t, value++);
+    return list;
+}
+
+}  // namespace
+
+TEST(ListViewItems, SelectionByTextValueAndIndex)
+{
+    auto list = ListOf({"one", "two", "two", "three"});
+    EXPECT_EQ(list->GetSelectedPos(), -1);
+    EXPECT_EQ(list->GetSelectedItem(), "");
+    list->AddItem("", 5);
+    EXPECT_EQ(list->GetItemCount(), 4u);
+
+    struct Row {
+        std::function<void(wf::ListView&)> act;
+        int selected;
+    };
+    const Row rows[] = {
+        {[](wf::ListView& l) { l.SelectItem(ph::string("two")); }, 1},    // first match
+        {[](wf::ListView& l) { l.SelectItem(13); }, 3},
+        {[](wf::ListView& l) { l.SelectItem(7); }, 3},                    // no such value
+        {[](wf::ListView& l) { l.SelectItem(ph::string("TWO")); }, 3},    // case-sensitive
+        {[](wf::ListView& l) { l.SetSelectedPos(0); }, 0},
+        {[](wf::ListView& l) { l.SetSelectedPos(-1); }, 0},
+        {[](wf::ListView& l) { l.SetSelectedPos(4); }, 0},
+        {[](wf::ListView& l) { l.SetSelectedPos(2); }, 2},
+    };
+    for (const Row& r : rows) {
+        r.act(*list);
+        EXPECT_EQ(list->GetSelectedPos(), r.selected);
+    }
+    EXPECT_EQ(list->GetSelectedItem(), "two");
+    list->RemoveAllItems();
+    EXPECT_EQ(list->GetSelectedPos(), -1);
+    EXPECT_EQ(list->GetItemCount(), 0u);
+}
+
+TEST(ListViewLayout, HeightFollowsItemsAtTheNextUpdate)
+{
+    HostScope scope;
+    auto list = ListOf({"a", "b", "c"});
+    list->SetRect(10, 20, 80, 5);
+    list->SetLineHeight(12);
+    EXPECT_EQ(list->GetRect().height(), 5);
+    list->update(0);
+    EXPECT_EQ(list->GetRect(), ph::Rect(10, 20, 80, 36));
+    list->RemoveAllItems();
+    list->update(0);
+    EXPECT_EQ(list->GetRect().height(), 1);
+}
+
+TEST(ListViewClick, ReleaseSelectsTheLineUnderTheMouse)
+{
+    struct Row {
+        const char* what;
+        float y;
+        bool clip;
+        bool enabled;
+        int selected;
+    };
+    // Rect (0, 100, 50, 30): three lines of 10.
+    const Row rows[] = {
+        {"line 2", 125, false, true, 2},
+        {"top edge", 100, false, true, 0},
+        {"bottom edge: one past the last", 130, false, true, 3},
+        {"below", 131, false, true, -1},
+        {"disabled too", 112, false, false, 1},
+        {"clipped away", 125, true, true, -1},
+        {"inside the clip", 105, true, true, 0},
+    };
+    for (const Row& r : rows) {
+        HostScope scope;
+        ph::AutoreleasePool pool;
+        Log log;
+        auto list = ListOf({"a", "b", "c"});
+        list->SetName("l");
+        list->SetRect(0, 100, 50, 0);
+        list->SetLineHeight(10);
+        list->SetAction(Record<wf::GUIControl>(log, "click"));
+        list->SetEnabled(r.enabled);
+        list->update(0);
+        list->UpdateTransform(1);
+        if (r.clip)
+            list->SetClippingRect(0, 95, 50, 15);
+        scope.host.mouse = ph::Vector<float>(20, r.y);
+        EXPECT_TRUE(list->OnMouseLeftUp(kRelease));
+        EXPECT_EQ(list->GetSelectedPos(), r.selected) << r.what;
+        EXPECT_TRUE(log.empty()) << "a release alone is no click";
+    }
+}
+
+TEST(ListViewClick, NothingIsSelectedWithoutALineHeight)
+{
+    HostScope scope;
+    auto list = ListOf({"a"});
+    list->SetRect(0, 0, 50, 50);
+    list->UpdateTransform(1);
+    scope.host.mouse = ph::Vector<float>(5, 5);
+    list->OnMouseLeftUp(kRelease);
+    EXPECT_EQ(list->GetSelectedPos(), -1);
+}
+
+class ListDrawing : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        test::WriteMetricFont(env.dir.path(), "metric.fnt");  // line height 16
+        test::WritePng(env.Path("sel.png"), 40, 8, [](int, int) { return 0xFFFFFFFFu; });
+    }
+    test::RenderEnv env;
+    pr::ResourceCache cache;
+    ph::AutoreleasePool pool;
+    std::unique_ptr<HostScope> scope_;
+};
+
+TEST_F(ListDrawing, LineHeightComesFromTheFontAttributes)
+{
+    HostScope scope;
+    auto list = ListOf({"a", "b"});
+    EXPECT_EQ(list->GetLineHeight(), 0);
+    list->SetAttribute("Font size", 2.0f);  // no font name yet
+    EXPECT_EQ(list->GetLineHeight(), 0);
+    list->SetAttribute("Font name", ph::string("metric.fnt"));
+    EXPECT_EQ(list->GetLineHeight(), 32);
+    list->SetAttribute("Font size", 0.5f);
+    EXPECT_EQ(list->GetLineHeight(), 8);
+    list->SetAttribute("Text alignment", 0.0f);
+    EXPECT_EQ(list->GetLineHeight(), 8);
+    list->update(0);
+    EXPECT_EQ(list->GetRect().height(), 16);
+}
+
+TEST_F(ListDrawing, SelectedLineUnderABarOrThePicture)
+{
+    auto list = ListOf({"a", "b"});
+    list->SetAttribute("Font name", ph::string("metric.fnt"));
+    list->SetRect(0, 0, 100, 0);
+    list->SetSelectedPos(1);
+    list->SetOpacity(0.5f);
+    list->UpdateTransform(1);
+    auto& quads = env.system->quads;
+    list->render();
+    // Line 0's glyph, then line 1's bar under its glyph.
+    ASSERT_EQ(quads.size(), 3u);
+    EXPECT_EQ(quads[0].v[0].col, 0x7FFFFFFFu);
+    EXPECT_EQ(quads[1].v[0].col, 0x32646464u);
+    EXPECT_FLOAT_EQ(quads[1].v[0].y, 16);
+    EXPECT_FLOAT_EQ(quads[1].v[2].y, 32);
+
+    pr::Animation* picture = new pr::Animation("sel.png");
+    list->SetSelectionAnimation(picture);
+    picture->Release();
+    quads.clear();
+    list->render();
+    ASSERT_EQ(quads.size(), 3u);
+    EXPECT_FLOAT_EQ(quads[0].v[0].x, 30);  // centred on x 50
+    EXPECT_FLOAT_EQ(quads[0].v[0].y, 28);  // centred on y 2 x 16
+
+    // A selection index that is not an item draws no highlight.
+    scope_ = std::make_unique<HostScope>();
+    scope_->host.mouse = ph::Vector<float>(50, 32);  // the bottom edge: index 2
+    list->update(0);
+    list->OnMouseLeftUp(kRelease);
+    ASSERT_EQ(list->GetSelectedPos(), 2);
+    quads.clear();
+    list->render();
+    EXPECT_EQ(quads.size(), 2u);
+}
+
+// ---- scroll view ----
+
+struct ScrollCase {
+    float offset;
+    float top;
+};
+
+TEST(ScrollViewScroll, WholeStepsWithinTheContent)
+{
+    HostScope scope;
+    auto view = Make<wf::ScrollView>();
+    auto content = Make<wf::GUIControl>();
+    view->SetRect(0, 50, 100, 100);
+    content->SetRect(0, 0, 100, 300);
+    view->SetContentView(content.get());
+    view->SetScrollStep(20);
+    const ScrollCase rows[] = {{55, 10}, {1000, -150}, {-30, 50}, {NAN, 50}, {40, 10}};
+    for (const ScrollCase& r : rows) {
+        view->ScrollTo(r.offset);
+        EXPECT_EQ(content->GetRect(), ph::Rect(0, r.top, 100, 300)) << r.offset;
+    }
+    EXPECT_EQ(content->GetPosition(), ph::Vector<float>(0, 0));  // only the rectangle moves
+
+    // Steps that cannot divide: the offset as it is.
+    for (float step : {0.0f, -5.0f, NAN}) {
+        view->SetScrollStep(step);
+        view->ScrollTo(33);
+        EXPECT_EQ(content->GetRect().minY(), 17) << step;
+    }
+}
+
+TEST(ScrollViewScroll, LaysTheListOutBeforeScrolling)
+{
+    HostScope scope;
+    auto view = Make<wf::ScrollView>();
+    auto list = ListOf({"a", "b", "c", "d", "e"});
+    list->SetLineHeight(40);
+    view->SetRect(0, 0, 100, 100);
+    view->SetContentView(list.get());
+    view->ScrollTo(1000);
+    EXPECT_EQ(list->GetRect(), ph::Rect(0, -100, 0, 200));
+}
+
+TEST(ScrollViewUpdate, ClipsLargerContentAndResetsContentThatFits)
+{
+    HostScope scope;
+    auto view = Make<wf::ScrollView>();
+    auto content = Make<wf::GUIControl>();
+    view->SetRect(10.7f, 20.2f, 100, 100);
+    content->SetRect(0, 0, 100, 300);
+    view->SetContentView(content.get());
+    view->update(0);
+    EXPECT_EQ(view->GetScrollFlags(), uint32_t(wf::ScrollView::kContentTaller));
+    ASSERT_TRUE(content->IsClippingEnabled());
+    EXPECT_EQ(content->GetClippingRect().x, 10);
+    EXPECT_EQ(content->GetClippingRect().y, 20);
+    EXPECT_EQ(content->GetClippingRect().height, 100);
+
+    view->ScrollTo(60);
+    content->SetRect(0, content->GetRect().minY(), 50, 80);  // now it fits
+    view->update(0);
+    EXPECT_EQ(view->GetScrollFlags(), 0u);
+    EXPECT_FALSE(content->IsClippingEnabled());
+    EXPECT_EQ(content->GetRect().minY(), 20.2f);
+}
+
+TEST(ScrollViewContent, MovesTheControlAndRefusesCycles)
+{
+    auto outer = Make<wf::Element>();
+    auto view = Make<wf::ScrollView>();
+    auto first = Make<wf::GUIControl>();
+    auto second = Make<wf::GUIControl>();
+    outer->Add(first.get());
+    view->SetContentView(first.get());
+    EXPECT_EQ(first->Parent(), view.get());
+    EXPECT_EQ(view->GetContentView(), first.get());
+    view->SetContentView(second.get());
+    EXPECT_EQ(first->Parent(), nullptr);
+    EXPECT_EQ(second->Parent(), view.get());
+
+    auto parent = Make<wf::GUIControl>();
+    parent->Add(view.get());
+    for (wf::GUIControl* bad : {static_cast<wf::GUIControl*>(view.get()), parent.get()}) {
+        test::LogCapture cap(0);
+        view->SetContentView(bad);
+        EXPECT_TRUE(cap.contains("cannot be its content"));
+        EXPECT_EQ(view->GetContentView(), second.get());
+    }
+    view->SetContentView(nullptr);
+    EXPECT_EQ(second->Parent(), nullptr);
+    EXPECT_EQ(view->GetContentView(), nullptr);
+}

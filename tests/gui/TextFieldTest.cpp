@@ -1,0 +1,237 @@
+// Text field: typing one character per frame, the length limit, "TextChanged",
+// Enter, and what a draw hands the font.
+#include "GuiTestSupport.h"
+#include "foundation/AutoreleasePool.h"
+#include "framework/Notification.h"
+#include "render/ResourceCache.h"
+#include "scene/gui/TextField.h"
+#include "support/RenderFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace guitest;
+
+namespace {
+
+// Counts "TextChanged" posts about one field.
+struct ChangeCounter : wf::InvocationArg<wf::Notification*> {
+    int count = 0;
+    void Invoke(wf::Notification*) override { ++count; }
+};
+
+class TextFieldTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        field = Make<wf::TextField>();
+        field->SetName("f");
+        counter = new ChangeCounter;
+        wf::NotificationCenter::Instance()->AddObserver(wf::kTextChangedNotification, field.get(), counter);
+        counter->Release();
+    }
+    void TearDown() override { wf::NotificationCenter::Instance()->RemoveObserver(nullptr); }
+
+    // One frame per byte.
+    void type(const std::string& bytes)
+    {
+        for (unsigned char c : bytes) {
+            scope.host.typed = c;
+            field->update(0.016f);
+        }
+        scope.host.typed = 0;
+    }
+
+    HostScope scope;
+    ph::AutoreleasePool pool;
+    ph::Pointer<wf::TextField> field;
+    ChangeCounter* counter = nullptr;
+};
+
+}  // namespace
+
+TEST_F(TextFieldTest, TypingKeepsLettersDigitsAndAllowedSeparators)
+{
+    struct Row {
+        const char* what;
+        bool separators;
+        int maxLength;
+        std::string start;
+        std::string typed;
+        std::string text;
+        int changes;
+    };
+    const Row rows[] = {
+        {"percent refused", true, -1, "", "a(%", "a(", 2},
+        {"separators off", false, -1, "", "a(%", "a", 1},
+        {"every separator", true, -1, "", "()-[]_ .", "()-[]_ .", 8},
+        {"space and stop need the flag", false, -1, "", "x y.z", "xyz", 3},
+        {"control and high bytes", true, -1, "", "a\n\t\xD7\x80\x1b", "a", 1},
+        {"digits", false, -1, "", "Ab09", "Ab09", 4},
+        {"limit 0", true, 0, "", "abc", "", 0},
+        {"limit 3 full", true, 3, "abc", "d", "abc", 0},
+        {"limit 3 filling", true, 3, "a", "bcd", "abc", 2},
+        {"backspace at the limit", true, 0, "ab", "\b", "a", 1},
+        {"backspace on empty", true, -1, "", "\b\b", "", 0},
+        {"backspace twice", true, -1, "ab", "\b\b", "", 2},
+        {"escape", true, -1, "ab", "\x1b", "ab", 0},
+    };
+    for (const Row& r : rows) {
+        field->SetText(r.start);
+        field->SetEditable(true);
+        field->SetAcceptsSeparatorCharacters(r.separators);
+        field->SetMaxLength(r.maxLength);
+        counter->count = 0;
+        type(r.typed);
+        EXPECT_EQ(field->GetText(), r.text) << r.what;
+        EXPECT_EQ(counter->count, r.changes) << r.what;
+    }
+}
+
+TEST_F(TextFieldTest, NotEditableTakesNothing)
+{
+    type("abc");
+    EXPECT_EQ(field->GetText(), "");
+    EXPECT_FALSE(field->AcceptsKeyInput());
+    field->SetEditable(true);
+    EXPECT_TRUE(field->AcceptsKeyInput());
+}
+
+TEST_F(TextFieldTest, SetTextPostsOnlyChangesAndIgnoresTheLimit)
+{
+    field->SetMaxLength(2);
+    field->SetText("long text");
+    field->SetText("long text");
+    EXPECT_EQ(field->GetText(), "long text");
+    EXPECT_EQ(counter->count, 1);
+}
+
+TEST_F(TextFieldTest, EnterPerformsTheActionOncePerPress)
+{
+    Log log;
+    field->SetEditable(true);
+    field->SetAction(Record<wf::GUIControl>(log, "action"));
+    type("\r");
+    EXPECT_EQ(log, Log{"action f"});
+
+    field->Disable();
+    type("\r");
+    EXPECT_EQ(log.size(), 1u);
+
+    // Enter as the key equivalent too: still one action for the press.
+    field->Enable();
+    field->SetKeyEquivalent(13);
+    scope.host.keysDown = {13};
+    type("\r");
+    EXPECT_EQ(log.size(), 2u);
+    // Another key equivalent and Enter typed in the same frame: both act.
+    field->SetKeyEquivalent(65);
+    scope.host.keysDown = {65};
+    type("\r");
+    EXPECT_EQ(log.size(), 4u);
+}
+
+TEST_F(TextFieldTest, FontNameIsTheSystemFont)
+{
+    EXPECT_EQ(field->GetStringAttribute("Font name"), "SystemFont");
+    wf::TextField caption("x");
+    EXPECT_EQ(caption.GetText(), "x");
+    EXPECT_EQ(caption.GetStringAttribute("Font name"), "SystemFont");
+}
+
+// ---- drawing, with the fixed-metric font: glyphs 8 x 12, advance 10, line 16 ----
+
+class TextFieldDrawing : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        test::WriteMetricFont(env.dir.path(), "metric.fnt");
+        field = Make<wf::TextField>();
+        field->SetAttribute("Font name", ph::string("metric.fnt"));
+    }
+    std::vector<hgeQuad>& draw()
+    {
+        env.system->quads.clear();
+        field->UpdateTransform(++frame);
+        field->render();
+        return env.system->quads;
+    }
+
+    test::RenderEnv env;
+    pr::ResourceCache cache;
+    ph::AutoreleasePool pool;
+    ph::Pointer<wf::TextField> field;
+    int frame = 0;
+};
+
+TEST_F(TextFieldDrawing, CaretOnlyWhileEditable)
+{
+    EXPECT_TRUE(draw().empty());
+    field->SetEditable(true);
+    EXPECT_EQ(draw().size(), 1u);  // "|"
+    field->SetText("ab");
+    EXPECT_EQ(draw().size(), 3u);
+    field->SetEditable(false);
+    EXPECT_EQ(draw().size(), 2u);
+}
+
+TEST_F(TextFieldDrawing, TextIsDrawnLiterally)
+{
+    field->SetText("%s%n%d");
+    EXPECT_EQ(draw().size(), 6u);
+    EXPECT_GT(field->GetRealStringHeight(), 0.0f);
+}
+
+TEST_F(TextFieldDrawing, WithoutABoxCentredOnThePointAndFlooredWhenStatic)
+{
+    // Line height 16 x size 2: the first line's top 16 above the centre.
+    field->SetRect(100.5f, 50.25f, 0, 0);
+    field->SetText("a");
+    field->SetAttribute("Font size", 2.0f);
+    auto& quads = draw();
+    ASSERT_EQ(quads.size(), 1u);
+    // x: floor(100.5) centred over one advance of 20; glyph yoffset 2 x 2.
+    EXPECT_FLOAT_EQ(quads[0].v[0].y, 50 - 16 + 4);
+    const float staticX = quads[0].v[0].x;
+
+    field->SetEditable(true);  // unrounded now, and the caret joins the text
+    auto& edited = draw();
+    ASSERT_EQ(edited.size(), 2u);
+    EXPECT_FLOAT_EQ(edited[0].v[0].y, 50.25f - 16 + 4);
+    EXPECT_NE(edited[0].v[0].x, staticX);
+}
+
+TEST_F(TextFieldDrawing, FontSettingsLastOneDraw)
+{
+    pr::Font* font = cache.GetFont("metric.fnt");
+    field->SetText("a");
+    field->SetColorDef(0xFF112233);
+    field->SetFontAngle(1.0f);
+    field->SetAttribute("Font size", 3.0f);
+    auto& quads = draw();
+    ASSERT_EQ(quads.size(), 1u);
+    EXPECT_EQ(quads[0].v[0].col, 0xFF112233u);
+    EXPECT_EQ(font->GetScale(), 1.0f);
+    EXPECT_EQ(font->GetRotation(), 0.0f);
+    EXPECT_EQ(font->GetColor(), 0xFFFFFFFFu);
+
+    // Without colours: the font's own, its alpha times the opacity.
+    field->SetColorDef(wf::TextField::kColorNotSet);
+    field->SetOpacity(0.5f);
+    EXPECT_EQ(draw()[0].v[0].col, 0x7FFFFFFFu);
+
+    // Hovered with an accept colour.
+    field->SetColorAccept(0xFF00FF00);
+    field->OnMouseIn(wf::InputEvent::Synthetic(0, 0));
+    EXPECT_EQ(draw()[0].v[0].col, 0xFF00FF00u);
+}
+
+TEST_F(TextFieldDrawing, BrokenSizesDrawNothing)
+{
+    field->SetText("a");
+    for (float size : {0.0f, NAN, INFINITY}) {
+        field->SetAttribute("Font size", size);
+        EXPECT_TRUE(draw().empty()) << size;
+    }
+}
