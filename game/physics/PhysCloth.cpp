@@ -145,11 +145,14 @@ void PhysCloth::build(float density, float linearDamping, float springFrequency,
                     weld.collideConnected = false;
                     joint = world.CreateJoint(&weld);
                 } else {
-                    // Free along x, held on its row: no spring, no motor.
+                    // Free along x, held on its row: no spring, no motor. The
+                    // axis is fixed in body A, so the floor is body A: on the
+                    // freely turning cloth body the axis would turn with it and
+                    // let the top row drop out of its row.
                     b2WheelJointDef wheel;
-                    wheel.Initialize(body, floorBody_, body->GetPosition(), b2Vec2(1.0f, 0.0f));
+                    wheel.Initialize(floorBody_, body, body->GetPosition(), b2Vec2(1.0f, 0.0f));
                     wheel.enableMotor = false;
-                    b2LinearStiffness(wheel.stiffness, wheel.damping, 0.0f, 0.7f, body, floorBody_);
+                    b2LinearStiffness(wheel.stiffness, wheel.damping, 0.0f, 0.7f, floorBody_, body);
                     wheel.collideConnected = false;
                     joint = world.CreateJoint(&wheel);
                 }
