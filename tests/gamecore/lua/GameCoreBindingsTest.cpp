@@ -1,0 +1,323 @@
+// The game core's script interfaces on the process's Lua state, with one game
+// application (no window) for the whole suite.
+#include "framework/lua/LuaHolder.h"
+
+#include "../GameCoreTestSupport.h"
+
+#include "foundation/AutoreleasePool.h"
+#include "foundation/lua/FoundationBindings.h"
+#include "framework/ScriptEngine.h"
+#include "framework/application/Console.h"
+#include "framework/application/lua/ApplicationBindings.h"
+#include "framework/lua/ScriptCall.h"
+#include "game/core/Event.h"
+#include "game/core/EventDispatcher.h"
+#include "game/core/lua/GameCoreBindings.h"
+#include "scene/lua/SceneBindings.h"
+#include "support/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+using gctest::TestApp;
+
+// A dispatcher that scripts reach through the global "dispatcher".
+class TestDispatcher : public ph::RefCounter, public gf::EventDispatcher {};
+
+class GameCoreScript : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        lua_State* L = ScriptEngine::GetState();
+        RegisterRefCounterBindings(L);
+        RegisterGeometryBindings(L);
+        RegisterLogBindings(L);
+        RegisterObjectBindings(L);
+        RegisterCompositeObjectBindings(L);
+        RegisterElementBindings(L);
+        RegisterSpriteAnimationBindings(L);
+        RegisterSpriteElementBindings(L);
+        RegisterApplicationBindings(L);
+        RegisterEventDispatcherBindings(L);
+        RegisterEventBindings(L);
+        RegisterScreenStackBindings(L);
+        RegisterScreenBindings(L);
+        RegisterGFAppBindings(L);
+        using namespace luabind;
+        module(L)[
+            class_<TestApp, gf::GFApp, ph::Pointer<TestApp>>("TestGFApp"),
+            class_<TestDispatcher, bases<ph::RefCounter, gf::EventDispatcher>, ph::Pointer<TestDispatcher>>(
+                "TestDispatcher")
+                .def(constructor<>())
+        ];
+        app = new TestApp;
+    }
+    static void TearDownTestSuite()
+    {
+        {
+            ph::AutoreleasePool pool;
+            delete app;  // the screens leave, then the Lua state closes
+        }
+        app = nullptr;
+        wf::Console::DestroyMainConsole();
+    }
+
+    void SetUp() override
+    {
+        L = ScriptEngine::GetState();
+        top = lua_gettop(L);
+        run("calls = {}  function note(s) calls[#calls + 1] = s end");
+    }
+    void TearDown() override
+    {
+        {
+            ph::AutoreleasePool pool;
+            stack()->Clear();
+        }
+        run("collectgarbage()");
+        EXPECT_EQ(lua_gettop(L), top);
+    }
+
+    static gf::ScreenStack* stack() { return app->getMainScreenStack(); }
+
+    // One script callback in its own pool; fails the test with Lua's message.
+    void run(const std::string& code)
+    {
+        ph::AutoreleasePool pool;
+        test::LogCapture cap(0);
+        EXPECT_TRUE(ScriptEngine::DoString(code.c_str())) << code << "\n" << cap.joined();
+    }
+    std::string calls()
+    {
+        run("callsText = table.concat(calls, ',')");
+        return luabind::object_cast<std::string>(luabind::globals(L)["callsText"]);
+    }
+    template <class T>
+    T* global(const char* name)
+    {
+        return luabind::object_cast<T*>(luabind::globals(L)[name]);
+    }
+
+    static TestApp* app;
+    lua_State* L = nullptr;
+    int top = 0;
+};
+
+TestApp* GameCoreScript::app = nullptr;
+
+TEST_F(GameCoreScript, ScriptScreenPushedThroughCreateScreenLivesOnTheEngineAlone)
+{
+    run(R"(
+        class 'MenuScreen' (Screen)
+        function MenuScreen:__init(name) Screen.__init(self, name) self.tag = "menu" end
+        function MenuScreen:Load() note("Load " .. self.tag) return true end
+        function MenuScreen:onEnter() note("onEnter") return true end
+        function MenuScreen:onLeave() note("onLeave") return true end
+        function MenuScreen:onUpdate(dt) note("onUpdate " .. dt) return true end
+        function MenuScreen:onKeyDown(key) note("key " .. key) return key == 27 end
+        function MenuScreen:onLeftMouseDown(x, y) note("down " .. x .. " " .. y) return true end
+        function NewMenuScreen() return MenuScreen("menu") end
+        local s = CreateScreen("NewMenuScreen")
+        GetApplication():getMainScreenStack():Push(s)
+        s:Enter()
+    )");
+    run("collectgarbage() collectgarbage()");
+    gf::Screen* screen = stack()->Top();
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(screen->GetCount(), 2);  // the stack's entry and the root's child list
+    EXPECT_EQ(screen->Parent(), app);
+
+    // The Lua half survives collection: hooks still reach the script.
+    screen->update(0.5f);
+    EXPECT_TRUE(screen->OnKeyDown(wf::InputEvent(wf::InputEvent::kKeyDown, 0, 0, 27)));
+    EXPECT_FALSE(screen->OnKeyDown(wf::InputEvent(wf::InputEvent::kKeyDown, 0, 0, 13)));
+    EXPECT_TRUE(screen->OnMouseLeftDown(wf::InputEvent(wf::InputEvent::kMouseLeftDown, 7, 9)));
+    EXPECT_EQ(calls(), "Load menu,onEnter,onUpdate 0.5,key 27,key 13,down 7 9");
+
+    // The stack hands back the script's own object.
+    run("local top = GetApplication():getMainScreenStack():Top()  topTag = top.tag");
+    EXPECT_EQ(luabind::object_cast<std::string>(luabind::globals(L)["topTag"]), "menu");
+
+    ph::AutoreleasePool pool;
+    stack()->Clear();
+    EXPECT_EQ(calls(), "Load menu,onEnter,onUpdate 0.5,key 27,key 13,down 7 9,onLeave");
+}
+
+TEST_F(GameCoreScript, ScriptClassWithoutHooksGetsTheEngineDefaults)
+{
+    run(R"(
+        class 'Plain' (Screen)
+        function Plain:__init(name) Screen.__init(self, name) end
+        plain = Plain("plain")
+        plain:Autorelease()
+        GetApplication():getMainScreenStack():Push(plain)
+    )");
+    gf::ScriptedScreen* s = stack()->Top() ? dynamic_cast<gf::ScriptedScreen*>(stack()->Top()) : nullptr;
+    ASSERT_NE(s, nullptr);  // Load answered true
+    struct Case {
+        const char* hook;
+        bool answer;
+        bool expected;
+    };
+    const Case cases[] = {
+        {"onUpdate", s->onUpdate(0.1f), true},
+        {"onLeftMouseDown", s->onLeftMouseDown(1, 2), false},
+        {"onLeftMouseUp", s->onLeftMouseUp(1, 2), false},
+        {"onRightMouseDown", s->onRightMouseDown(1, 2), false},
+        {"onRightMouseUp", s->onRightMouseUp(1, 2), false},
+        {"onKeyDown", s->onKeyDown(27), false},
+        {"onKeyUp", s->onKeyUp(27), false},
+        {"onEnter", s->onEnter(), true},
+        {"onLeave", s->onLeave(), true},
+        {"Load", s->Load(), true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.answer, c.expected) << c.hook;
+
+    s->FadeIn();  // the engine fade
+    EXPECT_FLOAT_EQ(s->GetOpacity(), 0.0f);
+    s->Unload();  // a pop from its stack
+    EXPECT_EQ(stack()->GetSize(), 0u);
+    EXPECT_EQ(s->ScreenStackLink(), nullptr);
+    run("plain = nil");
+}
+
+TEST_F(GameCoreScript, HookErrorsAreLoggedAndGiveTheSafeAnswer)
+{
+    run(R"(
+        class 'Broken' (Screen)
+        function Broken:__init(name) Screen.__init(self, name) end
+        function Broken:Load() error("load failed") end
+        function Broken:onUpdate(dt) error("update failed") end
+        function Broken:onKeyDown(key) return "yes" end
+        function Broken:onEnter() error("enter failed") end
+        broken = Broken("broken")
+        broken:Autorelease()
+    )");
+    gf::ScriptedScreen* s = global<gf::ScriptedScreen>("broken");
+    test::LogCapture cap(0);
+    stack()->Push(s);
+    EXPECT_EQ(stack()->GetSize(), 0u);  // a failing Load pushes nothing
+    EXPECT_TRUE(cap.contains("load failed"));
+    for (int i = 0; i < 1000; ++i)
+        s->update(0.01f);
+    EXPECT_EQ(cap.count("update failed"), 1000);
+    EXPECT_EQ(lua_gettop(L), top);
+    EXPECT_FALSE(s->onKeyDown(27));
+    EXPECT_TRUE(cap.contains("onKeyDown"));
+    EXPECT_FALSE(s->Enter());
+    EXPECT_TRUE(cap.contains("enter failed"));
+    run("broken = nil");
+}
+
+TEST_F(GameCoreScript, CreateScreenAnswersNilForAnythingButAScreen)
+{
+    run(R"(
+        function NoScreen() return nil end
+        function NumberScreen() return 5 end
+        function TableScreen() return {} end
+        function FailingScreen() error("cannot build") end
+    )");
+    test::LogCapture cap(0);
+    run(R"(
+        r1 = CreateScreen("NoScreen") == nil
+        r2 = CreateScreen("NumberScreen") == nil
+        r3 = CreateScreen("TableScreen") == nil
+        r4 = CreateScreen("FailingScreen") == nil
+        r5 = CreateScreen("NoSuchFunction") == nil
+    )");
+    for (const char* name : {"r1", "r2", "r3", "r4", "r5"})
+        EXPECT_TRUE(luabind::object_cast<bool>(luabind::globals(L)[name])) << name;
+    EXPECT_EQ(cap.count("did not return a screen"), 2);
+    EXPECT_TRUE(cap.contains("cannot build"));
+}
+
+TEST_F(GameCoreScript, StackMethodsFromScripts)
+{
+    run(R"(
+        local stack = GetApplication():getMainScreenStack()
+        a = Screen("a") a:Autorelease()
+        b = Screen("b") b:Autorelease()
+        stack:Push(a)
+        stack:PushPause(b, false)
+        note(tostring(a:IsPaused()))
+        note(tostring(stack:Top() == b))
+        note(tostring(stack:GetRoot() == GetApplication()))
+        note(tostring(b:GetScreenStack() ~= nil))
+        stack:stopAllScreens(true)
+        note(tostring(b:IsPaused()))
+        stack:Pop()
+        note(tostring(stack:Top() == a))
+        note(tostring(a:IsPaused()))
+        stack:Clear()
+        note(tostring(stack:Top() == nil))
+        a = nil b = nil
+    )");
+    EXPECT_EQ(calls(), "false,true,true,true,true,true,false,true");
+}
+
+TEST_F(GameCoreScript, ScriptEventsReachListenersAsThemselvesAndCanStop)
+{
+    ph::Pointer<TestDispatcher> dispatcher(new TestDispatcher);
+    dispatcher->Release();
+    luabind::globals(L)["dispatcher"] = dispatcher.get();
+    run(R"(
+        class 'HitEvent' (Event)
+        function HitEvent:__init(power) Event.__init(self, "hit") self.power = power end
+        function first(e) note("first " .. e.power .. " " .. e.type .. " " .. tostring(e.origin == dispatcher)) e:Stop(true) end
+        function second(e) note("second") end
+    )");
+    {
+        ph::AutoreleasePool pool;
+        luabind::object first = luabind::globals(L)["first"];
+        luabind::object second = luabind::globals(L)["second"];
+        ph::Pointer<gf::EventListener> a(wf::NewScriptInvocationArg<gf::Event*>(first));
+        a->Release();
+        ph::Pointer<gf::EventListener> b(wf::NewScriptInvocationArg<gf::Event*>(second));
+        b->Release();
+        dispatcher->addEventListener("hit", a.get());
+        dispatcher->addEventListener("hit", b.get());
+    }
+    run(R"(
+        local e = HitEvent(3)
+        e:Autorelease()
+        handled = dispatcher:dispatchEvent(e)
+        note(tostring(e:IsStopped()) .. " " .. e:GetPhase() .. " " .. e.phase)
+        missed = dispatcher:dispatchEvent(Event("nobody"))
+    )");
+    run("collectgarbage()");
+    EXPECT_EQ(calls(), "first 3 hit true,true 0 0");
+    EXPECT_TRUE(luabind::object_cast<bool>(luabind::globals(L)["handled"]));
+    EXPECT_FALSE(luabind::object_cast<bool>(luabind::globals(L)["missed"]));
+    run("dispatcher = nil");
+}
+
+TEST_F(GameCoreScript, GameApplicationFromScripts)
+{
+    app->SetMouse(3, 4);
+    run(R"(
+        local app = GetApplication()
+        note(tostring(app:getMainScreenStack() ~= nil))
+        note(tostring(app:getCursorByName("hand") == nil))
+        app:SetCursorDisplayMode(1)
+        note(app:GetCursorDisplayMode())
+        app:SetCursorVisible(false)
+        note(tostring(app:GetCursorVisible()))
+        app:SetCursorDisplayMode(2)
+        app:SetCursorVisible(true)
+        local tracker = {}
+        function tracker:move(p) note("move " .. p.x .. " " .. p.y) end
+        function tracker:finish(p) note("finish " .. p.x .. " " .. p.y) end
+        trackMouse("move", "finish", tracker)
+        note("tracking")
+        stopMouseTracking()
+        stopMouseTracking()
+    )");
+    EXPECT_EQ(calls(), "true,true,1,false,move 3 4,tracking,finish 3 4");
+    EXPECT_FALSE(app->IsTrackingMouse());
+}
+
+}  // namespace
