@@ -38,7 +38,7 @@ void Screen::RefreshElementUnderMouse()
 {
     ph::Vector<float> point;
     if (!MousePosition(point)) {
-        elementUnderMouse_ = nullptr;
+        elementUnderMouse_.reset();
         return;
     }
     TestPointPred predicate(point, this);
@@ -54,7 +54,7 @@ bool Screen::update(float dt)
     return !dead_;
 }
 
-bool Screen::HitTest(ph::Vector<float>) { return elementUnderMouse_ != nullptr; }
+bool Screen::HitTest(ph::Vector<float>) { return elementUnderMouse_.get() != nullptr; }
 
 wf::SpriteElement* Screen::CreateObject(const ph::string& name, pr::Animation* animation, float x, float y,
                                         int32_t z, float angle, float sx, float sy)
@@ -72,7 +72,7 @@ wf::SpriteElement* Screen::CreateObject(const ph::string& name, pr::Animation* a
     return ph::Autorelease(sprite);
 }
 
-wf::Element* Screen::GetElementUnderMouse() { return elementUnderMouse_; }
+wf::Element* Screen::GetElementUnderMouse() { return elementUnderMouse_.get(); }
 
 wf::Element* Screen::GetElementByName(const ph::string& name)
 {

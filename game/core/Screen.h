@@ -1,5 +1,6 @@
 #pragma once
 #include "foundation/Geometry.h"
+#include "foundation/Pointer.h"
 #include "foundation/String.h"
 #include "scene/Element.h"
 
@@ -70,7 +71,9 @@ protected:
     void RefreshElementUnderMouse();
 
     ScreenStack* stack_ = nullptr;
-    wf::Element* elementUnderMouse_ = nullptr;
+    // Counted: a script may remove the element (and drop its last reference)
+    // between the search and its own question.
+    ph::Pointer<wf::Element> elementUnderMouse_;
     bool loaded_ = false;
     bool entered_ = false;
 };

@@ -100,6 +100,21 @@ TEST_F(ScreenTest, ReportsOnlyClearlyVisiblePassiveElementsUnderTheMouse)
     }
 }
 
+TEST_F(ScreenTest, ReportedElementRemovedBeforeTheNextFrameStaysValid)
+{
+    Box* b = box(0, 0, true);
+    app->SetMouse(5, 5);
+    screen->update(0.0f);
+    {
+        ph::AutoreleasePool inner;
+        b->Destroy();  // a click handler removes it; its last reference goes
+    }
+    ASSERT_EQ(screen->GetElementUnderMouse(), b);
+    EXPECT_TRUE(b->IsDead());
+    screen->update(0.0f);
+    EXPECT_EQ(screen->GetElementUnderMouse(), nullptr);
+}
+
 TEST_F(ScreenTest, ThePassiveScreenItselfIsNeverReported)
 {
     screen->SetIgnoresMouse(true);

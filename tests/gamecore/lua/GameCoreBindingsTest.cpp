@@ -185,6 +185,43 @@ TEST_F(GameCoreScript, ScriptClassWithoutHooksGetsTheEngineDefaults)
     run("plain = nil");
 }
 
+TEST_F(GameCoreScript, ScriptFadeOutUnloadsThroughTheScriptAndLeavesAQuarterSecondLater)
+{
+    run(R"(
+        class 'Leaving' (Screen)
+        function Leaving:__init(name) Screen.__init(self, name) end
+        function Leaving:Unload() note("Unload") Screen.Unload(self) end
+        local s = Leaving("leaving")
+        s:Autorelease()
+        GetApplication():getMainScreenStack():Push(s)
+        s:Stop()
+        s:FadeOut()
+        note(tostring(GetApplication():getMainScreenStack():Top() == nil))
+        note(tostring(s:IsPaused()))
+    )");
+    run("collectgarbage() collectgarbage()");
+    ASSERT_EQ(app->GetChildCount() > 0, true);
+    gf::Screen* screen = nullptr;
+    for (size_t i = 0; i < app->GetChildCount(); ++i) {
+        if (wf::Object* child = app->GetChildAt(i); child && child->GetName() == "leaving")
+            screen = dynamic_cast<gf::Screen*>(child);
+    }
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(screen->GetCount(), 1);  // the root's child list alone
+    {
+        ph::AutoreleasePool pool;
+        app->update(0.125f);
+        EXPECT_NEAR(screen->GetOpacity(), 0.5f, 1e-6);
+        app->update(0.125f);
+    }
+    EXPECT_EQ(calls(), "Unload,true,false");
+    app->CompactChildren();
+    for (size_t i = 0; i < app->GetChildCount(); ++i) {
+        wf::Object* child = app->GetChildAt(i);
+        EXPECT_TRUE(!child || child->GetName() != "leaving");
+    }
+}
+
 TEST_F(GameCoreScript, HookErrorsAreLoggedAndGiveTheSafeAnswer)
 {
     run(R"(
