@@ -6,9 +6,9 @@
 #include "framework/Invocation.h"
 #include "framework/app/Timer.h"
 #include "framework/application/Application.h"
-#include "game/core/ScreenFade.h"
 #include "game/core/ScreenStack.h"
 #include "scene/SpriteElement.h"
+#include "scene/animation/Animator.h"
 
 #include <cmath>
 
@@ -88,23 +88,29 @@ void Screen::Unload()
         stack_->Pop(this);
 }
 
-void Screen::FadeIn()
+namespace {
+
+// An opacity animator from `from` to `to` over the fade time, started as a
+// child of the screen, which keeps it.
+void startFade(Screen* screen, float from, float to)
 {
-    OpacityFade* fade = new OpacityFade(0.0f, 1.0f, kFadeTime);
-    Add(fade);
-    fade->Release();
-    // The first frame already shows the start of the fade.
-    SetOpacity(0.0f);
+    wf::Animator* animator = new wf::Animator;
+    animator->SetKey(wf::kTraceOpacity, 0.0f, from);
+    animator->SetKey(wf::kTraceOpacity, Screen::kFadeTime, to);
+    screen->Add(animator);
+    animator->Play();
+    animator->Release();
 }
+
+}  // namespace
+
+void Screen::FadeIn() { startFade(this, 0.0f, 1.0f); }
 
 void Screen::FadeOut()
 {
     ph::Pointer<Screen> keep(this);  // Unload may drop the stack's reference
     Unload();
-    OpacityFade* fade = new OpacityFade(1.0f, 0.0f, kFadeTime);
-    Add(fade);
-    fade->Release();
-    SetOpacity(1.0f);
+    startFade(this, 1.0f, 0.0f);
     ph::AutoreleasePool pool;  // the callback is made autoreleased
     wf::Timer* timer = new wf::Timer(kFadeTime, wf::MakeInvocation(this, &wf::Object::Destroy));
     Add(timer);

@@ -3,7 +3,7 @@
 #include "foundation/AutoreleasePool.h"
 #include "framework/app/Timer.h"
 #include "framework/application/Console.h"
-#include "game/core/ScreenFade.h"
+#include "scene/animation/Animator.h"
 #include "render/ResourceCache.h"
 #include "render/Sprite.h"
 #include "scene/SpriteElement.h"
@@ -211,8 +211,10 @@ TEST_F(ScreenTest, FadeInRaisesOpacityOverAQuarterSecond)
     EXPECT_NEAR(screen->GetOpacity(), 0.5f, 1e-6);
     screen->update(0.125f);
     EXPECT_FLOAT_EQ(screen->GetOpacity(), 1.0f);
-    screen->CompactChildren();
-    EXPECT_EQ(screen->GetChildCount(), 0u);  // the fade has removed itself
+    screen->update(0.125f);
+    EXPECT_FLOAT_EQ(screen->GetOpacity(), 1.0f);
+    ASSERT_EQ(screen->GetChildCount(), 1u);  // the finished animator stays, stopped
+    EXPECT_TRUE(screen->GetChildAt(0)->IsPaused());
 }
 
 TEST_F(ScreenTest, FadeOutOfAStoppedScreenPopsItAndDestroysItAQuarterSecondLater)
@@ -240,15 +242,6 @@ TEST_F(ScreenTest, FadeOutOfAStoppedScreenPopsItAndDestroysItAQuarterSecondLater
     EXPECT_TRUE(screen->IsDead());
     EXPECT_EQ(screen->Parent(), nullptr);
     EXPECT_EQ(screen->GetCount(), 1);  // only the test holds it now
-}
-
-TEST(OpacityFade, ValueAlongTheLine)
-{
-    gf::OpacityFade fade(1.0f, 0.0f, 0.25f);
-    EXPECT_FLOAT_EQ(fade.ValueAt(-1.0f), 1.0f);
-    EXPECT_FLOAT_EQ(fade.ValueAt(0.0625f), 0.75f);
-    EXPECT_FLOAT_EQ(fade.ValueAt(10.0f), 0.0f);
-    EXPECT_FLOAT_EQ(gf::OpacityFade(0, 1, 0).ValueAt(0), 1.0f);
 }
 
 }  // namespace
