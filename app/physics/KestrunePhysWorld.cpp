@@ -19,6 +19,20 @@ ph::Vector<float> mousePosition()
     return app ? app->GetMousePos() : ph::Vector<float>();
 }
 
+// Box2D 2.4 leaves a dynamic body whose fixtures weigh nothing at mass 0, and
+// such a body never moves; earlier versions gave it 1 kg and no rotational
+// inertia, which is what the drag is built on.
+void giveDefaultMass(b2Body* body)
+{
+    if (body->GetMass() > 0.0f)
+        return;
+    b2MassData mass;
+    mass.mass = 1.0f;
+    mass.center.SetZero();
+    mass.I = 0.0f;
+    body->SetMassData(&mass);
+}
+
 }  // namespace
 
 KestrunePhysWorld::KestrunePhysWorld() : world_(new b2World(b2Vec2(0.0f, 0.0f))) {}
@@ -101,6 +115,7 @@ void KestrunePhysWorld::startMoveBody(int32_t index)
         stopMoveBody();
     draggedBody_ = body;
     body->SetType(b2_dynamicBody);
+    giveDefaultMass(body);
     const ph::Vector<float> m = mousePosition();
     b2MouseJointDef def;
     def.bodyA = anchorBody_;

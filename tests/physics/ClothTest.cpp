@@ -184,11 +184,13 @@ TEST(PhysCloth, HangingClothStaysWholeAndTheMeshFollowsIt)
         const char* what;
         bool weld;
         float spring;
+        float density;
     };
     const Case cases[] = {
-        {"welded rods", true, 0.0f},
-        {"sliding rods", false, 0.0f},
-        {"welded springs", true, 6.0f},
+        {"welded rods", true, 0.0f, 1.0f},
+        {"sliding rods", false, 0.0f, 1.0f},
+        {"welded springs", true, 6.0f, 1.0f},
+        {"weightless fixtures weigh a kilogram", true, 6.0f, 0.0f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -197,8 +199,16 @@ TEST(PhysCloth, HangingClothStaysWholeAndTheMeshFollowsIt)
         p.rows = 5;
         p.weld = c.weld;
         p.spring = c.spring;
+        p.density = c.density;
         ClothScene s(p, 150, 120);  // cells of 50 x 30
+        if (c.density == 0.0f) {
+            EXPECT_FLOAT_EQ(s.body(2, 2)->GetMass(), 1.0f);
+        }
+        const float restY = s.body(2, 2)->GetPosition().y;
         s.run(120);
+        if (c.spring > 0) {
+            EXPECT_GT(s.body(2, 2)->GetPosition().y, restY + 0.005f);  // the springs sag
+        }
         for (int r = 0; r < 5; ++r) {
             for (int k = 0; k < 4; ++k) {
                 const b2Vec2 at = s.body(r, k)->GetPosition();
