@@ -97,6 +97,10 @@ void ListView::SetSelectedPos(int32_t index)
 
 void ListView::SetLineHeight(float height)
 {
+    if (!std::isfinite(height)) {
+        PH_LOG(1) << "ListView::SetLineHeight: " << height << " is not a line height";
+        return;
+    }
     if (height == lineHeight_)
         return;
     lineHeight_ = height;
@@ -112,6 +116,8 @@ void ListView::OnAttributeChanged(const ph::string& name)
     if (fontName.empty() || !cache)
         return;
     const float h = cache->GetFont(fontName)->GetLineHeight() * GetNumberAttribute(kFontSizeAttribute, 1.0f);
+    if (!std::isfinite(h))
+        return;  // a broken "Font size" keeps the lines as they are
     if (h != lineHeight_) {
         lineHeight_ = h;
         listFlags_ |= kLayoutNeeded;

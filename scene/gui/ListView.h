@@ -55,6 +55,7 @@ public:
     pr::Animation* GetSelectionAnimation() const { return selectionAnimation_.get(); }
     void SetSelectionAnimation(pr::Animation* animation) { selectionAnimation_ = animation; }
     float GetLineHeight() const { return lineHeight_; }
+    // A height that is not finite is refused.
     void SetLineHeight(float height);
     size_t GetItemCount() const { return items_.size(); }
     bool NeedsLayout() const { return (listFlags_ & kLayoutNeeded) != 0; }

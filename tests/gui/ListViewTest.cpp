@@ -153,6 +153,14 @@ TEST_F(ListDrawing, LineHeightComesFromTheFontAttributes)
     EXPECT_EQ(list->GetLineHeight(), 8);
     list->SetAttribute("Text alignment", 0.0f);
     EXPECT_EQ(list->GetLineHeight(), 8);
+    list->SetAttribute("Font size", NAN);
+    EXPECT_EQ(list->GetLineHeight(), 8);
+    {
+        test::LogCapture cap(1);
+        list->SetLineHeight(INFINITY);
+        EXPECT_TRUE(cap.contains("is not a line height"));
+    }
+    EXPECT_EQ(list->GetLineHeight(), 8);
     list->update(0);
     EXPECT_EQ(list->GetRect().height(), 16);
 }

@@ -235,3 +235,11 @@ TEST_F(TextFieldDrawing, BrokenSizesDrawNothing)
         EXPECT_TRUE(draw().empty()) << size;
     }
 }
+
+TEST_F(TextFieldDrawing, LongTextIsCutAtTheFontsBufferNotBeyond)
+{
+    field->SetText(std::string(5000, 'a'));
+    field->SetEditable(true);
+    EXPECT_EQ(draw().size(), 2047u);  // the caret falls beyond the cut
+    EXPECT_GT(field->GetRealStringHeight(), 0.0f);
+}
