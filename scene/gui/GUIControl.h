@@ -35,6 +35,9 @@ public:
     // The rectangle's origin follows the position.
     void OnPositionChanged(const ph::Vector<float>& oldPosition) override;
     virtual void OnAttributeChanged(const ph::string& name);
+    // Brings a lazily laid-out rectangle up to date (the list's height); runs
+    // first in update. Nothing here.
+    virtual void UpdateLayout() {}
 
     // Button events are consumed even while disabled.
     bool OnMouseLeftDown(const InputEvent& event) override;

@@ -124,12 +124,17 @@ void ListView::OnAttributeChanged(const ph::string& name)
     }
 }
 
-bool ListView::update(float dt)
+void ListView::UpdateLayout()
 {
     if (listFlags_ & kLayoutNeeded) {
         rect_.size.y = items_.empty() ? 1.0f : lineHeight_ * static_cast<float>(items_.size());
         listFlags_ &= ~uint32_t(kLayoutNeeded);
     }
+}
+
+bool ListView::update(float dt)
+{
+    UpdateLayout();
     return GUIControl::update(dt);
 }
 
@@ -226,7 +231,9 @@ void ScrollView::ScrollTo(float offset)
     if (!contentView_)
         return;
     const ph::Pointer<GUIControl> content = contentView_;
-    content->update(0.0f);
+    // Only the layout: a whole update would take the content's key equivalent
+    // and typed character a second time in the frame.
+    content->UpdateLayout();
     const ph::Rect A = rect_;
     const ph::Rect B = content->GetRect();
     float v = 0.0f;

@@ -34,6 +34,8 @@ public:
 
     bool update(float dt) override;
     void render() override;
+    // Height = line height x items (1 without items), when something changed.
+    void UpdateLayout() override;
     // "Font name" and "Font size" set the line height from the font.
     void OnAttributeChanged(const ph::string& name) override;
     // Selects the line under the mouse, then the control's click.

@@ -268,6 +268,24 @@ TEST(ScrollViewUpdate, ClipsLargerContentAndResetsContentThatFits)
     EXPECT_EQ(content->GetRect().minY(), 20.2f);
 }
 
+TEST(ScrollViewUpdate, ContentThatFitsActsOncePerFrame)
+{
+    HostScope scope;
+    ph::AutoreleasePool pool;
+    Log log;
+    auto view = Make<wf::ScrollView>();
+    auto content = Make<wf::GUIControl>();
+    content->SetName("content");
+    view->SetRect(0, 0, 100, 100);
+    content->SetRect(0, 0, 50, 50);
+    content->SetKeyEquivalent(70);
+    content->SetAction(Record<wf::GUIControl>(log, "action"));
+    view->SetContentView(content.get());
+    scope.host.keysDown = {70};
+    view->update(0.016f);  // scrolls back to 0, which lays out, then the children
+    EXPECT_EQ(log, Log{"action content"});
+}
+
 TEST(ScrollViewContent, MovesTheControlAndRefusesCycles)
 {
     auto outer = Make<wf::Element>();
