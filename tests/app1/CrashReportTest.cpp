@@ -54,7 +54,8 @@ int runChild(F body)
     return status;
 }
 
-[[noreturn]] void crashBySegv()
+// The store is the fault under test, so the undefined-behaviour check stays out of it.
+[[noreturn]] __attribute__((no_sanitize("undefined"))) void crashBySegv()
 {
     volatile int* volatile nowhere = nullptr;
     *nowhere = 42;
