@@ -1,0 +1,185 @@
+#include "framework/lua/LuaHolder.h"
+
+#include "app/physics/KestrunePhysWorld.h"
+#include "app/physics/lua/KestrunePhysWorldBindings.h"
+#include "foundation/AutoreleasePool.h"
+#include "foundation/lua/FoundationBindings.h"
+#include "framework/ScriptEngine.h"
+#include "game/physics/DistortionMesh.h"
+#include "game/physics/PhysCloth.h"
+#include "game/physics/PhysTree.h"
+#include "game/physics/lua/PhysicsBindings.h"
+#include "scene/lua/SceneBindings.h"
+#include "support/LogCapture.h"
+#include "support/RecordingSystem.h"
+
+#include <box2d/box2d.h>
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+void registerOnce(lua_State* L)
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    // Base classes first, as the program entry does.
+    RegisterRefCounterBindings(L);
+    RegisterObjectBindings(L);
+    RegisterCompositeObjectBindings(L);
+    RegisterElementBindings(L);
+    RegisterSpriteAnimationBindings(L);
+    RegisterSpriteElementBindings(L);
+    RegisterDistortionMeshBindings(L);
+    RegisterWaterMeshBindings(L);
+    RegisterGeometryBindings(L);
+    RegisterKestrunePhysWorldBindings(L);
+    RegisterPhysClothBindings(L);
+    RegisterPhysTreeBindings(L);
+}
+
+class PhysicsScript : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        L = ScriptEngine::GetState();
+        registerOnce(L);
+        top = lua_gettop(L);
+    }
+    void TearDown() override
+    {
+        run("collectgarbage()");
+        EXPECT_EQ(lua_gettop(L), top);
+    }
+    void run(const std::string& code)
+    {
+        ph::AutoreleasePool pool;
+        ASSERT_TRUE(ScriptEngine::DoString(code.c_str())) << code;
+    }
+    template <class T>
+    T* global(const char* name)
+    {
+        return luabind::object_cast<T*>(luabind::globals(L)[name]);
+    }
+    double number(const char* expression)
+    {
+        run(std::string("__value = ") + expression);
+        luabind::object v = luabind::globals(L)["__value"];
+        return luabind::type(v) == LUA_TNUMBER ? luabind::object_cast<double>(v) : -12345.0;
+    }
+
+    test::RecordingSystemScope system;
+    lua_State* L = nullptr;
+    int top = 0;
+};
+
+TEST_F(PhysicsScript, MeshesAreSpriteElementsWithTheirOwnMethods)
+{
+    run("picture = CreateAnimationByTextureName('nothing.png')\n"
+        "mesh = DistortionMesh(picture, 3, 3)\n"
+        "mesh:setDisplacement(1, 1, 5, -3)\n"
+        "mesh:setDisplacement(0, 0, 5, 5, 2)\n"
+        "mesh:setDisplacement(9, 0, 5, 5)\n"
+        "mesh:SetX(10)\n"
+        "water = WaterMesh(picture, 2, 4, 4, 1, 2)\n"
+        "water:setAmplitude(2.5)\n"
+        "water:setFrequency(3)\n"
+        "water:setWaveLength(0)\n"
+        "water:setDisplacement(0, 0, 1, 1, 1)\n");
+    gf::DistortionMesh* mesh = global<gf::DistortionMesh>("mesh");
+    ASSERT_NE(mesh, nullptr);
+    // The missing picture is 1 x 1: cells of 0.5.
+    EXPECT_EQ(mesh->GetPosition(1, 1), ph::Vector<float>(5.5f, -2.5f));
+    EXPECT_EQ(mesh->GetPosition(0, 0), ph::Vector<float>(5.5f, 5.5f));
+    EXPECT_FLOAT_EQ(mesh->GetX(), 10);
+    EXPECT_DOUBLE_EQ(number("water:getAmplitude()"), 2.5);
+    EXPECT_DOUBLE_EQ(number("water:getFrequency()"), 3);
+    EXPECT_DOUBLE_EQ(number("water:getWaveLength()"), 2);
+    EXPECT_EQ(global<gf::WaterMesh>("water")->GetPosition(0, 0), ph::Vector<float>(1, 1));
+    run("mesh = nil water = nil picture = nil");
+}
+
+TEST_F(PhysicsScript, ClothIsMadeWithNineArgumentsAndTakesTheWind)
+{
+    run("cloth = PhysCloth(CreateAnimationByTextureName('nothing.png'), 4, 3, 1, 0.1, 2, 0.7, 1.1, false)\n"
+        "cloth:applyWind(0, 2, 1, 10, 1)\n"
+        "cloth:SetXY(50, 60)\n");
+    gf::PhysCloth* cloth = global<gf::PhysCloth>("cloth");
+    ASSERT_NE(cloth, nullptr);
+    ASSERT_NE(cloth->GetWorld(), nullptr);
+    EXPECT_EQ(cloth->GetColumns(), 4);
+    EXPECT_EQ(cloth->GetRows(), 3);
+    EXPECT_EQ(cloth->GetBodies().size(), 12u);
+    EXPECT_TRUE(cloth->IsWindOn());
+    EXPECT_EQ(cloth->GetWindDirection(), ph::Vector<float>(0, 1));
+    EXPECT_FLOAT_EQ(cloth->GetX(), 50);
+    run("cloth:cancelWind()");
+    EXPECT_FALSE(cloth->IsWindOn());
+    run("cloth = nil");
+}
+
+TEST_F(PhysicsScript, TreesByConstructorAndByFactory)
+{
+    run("tree = PhysTree(Point(0, 10), Point(2, 0))\n"
+        "tree:addLeaf('leaf.png', Point(10, 20), Point(0, 0))\n"
+        "tree:addBackground('bark.png')\n"
+        "bare = createPhysTree(Point(0, 1), Point(0, 0))\n"
+        "bare:AddRef()\n"
+        "dressed = createPhysTree('bark.png', Point(0, 1), Point(0, 0))\n"
+        "dressed:AddRef()\n");
+    gf::PhysTree* tree = global<gf::PhysTree>("tree");
+    ASSERT_NE(tree, nullptr);
+    EXPECT_EQ(tree->GetLeaves().size(), 1u);
+    EXPECT_EQ(tree->GetChildCount(), 2u);
+    EXPECT_EQ(tree->GetWind(), ph::Vector<float>(2, 0));
+    EXPECT_EQ(tree->GetLeaves()[0]->GetPosition(), ph::Vector<float>(10, 20));
+    EXPECT_EQ(global<gf::PhysTree>("bare")->GetChildCount(), 0u);
+    EXPECT_EQ(global<gf::PhysTree>("dressed")->GetChildCount(), 1u);
+    EXPECT_FLOAT_EQ(global<gf::PhysTree>("dressed")->GetWorld()->GetGravity().y, 1.0f);
+    run("bare:Release() dressed:Release() tree = nil bare = nil dressed = nil");
+}
+
+TEST_F(PhysicsScript, PhysWorldReportsToTheScriptAndSurvivesItsErrors)
+{
+    test::LogCapture cap(0);
+    run("world = CreateKestrunePhysWorld()\n"
+        "world:AddRef()\n"
+        "world:addBody(0, 0, '-5;-5 5;-5 5;5 -5;5', true)\n"
+        "world:addBody(100, 100, '0;0 20;0 20;20 0;20|0;0 1;1', false)\n"
+        "handler = { n = 0 }\n"
+        "function handler:onPos(p) self.n = self.n + 1 self.x = p.x self.y = p.y end\n"
+        "world:setPositionUpdateCallback('onPos', handler)\n"
+        "world:startMoveBody(0)\n");
+    EXPECT_EQ(cap.count("skipped"), 1);  // the two-point polygon
+    KestrunePhysWorld* world = global<KestrunePhysWorld>("world");
+    ASSERT_NE(world, nullptr);
+    ASSERT_NE(world->GetDraggedBody(), nullptr);
+    {
+        ph::AutoreleasePool pool;
+        world->update(0.05f);
+    }
+    EXPECT_DOUBLE_EQ(number("handler.n"), 3);
+    EXPECT_NEAR(number("handler.x"), 100, 1e-3);
+    EXPECT_NEAR(number("handler.y"), 100, 1e-3);
+
+    run("function handler:onPos(p) error('boom') end");
+    {
+        ph::AutoreleasePool pool;
+        world->update(0.05f);
+    }
+    EXPECT_GE(cap.count("boom"), 1);
+    EXPECT_NEAR(world->GetAccumulator(), 0.0004f, 1e-4);  // all three steps ran
+
+    run("world:stopMoveBody()\n"
+        "world:updatePosition_body(0, 10, 20)\n"
+        "world:startMoveBody(7)\n");
+    EXPECT_EQ(world->GetDraggedBody(), nullptr);
+    EXPECT_FLOAT_EQ(world->GetBody(0)->GetPosition().x, 0.1f);
+    EXPECT_TRUE(cap.contains("startMoveBody(7)"));
+    run("world:Release() world = nil handler = nil");
+}
+
+}  // namespace
