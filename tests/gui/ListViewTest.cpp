@@ -288,6 +288,7 @@ TEST(ScrollViewUpdate, ContentThatFitsActsOncePerFrame)
 
 TEST(ScrollViewContent, MovesTheControlAndRefusesCycles)
 {
+    ph::AutoreleasePool pool;  // removals hand the tree's references to it
     auto outer = Make<wf::Element>();
     auto view = Make<wf::ScrollView>();
     auto first = Make<wf::GUIControl>();

@@ -259,8 +259,8 @@ TEST_F(GUIScript, FactoriesAutoreleaseAndTheButtonConstructorKeeps)
     field->Release();
     run("loose = nil");
     EXPECT_EQ(button->GetName(), "made");  // the script's value keeps the button
-    EXPECT_GE(button->GetCount(), 1);
-    run("made = nil collectgarbage()");
+    EXPECT_EQ(button->GetCount(), 2);       // creation and the script's holder
+    run("made:Release() made = nil collectgarbage()");
 }
 
 TEST_F(GUIScript, InheritedMethodsOfBothBases)
