@@ -323,7 +323,8 @@ TEST_F(GameCoreScript, ScriptEventsReachListenersAsThemselvesAndCanStop)
         e:Autorelease()
         handled = dispatcher:dispatchEvent(e)
         note(tostring(e:IsStopped()) .. " " .. e:GetPhase() .. " " .. e.phase)
-        missed = dispatcher:dispatchEvent(Event("nobody"))
+        local nobody = Event("nobody") nobody:Autorelease()
+        missed = dispatcher:dispatchEvent(nobody)
     )");
     run("collectgarbage()");
     EXPECT_EQ(calls(), "first 3 hit true,true 0 0");

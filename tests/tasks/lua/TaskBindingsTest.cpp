@@ -140,7 +140,8 @@ TEST_F(TaskScript, TasksAreDispatchersAndMissesAreNil)
 {
     run(R"(
         root = NewTask(Task, "root")
-        note(tostring(root:dispatchEvent(Event("nobody"))))
+        local nobody = Event("nobody") nobody:Autorelease()
+        note(tostring(root:dispatchEvent(nobody)))
         note(tostring(root:GetSubtaskByIndex(0) == nil))
         note(tostring(root:GetSubtaskByName("x") == nil))
         note(tostring(root:GetParentTask() == nil))
