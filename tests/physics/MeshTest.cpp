@@ -257,8 +257,12 @@ TEST(WaterMesh, DeadMeshStopsAndAZeroWaveLengthStaysFinite)
     for (int r = 0; r < 2; ++r)
         for (int k = 0; k < 2; ++k)
             EXPECT_TRUE(std::isfinite(s.mesh->GetPosition(r, k).x) && std::isfinite(s.mesh->GetPosition(r, k).y));
-    s.mesh->Destroy();
-    EXPECT_FALSE(s.mesh->update(0.5f));
+    const ph::Pointer<WaterMesh> hold(s.mesh);
+    {
+        ph::AutoreleasePool pool;  // takes the tree's reference
+        s.mesh->Destroy();
+    }
+    EXPECT_FALSE(hold->update(0.5f));
 }
 
 TEST(WaterMesh, SettersStoreWhatTheyAreGivenUnlessItCannotBeUsed)

@@ -80,11 +80,13 @@ TEST_F(PhysicsScript, MeshesAreSpriteElementsWithTheirOwnMethods)
 {
     run("picture = CreateAnimationByTextureName('nothing.png')\n"
         "mesh = DistortionMesh(picture, 3, 3)\n"
+        "mesh:Autorelease()\n"  // a script-made object starts with its creation reference
         "mesh:setDisplacement(1, 1, 5, -3)\n"
         "mesh:setDisplacement(0, 0, 5, 5, 2)\n"
         "mesh:setDisplacement(9, 0, 5, 5)\n"
         "mesh:SetX(10)\n"
         "water = WaterMesh(picture, 2, 4, 4, 1, 2)\n"
+        "water:Autorelease()\n"
         "water:setAmplitude(2.5)\n"
         "water:setFrequency(3)\n"
         "water:setWaveLength(0)\n"
@@ -105,6 +107,7 @@ TEST_F(PhysicsScript, MeshesAreSpriteElementsWithTheirOwnMethods)
 TEST_F(PhysicsScript, ClothIsMadeWithNineArgumentsAndTakesTheWind)
 {
     run("cloth = PhysCloth(CreateAnimationByTextureName('nothing.png'), 4, 3, 1, 0.1, 2, 0.7, 1.1, false)\n"
+        "cloth:Autorelease()\n"
         "cloth:applyWind(0, 2, 1, 10, 1)\n"
         "cloth:SetXY(50, 60)\n");
     gf::PhysCloth* cloth = global<gf::PhysCloth>("cloth");
@@ -124,6 +127,7 @@ TEST_F(PhysicsScript, ClothIsMadeWithNineArgumentsAndTakesTheWind)
 TEST_F(PhysicsScript, TreesByConstructorAndByFactory)
 {
     run("tree = PhysTree(Point(0, 10), Point(2, 0))\n"
+        "tree:Autorelease()\n"
         "tree:addLeaf('leaf.png', Point(10, 20), Point(0, 0))\n"
         "tree:addBackground('bark.png')\n"
         "bare = createPhysTree(Point(0, 1), Point(0, 0))\n"
