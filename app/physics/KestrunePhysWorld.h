@@ -13,8 +13,8 @@ class b2Body;
 class b2MouseJoint;
 class b2World;
 
-// A gravity-free physics world in which the player drags polygon pieces with the
-// mouse while other pieces block them. Owns its Box2D world (every body and joint
+// A gravity-free physics world in which the player drags polygon bodies with the
+// mouse while other bodies block them. Owns its Box2D world (every body and joint
 // in it) and the script callback that receives the dragged body's position, in
 // pixels, after every fixed step. Draws nothing. 100 pixels make a metre; pixels
 // are the application's design coordinates.

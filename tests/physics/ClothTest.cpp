@@ -159,7 +159,7 @@ TEST(PhysCloth, LinksAreRodsWithoutASpringAndSpringsWithOne)
     }
 }
 
-TEST(PhysCloth, LongFramesStepInPiecesOfTwoThirds)
+TEST(PhysCloth, LongFramesStepInTwoThirdSecondSteps)
 {
     ClothScene s;
     s.cloth->frozen = true;

@@ -269,7 +269,7 @@ TEST(KestrunePhysWorld, DraggedBodyFollowsTheMouseAndIsReportedInPixels)
     WorldScene s;
     s.world->addBody(0, 0, "-5;-5 5;-5 5;5 -5;5", true);
     s.world->addBody(100, 100, "0;0 20;0 20;20 0;20", false);
-    s.app.SetMouse(110, 110);  // on the piece: the joint holds it at that point
+    s.app.SetMouse(110, 110);  // over the body: the joint holds it at that point
     s.world->startMoveBody(0);
     b2Body* body = s.world->GetBody(0);
     EXPECT_EQ(s.world->GetDraggedBody(), body);
@@ -322,14 +322,14 @@ TEST(KestrunePhysWorld, BlockedDragStopsAtTheBlock)
 {
     WorldScene s;
     s.world->addBody(0, 0, "-5;-5 5;-5 5;5 -5;5", true);
-    s.world->addBody(100, 100, "0;0 20;0 20;20 0;20", false);  // the piece
+    s.world->addBody(100, 100, "0;0 20;0 20;20 0;20", false);  // the dragged block
     s.world->addBody(200, 50, "0;0 20;0 20;120 0;120", false);  // a wall in the way
     s.app.SetMouse(110, 110);
     s.world->startMoveBody(0);
     s.app.SetMouse(410, 110);
     s.run(180);
     const b2Vec2 p = s.world->GetBody(0)->GetPosition();
-    // The piece's right edge (x + 20 px) rests at the wall's left edge (200 px).
+    // The block's right edge (x + 20 px) rests at the wall's left edge (200 px).
     EXPECT_LE(p.x * 100 + 20, 200 + 1.0f);
     EXPECT_GT(p.x * 100 + 20, 200 - 3.0f);
     EXPECT_NEAR(p.y * 100, 100, 3.0f);

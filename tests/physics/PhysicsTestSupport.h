@@ -1,5 +1,5 @@
 #pragma once
-// Shared pieces of the physics tests: a picture that lives on the CPU only, an
+// Shared helpers of the physics tests: a picture that lives on the CPU only, an
 // application whose mouse the test places, and a callback that records points.
 #include "foundation/Geometry.h"
 #include "foundation/Pointer.h"
