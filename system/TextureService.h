@@ -31,6 +31,10 @@ public:
     // The process-wide service; it outlives every device.
     static TextureService& Instance();
 
+    // A texture handle of the HGE interface (HTEXTURE) is the record's address.
+    static uintptr_t Handle(GfxTexture* tex) { return reinterpret_cast<uintptr_t>(tex); }
+    static GfxTexture* FromHandle(uintptr_t handle) { return reinterpret_cast<GfxTexture*>(handle); }
+
     // The device textures are made on; null when there is none.
     void Attach(gfx::IGfxBackend* backend) { backend_ = backend; }
     gfx::IGfxBackend* Backend() const { return backend_; }

@@ -230,10 +230,21 @@ public:
     {
         if (!window_)
             return;
+        bool isFull = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+        if (fullscreen == isFull)
+            return;
+        if (fullscreen) {
+            // Where the window was, to put it back there when it is a window again.
+            SDL_GetWindowPosition(window_, &windowedX_, &windowedY_);
+            haveWindowedPos_ = true;
+        }
         SDL_SetWindowFullscreen(window_, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
         if (!fullscreen) {
             SDL_SetWindowSize(window_, windowedW_, windowedH_);
-            SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+            if (haveWindowedPos_)
+                SDL_SetWindowPosition(window_, windowedX_, windowedY_);
+            else
+                SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
         }
     }
 
@@ -397,6 +408,8 @@ private:
     SDL_Cursor* arrow_ = nullptr;
     int bw_ = 0, bh_ = 0;
     int windowedW_ = 0, windowedH_ = 0;
+    int windowedX_ = 0, windowedY_ = 0;
+    bool haveWindowedPos_ = false;
     bool captured_ = false;
     bool focus_ = true;
     bool minimised_ = false;

@@ -298,6 +298,20 @@ TEST_F(GlFixture, SnapshotIsABitmapOfTheScreenUnderTheFirstFreeName)
     hge->Texture_Free(tex);
 }
 
+TEST_F(GlFixture, DrawingGoesOnAcrossFullScreenAndBack)
+{
+    HTEXTURE tex = MakeTexture(1, 1, {0xFF00FFFF});
+    for (bool windowed : {false, true}) {
+        hge->System_SetStateBool(HGE_WINDOWED, windowed);
+        EXPECT_EQ(windowed, hge->System_GetStateBool(HGE_WINDOWED));
+        EXPECT_EQ(kSize, hge->System_GetStateInt(HGE_SCREENWIDTH)) << "the screen keeps its design size";
+        Frame(0xFF000000, {Quad(4, 4, 12, 12, 0xFFFFFFFF, tex, BLEND_DEFAULT)});
+        EXPECT_EQ(0xFF00FFFFu, Pixel(8, 8)) << "windowed " << windowed;
+        EXPECT_EQ(0xFF000000u, Pixel(20, 20));
+    }
+    hge->Texture_Free(tex);
+}
+
 TEST_F(GlFixture, TextureOutlivingTheDeviceIsFreedSafely)
 {
     HTEXTURE tex = MakeTexture(1, 1, {0xFFFFFFFF});
