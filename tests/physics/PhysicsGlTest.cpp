@@ -1,0 +1,132 @@
+// Meshes and the cloth drawn through the real system layer under the offscreen driver.
+#include "foundation/AutoreleasePool.h"
+#include "foundation/Pointer.h"
+#include "game/physics/DistortionMesh.h"
+#include "game/physics/PhysCloth.h"
+#include "render/RenderContext.h"
+#include "render/Sprite.h"
+#include "render/Texture.h"
+#include "system/HGE_Impl.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kSize = 128;
+
+class PhysicsGl : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        hge = static_cast<HGE_Impl*>(hgeCreate());
+        hge->System_SetStateBool(HGE_WINDOWED, true);
+        hge->System_SetStateBool(HGE_USESOUND, false);
+        hge->System_SetStateBool(HGE_HIDEMOUSE, false);
+        hge->System_SetStateBool(HGE_TEXTUREFILTER, false);
+        hge->System_SetStateInt(HGE_SCREENWIDTH, kSize);
+        hge->System_SetStateInt(HGE_SCREENHEIGHT, kSize);
+        if (!hge->System_Initiate()) {
+            std::string why = hge->System_GetErrorMessage();
+            hge->Release();
+            hge = nullptr;
+            GTEST_SKIP() << "no GL window here: " << why;
+        }
+        context = new pr::RenderContext;
+        root = new wf::Element;
+        root->Release();
+    }
+    void TearDown() override
+    {
+        root.reset();
+        delete context;
+        if (hge)
+            hge->Release();
+    }
+
+    // A 32 x 32 picture: red on its left half, green on its right half.
+    pr::Animation* halves()
+    {
+        auto* texture = new pr::DX9Texture(32, 32);
+        pr::IntRect all;
+        auto* p = reinterpret_cast<uint32_t*>(texture->Lock(all, pr::LOCK_WRITE));
+        EXPECT_NE(p, nullptr);
+        if (p) {
+            for (int y = 0; y < texture->GetHeight(); ++y)
+                for (int x = 0; x < texture->GetWidth(); ++x)
+                    p[y * texture->GetWidth() + x] = x < 16 ? 0xFFFF0000u : 0xFF00FF00u;
+            texture->Unlock();
+        }
+        auto* animation = new pr::Animation(texture, 1, 0, 0, 0, 32, 32);
+        texture->Release();
+        return ph::Autorelease(animation);
+    }
+
+    void frame()
+    {
+        ph::AutoreleasePool pool;
+        ASSERT_TRUE(context->BeginFrame());
+        root->renderTree(context->GetFrameNumber());
+        context->EndFrame();
+    }
+
+    uint32_t pixel(int x, int y)
+    {
+        std::vector<uint32_t> p;
+        EXPECT_TRUE(hge->DebugReadScreen(x, y, 1, 1, p));
+        return p.empty() ? 0 : (p[0] & 0xFFFFFFu);
+    }
+
+    HGE_Impl* hge = nullptr;
+    pr::RenderContext* context = nullptr;
+    ph::Pointer<wf::Element> root;
+};
+
+TEST_F(PhysicsGl, MovedGridPointsBendThePicture)
+{
+    ph::AutoreleasePool pool;
+    pr::Animation* picture = halves();
+    picture->SetHotSpot(0, 0);
+    auto* mesh = new gf::DistortionMesh(picture, 3, 3);
+    root->Add(mesh);
+    mesh->Release();
+    mesh->SetXY(40, 40);  // the picture covers 40..72; the colours meet at x 56
+    frame();
+    EXPECT_EQ(pixel(52, 56), 0xFF0000u);
+    EXPECT_EQ(pixel(60, 56), 0x00FF00u);
+    EXPECT_EQ(pixel(90, 56), 0x000000u);
+
+    // The middle column moved 12 pixels right: the red half stretches with it.
+    for (int r = 0; r < 3; ++r)
+        mesh->setDisplacement(r, 1, 12, 0);
+    frame();
+    EXPECT_EQ(pixel(60, 56), 0xFF0000u);
+    EXPECT_EQ(pixel(66, 56), 0xFF0000u);
+    EXPECT_EQ(pixel(70, 56), 0x00FF00u);
+}
+
+TEST_F(PhysicsGl, HangingClothShowsItsPictureWhereItHangs)
+{
+    ph::AutoreleasePool pool;
+    pr::Animation* picture = halves();  // hot spot at its centre, as pictures by name have
+    auto* cloth = new gf::PhysCloth(picture, 3, 3, 1.0f, 0.1f, 0.0f, 0.7f, 1.0f, true);
+    root->Add(cloth);
+    cloth->Release();
+    cloth->SetXY(30, 30);  // the bodies span 30..62
+    for (int i = 0; i < 30; ++i) {
+        ph::AutoreleasePool step;
+        cloth->update(1.0f / 60.0f);
+    }
+    frame();
+    EXPECT_EQ(pixel(34, 34), 0xFF0000u);
+    EXPECT_EQ(pixel(58, 34), 0x00FF00u);
+    EXPECT_EQ(pixel(20, 20), 0x000000u);
+    // The hit area is rebuilt by the update after the frame that placed the cloth.
+    cloth->update(1.0f / 60.0f);
+    EXPECT_TRUE(cloth->HitTest(ph::Vector<float>(46, 46)));
+    EXPECT_FALSE(cloth->HitTest(ph::Vector<float>(20, 20)));
+}
+
+}  // namespace
