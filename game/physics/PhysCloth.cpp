@@ -227,7 +227,11 @@ bool PhysCloth::HasTopJoint(int32_t column) const
     return topJoints_.count(bodies_[column]) != 0;
 }
 
-bool PhysCloth::HitTest(ph::Vector<float> point) { return bounds_.contains(point); }
+bool PhysCloth::HitTest(ph::Vector<float> point)
+{
+    // A cloth without bodies has no area, not a point at the origin.
+    return !bodies_.empty() && bounds_.contains(point);
+}
 
 ph::Vector<float> PhysCloth::mouseInLocalMetres() const
 {

@@ -477,6 +477,7 @@ TEST(PhysCloth, ClothThatCannotHangIsRefusedAndStaysStill)
         EXPECT_EQ(cloth->GetWorld(), nullptr);
         EXPECT_TRUE(cloth->update(0.1f));
         EXPECT_TRUE(cloth->steps.empty());
+        EXPECT_FALSE(cloth->HitTest(P(0, 0)));
         EXPECT_TRUE(cloth->OnMouseLeftDown(wf::InputEvent()));
         EXPECT_FALSE(app.IsTrackingMouse());
         cloth->applyWind(1, 0, 1, 1, 1);
