@@ -24,6 +24,13 @@ void release_ownership(Pointer<T>& holder)
         Autorelease(object);
 }
 
+// The holder of a plain pointer owns no reference: adopting through it leaves
+// the count as it is (the adopter retains).
+template <class T>
+void release_ownership(T*&)
+{
+}
+
 }  // namespace ph
 
 #include <luabind/luabind.hpp>

@@ -358,4 +358,30 @@ TEST_F(GameCoreScript, GameApplicationFromScripts)
     EXPECT_FALSE(app->IsTrackingMouse());
 }
 
+TEST_F(GameCoreScript, EngineEventPassedOnByAScriptListener)
+{
+    ph::Pointer<TestDispatcher> first(new TestDispatcher);
+    first->Release();
+    ph::Pointer<TestDispatcher> second(new TestDispatcher);
+    second->Release();
+    luabind::globals(L)["second"] = second.get();
+    run(R"(
+        function passOn(e) note("first " .. e:GetType()) note(tostring(second:dispatchEvent(e))) end
+        function atSecond(e) note("second " .. tostring(e:GetOrigin() == second)) end
+    )");
+    ph::AutoreleasePool pool;
+    ph::Pointer<gf::EventListener> a(wf::NewScriptInvocationArg<gf::Event*>(luabind::globals(L)["passOn"]));
+    a->Release();
+    ph::Pointer<gf::EventListener> b(wf::NewScriptInvocationArg<gf::Event*>(luabind::globals(L)["atSecond"]));
+    b->Release();
+    first->addEventListener("InputEvent.Mouse.LeftDown", a.get());
+    second->addEventListener("InputEvent.Mouse.LeftDown", b.get());
+    ph::Pointer<gf::Event> event(new gf::Event("InputEvent.Mouse.LeftDown"));
+    event->Release();
+    EXPECT_TRUE(first->dispatchEvent(event.get()));
+    EXPECT_EQ(calls(), "first InputEvent.Mouse.LeftDown,second true,true");
+    EXPECT_EQ(event->GetCount(), 1);
+    run("second = nil");
+}
+
 }  // namespace
