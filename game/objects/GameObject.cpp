@@ -185,6 +185,14 @@ wf::ParticleSystem* GameObject::AddParticleSystem(const ph::string& effect, pr::
     return ph::Autorelease(system);
 }
 
+ph::Rect GameObject::GetBounds() const
+{
+    if (!animation_)
+        return localBounds_;
+    // As the transform refresh lays it out: whole pixels.
+    return ph::Rect(0, 0, float(int64_t(animation_->GetWidth())), float(int64_t(animation_->GetHeight())));
+}
+
 wf::ParticleSystem* GameObject::GetParticleSystemByIndex(unsigned index) const
 {
     return index < particleSystems_.size() ? particleSystems_[index].get() : nullptr;

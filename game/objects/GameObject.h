@@ -74,8 +74,9 @@ public:
     // Null past the end.
     wf::ParticleSystem* GetParticleSystemByIndex(unsigned index) const;
     size_t GetParticleSystemCount() const { return particleSystems_.size(); }
-    // The picture's rectangle in the object's own coordinates.
-    ph::Rect GetBounds() const { return localBounds_; }
+    // The picture's rectangle in the object's own coordinates, also before
+    // the first transform refresh.
+    ph::Rect GetBounds() const;
 
     // Empty: no cursor change. Shown at once when the mouse is over the object.
     void SetCursorName(const ph::string& name);

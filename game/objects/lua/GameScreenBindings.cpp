@@ -134,6 +134,8 @@ luabind::object getAllObjects(lua_State* L, GameScreen& screen) { return toTable
 
 bool leftDownAt(GameScreen& screen, ph::Vector<float> p) { return screen.onLeftMouseDown(p); }
 bool rightDownAt(GameScreen& screen, ph::Vector<float> p) { return screen.onRightMouseDown(p); }
+bool leftDownXY(GameScreen& screen, float x, float y) { return screen.onLeftMouseDown(x, y); }
+bool rightDownXY(GameScreen& screen, float x, float y) { return screen.onRightMouseDown(x, y); }
 
 }  // namespace
 
@@ -159,6 +161,9 @@ bool RegisterGameScreenBindings(lua_State* L)
             .def("onGameObjectRightUp", &GameScreen::onGameObjectRightUp, &D::onGameObjectRightUp)
             .def("onLeftMouseDown", &leftDownAt, &D::onLeftMouseDown)
             .def("onRightMouseDown", &rightDownAt, &D::onRightMouseDown)
+            // The scripted screen's (x, y) forms stay beside the point forms.
+            .def("onLeftMouseDown", &leftDownXY, &gf::ScriptedScreenDefaults::onLeftMouseDown)
+            .def("onRightMouseDown", &rightDownXY, &gf::ScriptedScreenDefaults::onRightMouseDown)
             .def("onGameObjectMouseIn", &GameScreen::onGameObjectMouseIn, &D::onGameObjectMouseIn)
             .def("onGameObjectMouseOut", &GameScreen::onGameObjectMouseOut, &D::onGameObjectMouseOut)
             .def("GetTask", &GameScreen::GetTask)
