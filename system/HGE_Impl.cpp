@@ -165,7 +165,12 @@ HGE_Impl::HGE_Impl()
     queue_.reserve(64);
 }
 
-HGE_Impl::~HGE_Impl() = default;
+HGE_Impl::~HGE_Impl()
+{
+    // Textures loaded while no device existed are still listed; only their copies remain.
+    for (GfxTexture* tex : textures_)
+        TextureService::Instance().Free(tex);
+}
 
 void HGE_Impl::Release()
 {

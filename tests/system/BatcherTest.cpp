@@ -349,6 +349,23 @@ TEST(Textures, LockGivesRowsWidthApartAndUploadsWhatChanged)
     h->Texture_Free(t);
 }
 
+TEST(Textures, LoadedTexturesNeedNoDeviceAndGoWithTheSystem)
+{
+    // A 1x1 BMP: loaded by content, kept listed, freed by the last Release (the
+    // sanitizer build sees a leak otherwise).
+    const unsigned char bmp[] = {'B', 'M', 58, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0, 0, 1, 0, 0, 0, 1, 0,
+                                 0, 0, 1, 0, 24, 0, 0, 0, 0, 0, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                 0, 0, 0, 0, 0x30, 0x20, 0x10, 0};
+    FakeSystem sys;
+    HTEXTURE t = sys.hge->Texture_Load(reinterpret_cast<const char*>(bmp), sizeof bmp);
+    ASSERT_NE(0u, t);
+    EXPECT_EQ(1, sys.hge->Texture_GetWidth(t, true));
+    uint32_t* p = sys.hge->Texture_Lock(t);
+    ASSERT_NE(nullptr, p);
+    EXPECT_EQ(0xFF102030u, *p);
+    sys.hge->Texture_Unlock(t);
+}
+
 TEST(Textures, TargetTexturesDoNotLockAndSetNoError)
 {
     FakeSystem sys;
