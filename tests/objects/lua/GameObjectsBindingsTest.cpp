@@ -25,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -57,7 +58,15 @@ protected:
         RegisterGameObjectBindings(L);
         RegisterTaskBindings(L);
         using namespace luabind;
-        module(L)[class_<TestApp, gf::GFApp, ph::Pointer<TestApp>>("TestGFApp")];
+        module(L)[
+            class_<TestApp, gf::GFApp, ph::Pointer<TestApp>>("TestGFApp"),
+            // The game's "vector_string" comes with its own script helpers; this
+            // stand-in has its shape.
+            class_<std::vector<ph::string>>("test_vector_string")
+                .def(constructor<>())
+                .def("push_back", static_cast<void (std::vector<ph::string>::*)(const ph::string&)>(
+                                      &std::vector<ph::string>::push_back))
+        ];
         app = new TestApp;
     }
     static void TearDownTestSuite()
@@ -282,6 +291,16 @@ TEST_F(GameObjectsScript, ScreenMethodsHandBackObjectsTablesAndTheAdoptedTask)
     run("badText = tostring(#picker:GetRandomObjects(10, 5))");
     EXPECT_EQ(text("badText"), "3");  // as without exclusions
     EXPECT_TRUE(cap.contains("exclusions must be a vector_string or a table of strings"));
+    run(R"(
+        local v = test_vector_string()
+        v:push_back("p")
+        v:push_back("k")
+        vectorText = tostring(#picker:GetRandomObjects(10, v))
+        picker:SetTask(nil)
+        noTaskText = tostring(picker:GetTask())
+    )");
+    EXPECT_EQ(text("vectorText"), "0");  // pear, apple and plum by "p", key by "k"
+    EXPECT_EQ(text("noTaskText"), "nil");
     run("picker = nil");
 }
 
