@@ -144,7 +144,9 @@ TEST_F(WidgetScript, WidgetsSeeTheMethodsOfBothBasesAndTheirProperties)
         p = CreateSimplePanelSolid("p", 40, 30, 255, 0, 0, 128)
         p:SetBounds(1, 2, 3, 4)                       -- GUIElement
         p:SetXY(5, 6)                                 -- Element
-        assert(not p:dispatchEvent(Event("nobody")))  -- EventDispatcher
+        local event = Event("nobody")
+        event:Autorelease()                           -- a script-made event starts at 2
+        assert(not p:dispatchEvent(event))            -- EventDispatcher
         p.suspended = true
         assert(p:IsSuspended() and p.suspended)
         p:SetSuspended(false)
