@@ -2,9 +2,12 @@
 // and drawing; solid and textured panels; the button's frame strip, states,
 // switch mode, mouse following, hit tests, clicks and caption.
 #include "GuiTestSupport.h"
+#include "RecordingDevice.h"
+#include "SoundFixtures.h"
 #include "app/widgets/SimpleButton.h"
 #include "app/widgets/SimpleLabel.h"
 #include "app/widgets/SimplePanel.h"
+#include "audio/AudioManager.h"
 #include "foundation/AutoreleasePool.h"
 #include "render/Font.h"
 #include "render/ResourceCache.h"
@@ -345,6 +348,54 @@ TEST_F(WidgetTest, ReleaseCallsTheActionOnlyAfterAPressAndOnlyWhenEnabled)
     b->Disable();
     EXPECT_TRUE(b->OnMouseLeftUp(kEvent));  // taken, but no call
     EXPECT_EQ(log, guitest::Log({"click ok"}));
+}
+
+TEST_F(WidgetTest, ClickRestartsTheActionSoundBeforeTheAction)
+{
+    ASSERT_TRUE(audiotest::writeTone(env.Path("tone.wav"), audiotest::Format::Wav, 0.1));
+    auto device = audiotest::recordOnTheManager();
+    ASSERT_NE(wf::AudioManager::Instance()->addSound("action", "tone.wav"), nullptr);
+    auto playing = [&] { return device->streams.at(0).lock()->playing; };
+
+    auto b = button();
+    b->SetActionSound("action");
+    ASSERT_NE(b->GetActionSound(), nullptr);
+    struct Probe : wf::InvocationArg<wf::GUIElement*> {
+        std::function<bool()> playing;
+        guitest::Log log;
+        void Invoke(wf::GUIElement*) override { log.push_back(playing() ? "after sound" : "before sound"); }
+    };
+    auto probe = Make<Probe>();
+    probe->playing = playing;
+    b->SetAction(probe.get());
+    b->OnMouseLeftDown(kEvent);
+    b->OnMouseLeftUp(kEvent);
+    EXPECT_EQ(probe->log, guitest::Log({"after sound"}));
+
+    b->GetActionSound()->Stop();
+    b->OnMouseLeftDown(kEvent);
+    b->Disable();
+    b->OnMouseLeftUp(kEvent);
+    EXPECT_FALSE(playing());
+    EXPECT_EQ(probe->log.size(), 1u);
+
+    b->SetActionSound("no such track");
+    EXPECT_EQ(b->GetActionSound(), nullptr);
+    wf::AudioManager::Instance()->RemoveAll();
+}
+
+TEST_F(WidgetTest, ACentredLabelDrawsItsTextCentredOnItsPosition)
+{
+    auto left = label("ab");
+    left->SetXY(90, 40);
+    auto centred = label("ab", "center", "top");
+    centred->SetXY(100, 40);
+    const std::vector<hgeQuad> expected = draw(*left);
+    const std::vector<hgeQuad> got = draw(*centred);
+    ASSERT_EQ(got.size(), expected.size());
+    for (size_t i = 1; i < got.size(); ++i)
+        EXPECT_FLOAT_EQ(got[i].v[0].x, expected[i].v[0].x) << "glyph " << i;
+    EXPECT_FLOAT_EQ(got[0].v[0].x, 90.0f);  // the background spans the text
 }
 
 TEST_F(WidgetTest, CaptionIsAHiddenSuspendedLastChildCentredOnceAskedFor)
