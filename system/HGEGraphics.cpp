@@ -63,6 +63,7 @@ void HGE_Impl::RenderBatch(bool endScene)
         gfx::Prim prim = curPrimType_ == HGEPRIM_LINES ? gfx::Prim::Lines
                          : curPrimType_ == HGEPRIM_TRIPLES ? gfx::Prim::Triangles
                                                            : gfx::Prim::Quads;
+        backend_->SetWhiteVertices(runColours_ == 0xFFFFFFFF);
         auto start = std::chrono::steady_clock::now();
         backend_->Draw(prim, vertArray_, nPrim_);
         deviceNs_ += static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(
@@ -71,6 +72,7 @@ void HGE_Impl::RenderBatch(bool endScene)
         ++drawCalls_;
         nPrim_ = 0;
     }
+    runColours_ = 0xFFFFFFFF;
     if (endScene)
         vertArray_ = nullptr;
 }
@@ -129,6 +131,7 @@ void HGE_Impl::Gfx_RenderLine(float x1, float y1, float x2, float y2, uint32_t c
     hgeVertex* v = vertArray_ + nPrim_ * 2;
     v[0] = hgeVertex{x1, y1, z, color, 0, 0, 0, 0};
     v[1] = hgeVertex{x2, y2, z, color, 0, 0, 0, 0};
+    runColours_ &= color;
     ++nPrim_;
 }
 
@@ -146,6 +149,7 @@ void HGE_Impl::Gfx_RenderTriple(const hgeTriple* triple)
         curTexture2_ = 0;
     }
     std::memcpy(vertArray_ + nPrim_ * 3, triple->v, sizeof(hgeVertex) * 3);
+    runColours_ &= triple->v[0].col & triple->v[1].col & triple->v[2].col;
     ++nPrim_;
 }
 
@@ -166,6 +170,7 @@ void HGE_Impl::Gfx_RenderQuad(const hgeQuad* quad)
     }
     hgeVertex* v = vertArray_ + nPrim_ * 4;
     std::memcpy(v, quad->v, sizeof(hgeVertex) * 4);
+    runColours_ &= quad->v[0].col & quad->v[1].col & quad->v[2].col & quad->v[3].col;
     if (quad->tex2) {
         // The second texture's matrix belongs to this quad alone, so it is applied to
         // its coordinates here instead of once for the whole run.
@@ -196,6 +201,7 @@ hgeVertex* HGE_Impl::Gfx_StartBatch(int prim_type, HTEXTURE tex, HTEXTURE tex2, 
         SetBlendMode(blend);
     curTexture_ = tex;
     curTexture2_ = tex2;
+    runColours_ = 0;  // the caller writes the colours: nothing is known of them
     if (max_prim)
         *max_prim = MaxPrims(prim_type);
     return vertArray_;

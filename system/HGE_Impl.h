@@ -306,6 +306,7 @@ private:
     std::unique_ptr<hgeVertex[]> vertices_;
     hgeVertex* vertArray_ = nullptr;
     int nPrim_ = 0;
+    uint32_t runColours_ = 0xFFFFFFFF;  // AND of every vertex colour of the pending run
     int curPrimType_ = HGEPRIM_QUADS;
     int curBlendMode_ = -1;
     HTEXTURE curTexture_ = 0, curTexture2_ = 0;

@@ -53,6 +53,9 @@ public:
 
     // Draws `count` primitives from `vertices` (quads use the shared index pattern).
     virtual void Draw(Prim prim, const void* vertices, int count) = 0;
+    // Whether every vertex of the next draws is opaque white (0xFFFFFFFF), which
+    // lets the device skip the colour.
+    virtual void SetWhiteVertices(bool white) = 0;
     virtual void Clear(uint32_t argb, bool depth) = 0;
 
     // Shows the screen framebuffer letterboxed in a drawable of dw x dh. Waits for

@@ -14,9 +14,10 @@
 namespace gfx {
 namespace {
 
-// One source, six programs: no texture, one texture or two, each with and without
-// the alpha test. Leaving out what a run does not use keeps the per-pixel work
-// (and the interpolated values) to what that run needs.
+// One source, ten programs: no texture, one texture or two, each with and without
+// the alpha test, and the textured ones also for runs whose vertices are all
+// opaque white. Leaving out what a run does not use keeps the per-pixel work (and
+// the interpolated values) to what that run needs.
 const char* kVertexShader = R"(
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec4 aCol;
@@ -24,7 +25,9 @@ layout(location = 2) in vec2 aUv;
 layout(location = 3) in vec2 aUv2;
 uniform mat4 uView;
 uniform mat4 uProj;
+#if !WHITE
 out vec4 vCol;
+#endif
 #if STAGES > 0
 out vec2 vUv;
 #endif
@@ -34,7 +37,9 @@ out vec2 vUv2;
 void main()
 {
     gl_Position = uProj * (uView * vec4(aPos, 1.0));
+#if !WHITE
     vCol = aCol;
+#endif
 #if STAGES > 0
     vUv = aUv;
 #endif
@@ -47,7 +52,9 @@ void main()
 // A stage without a texture passes the vertex colour on and ends the cascade, as
 // the fixed-function pipeline this replaces does.
 const char* kFragmentShader = R"(
+#if !WHITE
 in vec4 vCol;
+#endif
 #if STAGES > 0
 in vec2 vUv;
 uniform sampler2D uTex0;
@@ -60,11 +67,16 @@ uniform sampler2D uTex1;
 out vec4 fragColour;
 void main()
 {
+#if WHITE
+    // Every vertex of the run is opaque white: texture times colour is the texture.
+    vec4 c = texture(uTex0, vUv);
+#else
     vec4 c = vCol;
 #if STAGES > 0
     vec4 t = texture(uTex0, vUv);
     c.rgb = (uColourAdd != 0) ? min(t.rgb + vCol.rgb, vec3(1.0)) : t.rgb * vCol.rgb;
     c.a = t.a * vCol.a;
+#endif
 #endif
 #if STAGES > 1
     c *= texture(uTex1, vUv2);
@@ -158,6 +170,7 @@ public:
     }
     void SetSampler0(bool linear, bool clamp) override;
     void Draw(Prim prim, const void* vertices, int count) override;
+    void SetWhiteVertices(bool white) override { white_ = white; }
     void Clear(uint32_t argb, bool depth) override;
     void Present(int dw, int dh) override;
     bool ReadScreen(int x, int y, int w, int h, uint32_t* out) override;
@@ -186,6 +199,8 @@ private:
         // needed only for other factors or with depth writes.
         bool plain = src_ == 5 && (dst_ == 6 || dst_ == 2) && !depthWrite_;
         int index = stages + (plain ? 0 : 3);
+        if (white_ && stages > 0 && !colourAdd_)
+            index = 6 + (stages - 1) + (plain ? 0 : 2);
         Program& p = programs_[index];
         if (current_ != index) {
             glUseProgram(p.id);
@@ -219,7 +234,8 @@ private:
     GLuint screenFbo_ = 0, screenColour_ = 0, screenDepth_ = 0;
     int screenW_ = 0, screenH_ = 0;
     TargetId boundTarget_ = 0;
-    static constexpr int kPrograms = 6;
+    static constexpr int kPrograms = 10;
+    bool white_ = false;
     Program programs_[kPrograms];
     BlendFactor src_ = 5, dst_ = 6;
     int current_ = -1;
@@ -232,11 +248,11 @@ private:
     std::unordered_map<GLuint, GLuint> targetDepth_;
 };
 
-GLuint Compile(GLenum type, int stages, bool alphaTest, const char* source, std::string* error)
+GLuint Compile(GLenum type, int stages, bool alphaTest, bool white, const char* source, std::string* error)
 {
-    char header[96];
-    std::snprintf(header, sizeof header, "#version 330 core\n#define STAGES %d\n#define ALPHA_TEST %d\n", stages,
-                  alphaTest ? 1 : 0);
+    char header[128];
+    std::snprintf(header, sizeof header, "#version 330 core\n#define STAGES %d\n#define ALPHA_TEST %d\n#define WHITE %d\n",
+                  stages, alphaTest ? 1 : 0, white ? 1 : 0);
     const char* parts[2] = {header, source};
     GLuint s = glCreateShader(type);
     glShaderSource(s, 2, parts, nullptr);
@@ -254,10 +270,10 @@ GLuint Compile(GLenum type, int stages, bool alphaTest, const char* source, std:
     return s;
 }
 
-GLuint Link(int stages, bool alphaTest, std::string* error)
+GLuint Link(int stages, bool alphaTest, bool white, std::string* error)
 {
-    GLuint vs = Compile(GL_VERTEX_SHADER, stages, alphaTest, kVertexShader, error);
-    GLuint fs = vs ? Compile(GL_FRAGMENT_SHADER, stages, alphaTest, kFragmentShader, error) : 0;
+    GLuint vs = Compile(GL_VERTEX_SHADER, stages, alphaTest, white, kVertexShader, error);
+    GLuint fs = vs ? Compile(GL_FRAGMENT_SHADER, stages, alphaTest, white, kFragmentShader, error) : 0;
     if (!fs) {
         if (vs)
             glDeleteShader(vs);
@@ -292,7 +308,11 @@ bool GlBackend::Init(int w, int h, bool zbuffer, std::string* error)
     for (int i = 0; i < kPrograms; ++i) {
         Program& p = programs_[i];
         p = Program();
-        p.id = Link(i % 3, i >= 3, error);
+        // 0-2: stages without the alpha test, 3-5 with it; 6-9: white runs of one
+        // or two stages, without and with the test.
+        int stages = i < 6 ? i % 3 : 1 + (i - 6) % 2;
+        bool test = i < 6 ? i >= 3 : i >= 8;
+        p.id = Link(stages, test, i >= 6, error);
         if (!p.id) {
             for (Program& q : programs_) {
                 if (q.id)

@@ -212,6 +212,30 @@ TEST_F(BatchFixture, SecondTextureCoordinatesFollowEachQuadsOwnOffsetAndScale)
     ASSERT_TRUE(h()->Gfx_BeginScene());
 }
 
+TEST_F(BatchFixture, RunsOfOpaqueWhiteVerticesAreMarkedForTheDevice)
+{
+    hgeQuad white = Quad(tex, BLEND_DEFAULT);
+    hgeQuad tinted = white;
+    tinted.v[2].col = 0xFFFFFFFE;
+    struct Case {
+        std::vector<const hgeQuad*> run;
+        bool white;
+    };
+    for (const Case& c : {Case{{&white, &white}, true}, Case{{&white, &tinted, &white}, false}}) {
+        for (const hgeQuad* q : c.run)
+            h()->Gfx_RenderQuad(q);
+        h()->Gfx_SetClipping();  // flushes
+        EXPECT_EQ(c.white, sys.backend->whiteVertices) << c.run.size();
+    }
+    int max = 0;
+    hgeVertex* v = h()->Gfx_StartBatch(HGEPRIM_QUADS, tex, 0, BLEND_DEFAULT, &max);
+    ASSERT_NE(nullptr, v);
+    std::copy(white.v, white.v + 4, v);
+    h()->Gfx_FinishBatch(1);
+    h()->Gfx_SetClipping();
+    EXPECT_FALSE(sys.backend->whiteVertices) << "colours written by the caller are not looked at";
+}
+
 TEST_F(BatchFixture, ClippingClampsToTheScreen)
 {
     h()->Gfx_SetClipping(-10, 20, 100, 50);

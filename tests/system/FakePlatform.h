@@ -189,6 +189,7 @@ public:
         const hgeVertex* hv = static_cast<const hgeVertex*>(v);
         drawn.assign(hv, hv + count * per);
     }
+    void SetWhiteVertices(bool white) override { whiteVertices = white; }
     void Clear(uint32_t argb, bool depth) override
     {
         Log("clear " + std::to_string(argb) + (depth ? " z" : ""));
@@ -229,6 +230,7 @@ public:
     uint32_t generation = 0;
     gfx::TexId nextTex = 0;
     bool initOk = true;
+    bool whiteVertices = false;
 };
 
 // One system object on fakes, released when the fixture dies.

@@ -164,6 +164,18 @@ TEST_F(GlFixture, TexelsOfAlphaZeroAreNeverDrawn)
     hge->Texture_Free(tex);
 }
 
+TEST_F(GlFixture, OpaqueWhiteVerticesShowTheTexelOrSaturateWhenAdded)
+{
+    HTEXTURE tex = MakeTexture(1, 1, {0xFF336699});
+    Frame(0xFF000000, {Quad(0, 0, 8, 8, 0xFFFFFFFF, tex, BLEND_DEFAULT),
+                       Quad(8, 0, 16, 8, 0xFFFFFFFF, tex, BLEND_COLORADD | BLEND_ALPHABLEND),
+                       Quad(16, 0, 24, 8, 0xFF808080, tex, BLEND_COLORADD | BLEND_ALPHABLEND)});
+    EXPECT_EQ(0xFF336699u, Pixel(4, 4));
+    EXPECT_EQ(0xFFFFFFFFu, Pixel(12, 4));
+    EXPECT_RGB_NEAR((Rgb{0xB3, 0xE6, 0xFF}), Pixel(20, 4), 1);
+    hge->Texture_Free(tex);
+}
+
 TEST_F(GlFixture, ClippingStopsDrawingAtItsEdges)
 {
     ASSERT_TRUE(hge->Gfx_BeginScene());
