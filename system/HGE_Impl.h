@@ -29,7 +29,7 @@ private:
     float average_ = 0.0f;
 };
 
-// D3D-style row-vector 4x4 matrix helpers for the projection and view.
+// Row-vector 4x4 matrices (p' = p * M) for the projection and the view.
 struct hgeMatrix {
     float m[16];
     static hgeMatrix Identity();
