@@ -187,9 +187,20 @@ int RunExecutable(const test::TempDir& dir, const std::vector<std::string>& args
     const std::string exe = dir.file("veylmoor");
     if (system(("cp '" VEYL_EXECUTABLE "' '" + exe + "'").c_str()) != 0)
         return -1;
+    // Mesa's llvmpipe keeps allocations it never frees, which the sanitizer
+    // build's leak check would report at the program's exit (the gl suites run
+    // without it for the same reason); memory errors are still caught.
     std::vector<std::string> env;
-    for (char** e = environ; *e; ++e)
+    bool asanOptions = false;
+    for (char** e = environ; *e; ++e) {
         env.push_back(*e);
+        if (env.back().rfind("ASAN_OPTIONS=", 0) == 0) {
+            env.back() += ":detect_leaks=0";
+            asanOptions = true;
+        }
+    }
+    if (!asanOptions)
+        env.push_back("ASAN_OPTIONS=detect_leaks=0");
     env.push_back("XDG_DATA_HOME=" + dir.file("xdg"));
     for (const std::string& e : extraEnv)
         env.push_back(e);
