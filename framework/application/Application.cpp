@@ -152,6 +152,7 @@ Application::~Application()
         cache_->Clear();
         cache_.reset();
     }
+    AudioManager::Instance()->SetNoDeviceHandler(nullptr);  // it reaches this object
     AudioManager::Instance()->RemoveAll();
     AudioManager::Instance()->Shutdown();
     // The decoding workers stop and join before the window and device go.

@@ -180,6 +180,17 @@ TEST_F(AppScript, ConsoleCommandsRunThroughTheScriptTable)
     EXPECT_TRUE(app->GetRunLoop()->IsStopRequested());
 }
 
+// The console outlives every script: stray releases leave its count alone.
+TEST_F(AppScript, ScriptsCannotReleaseTheConsole)
+{
+    wf::Console* console = wf::Console::GetMainConsole();
+    const int count = console->GetCount();
+    test::LogCapture cap(1);
+    ASSERT_TRUE(run("Console:Release() Console:Release() Console:Autorelease()"));
+    EXPECT_EQ(console->GetCount(), count);
+    EXPECT_EQ(cap.count("never released by scripts"), 3);
+}
+
 // Without a frame loop to wait in, the block cannot be confirmed: it tells where
 // it was asked for and gives up instead of hanging.
 TEST_F(AppScript, BlockExecutionNamesTheCallersPlace)

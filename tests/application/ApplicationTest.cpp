@@ -8,6 +8,7 @@
 #include "framework/application/Console.h"
 #include "framework/app/Timer.h"
 #include "render/RenderContext.h"
+#include "platform/display/PlatformEvent.h"
 #include "system/HGE_Impl.h"
 #include "system/services/localization/StringTables.h"
 
@@ -305,6 +306,97 @@ TEST(ApplicationInput, MouseTrackingEndsWhenTheButtonIsNoLongerHeld)
     run.app->HandleInputEvent(run.app->GetRunLoop(), wf::InputEvent(wf::InputEvent::kMouseLeftDown, 5, 5, 1));
     EXPECT_EQ(run.calls, (Calls{"track move", "input 1", "track end"}));
     EXPECT_FALSE(run.app->IsTrackingMouse());
+}
+
+// The console shown or hidden by a script becomes or stops being the key
+// responder at once; keys it declines fall through to the application.
+TEST(ApplicationInput, KeysGoToTheConsoleWhileItIsShown)
+{
+    struct HideConsole : wf::Invocation {
+        void Invoke() override { wf::Console::GetMainConsole()->Hide(); }
+    };
+    AppRun run;
+    run.switches.frames = 4;
+    run.switches.fixedDelta = 0.1f;
+    ASSERT_TRUE(run.Init("2 key 65\n2 key 27\n3 key 66\n"));
+    wf::Console* console = wf::Console::GetMainConsole();
+    console->SetInputLine("");
+    console->Show();
+    auto* hide = new HideConsole;
+    ph::Pointer<wf::Timer> timer(new wf::Timer(0.25f, hide));  // fires in the update of frame 3
+    timer->Release();
+    hide->Release();
+    run.app->Add(timer.get());
+
+    run.app->Run();
+    Calls appKeys;
+    for (const std::string& c : run.calls)
+        if (c.rfind("app key", 0) == 0)
+            appKeys.push_back(c);
+    EXPECT_EQ(console->GetInputLine(), "a");
+    EXPECT_EQ(appKeys, (Calls{"app key 27", "app key 66"}));
+    EXPECT_FALSE(console->IsVisible());
+    console->SetInputLine("");
+}
+
+// A script blocked at the console waits in nested frames that deliver keys to
+// the console; "y" ends the block. A window closed meanwhile ends the block and,
+// at their next frame, every loop.
+TEST(ApplicationConsole, BlockedScriptWaitsForYesOrForTheWindowToClose)
+{
+    struct Block : wf::Invocation {
+        explicit Block(std::vector<PlatformEvent> pending) : pending(std::move(pending)) {}
+        void Invoke() override
+        {
+            for (const PlatformEvent& ev : pending)
+                HGE_Impl::Instance()->WindowProc(ev);  // typed while the script waits
+            wf::Console::GetMainConsole()->BlockExecution("test.lua", "7");
+            returned = true;
+        }
+        std::vector<PlatformEvent> pending;
+        bool returned = false;
+    };
+    auto key = [](int vk, PlatformEvent::Kind kind) {
+        PlatformEvent ev;
+        ev.kind = kind;
+        ev.vk = vk;
+        return ev;
+    };
+    PlatformEvent close;
+    close.kind = PlatformEvent::CloseRequest;
+    struct Case {
+        const char* what;
+        std::vector<PlatformEvent> typed;
+        bool quits;
+    } cases[] = {
+        {"confirmed", {key('Y', PlatformEvent::KeyDown), key('Y', PlatformEvent::KeyUp),
+                       key(HGEK_ENTER, PlatformEvent::KeyDown)}, false},
+        {"window closed", {key('N', PlatformEvent::KeyDown), close}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        AppRun run;
+        run.switches.frames = 5;
+        run.switches.fixedDelta = 0.1f;
+        ASSERT_TRUE(run.Init());
+        auto* block = new Block(c.typed);
+        ph::Pointer<wf::Timer> timer(new wf::Timer(0.15f, block));  // fires in frame 2
+        timer->Release();
+        run.app->Add(timer.get());
+
+        run.app->Run();
+        wf::Console* console = wf::Console::GetMainConsole();
+        EXPECT_TRUE(block->returned);
+        EXPECT_FALSE(console->IsBlocked());
+        EXPECT_EQ(console->GetLines().back(), "Script execution blocked at test.lua line: 7. Continue?");
+        EXPECT_EQ(run.app->GetFrameCount(), c.quits ? 2 : 5);
+        EXPECT_EQ(wf::RunLoop::StackDepth(), 0u);
+        block->Release();
+        console->Hide();
+        console->Stop();
+        console->SetInputLine("");
+        wf::RunLoop::ClearQuit();
+    }
 }
 
 TEST(ApplicationInput, SystemRecordsBecomeEventsInDesignCoordinates)

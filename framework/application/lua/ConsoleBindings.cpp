@@ -2,6 +2,7 @@
 
 #include "framework/application/lua/ApplicationBindings.h"
 
+#include "foundation/Log.h"
 #include "framework/ScriptEngine.h"
 #include "framework/application/Console.h"
 
@@ -14,6 +15,15 @@ using wf::Console;
 void showConsole() {}
 
 void consoleLog(Console& console, const ph::string& text) { console.Log(text); }
+
+// The one console lives as long as the program: a script's "Release" or
+// "Autorelease" (inherited from "RefCounter") would free it under the engine.
+void keepConsole(Console&) { PH_LOG(1) << "Console: the main console is never released by scripts"; }
+Console* keepConsoleAutoreleased(Console& console)
+{
+    keepConsole(console);
+    return &console;
+}
 void registerCommand(Console& console, const ph::string& name) { console.RegisterCommand(name); }
 
 // The caller's place comes from Lua's debug record of level 1, which does not
@@ -75,6 +85,8 @@ bool RegisterConsoleBindings(lua_State* L)
             .def("Log", &consoleLog)
             .def("BlockExecution", &blockExecution)
             .def("RegisterCommand", &registerCommand)
+            .def("Release", &keepConsole)
+            .def("Autorelease", &keepConsoleAutoreleased)
     ];
     globals(L)["Console"] = console;
     console->RegisterCommand("exit");
