@@ -1,6 +1,6 @@
 #include "app/Entry.h"
 
-#include "app/DemoApp.h"
+#include "app/MorvaleApp.h"
 #include "app/lua/EntryBindings.h"
 #include "foundation/AutoreleasePool.h"
 #include "foundation/CommandLine.h"
@@ -14,6 +14,8 @@
 
 int RunGame(int argc, char** argv, const EntryOptions& entry)
 {
+    // The shell has split and unquoted the command line already: its words are
+    // the tokens.
     std::vector<ph::string> tokens;
     for (int i = 1; i < argc; ++i)
         tokens.push_back(argv[i]);
@@ -25,7 +27,7 @@ int RunGame(int argc, char** argv, const EntryOptions& entry)
     lua_State* L = ScriptEngine::GetState().GetLuaState();
     RegisterGameBindings(L);
 
-    DemoApp* app = new DemoApp;
+    MorvaleApp* app = new MorvaleApp;
     if (!entry.appFolder.empty()) {
         app->GetSystem()->System_SetStateString(HGE_APPPATH, entry.appFolder.c_str());
         app->SetAppFolder(entry.appFolder);
@@ -44,8 +46,9 @@ int RunGame(int argc, char** argv, const EntryOptions& entry)
         if (entry.afterRun)
             entry.afterRun(*app);
     }
-    // The application's destructor runs the shutdown: "ApplicationWillExit",
-    // the Lua state, caches, audio, video workers, then the window.
+    // The application's destructor runs the shutdown: the screens,
+    // "ApplicationWillExit", the Lua state, caches, audio, video workers, then
+    // the window.
     delete app;
     wf::Console::DestroyMainConsole();
     if (HGE_Impl::Instance()) {

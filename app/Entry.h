@@ -6,9 +6,8 @@ namespace wf {
 class Application;
 }
 
-// The program entry until the game's own application class exists: command line,
-// script bindings, the application, "data/scripts/main.lua" and its
-// "StartApplication", the frame loop and the shutdown in its fixed order.
+// The program entry: command line, script bindings, the game application, the
+// start-up chunk, the frame loop and the shutdown in its fixed order.
 struct EntryOptions {
     // The application folder (ending in '/'); empty: the executable's folder.
     std::string appFolder;

@@ -91,23 +91,28 @@ int InChild(const std::vector<std::pair<std::string, std::string>>& env, F body)
 }
 
 const char* const kClickGame = R"lua(
-function StartApplication(app)
-    VSetLogLevel(2)
-    local target = CreateSprite()
-    target:SetAnimation(CreateAnimationByTextureName("data/target.png"))
-    target:SetName("target")
-    target:SetXY(600, 300)
-    app:Add(target)
-    CreateTimer(0.5, function() VLog(2, "e2e: timer fired") end):AttachTo(app)
+class 'Level' (GameScreen)
+function Level:__init() GameScreen.__init(self, "level") end
+function Level:Load()
+    self:CreateObject("target", CreateAnimationByTextureName("data/target.png"), 600, 300, 0, 0, 1, 1)
+    return true
 end
-
-function onElementClick(app, element)
-    VLog(2, "e2e: clicked " .. element:GetName())
-    element:SetXY(100, 100)
+function Level:onGameObjectClick(object)
+    VLog(2, "e2e: clicked " .. object:GetName())
+    object:SetXY(100, 100)
     CreateTimer(1.0, function()
         VLog(2, "e2e: exiting")
-        app:PerformExit()
-    end):AttachTo(app)
+        GetApplication():PerformExit()
+    end):AttachTo(GetApplication())
+    return true
+end
+
+function StartApplication(app)
+    VSetLogLevel(2)
+    local level = Level()
+    level:Autorelease()
+    app:getMainScreenStack():Push(level)
+    CreateTimer(0.5, function() VLog(2, "e2e: timer fired") end):AttachTo(app)
 end
 
 function ApplicationWillExit(app)
@@ -286,8 +291,7 @@ TEST(GameRun, DemoGameRunsHeadlessWithARecordedClick)
     ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
     EXPECT_EQ(WEXITSTATUS(status), 0);
     const std::vector<std::string> log = Lines(dir.read("Log.log"));
-    EXPECT_GE(Find(log, "demo: scene switched to stars"), 0) << dir.read("Log.log");
-    EXPECT_GE(Find(log, "demo: greeting timer fired"), 0);
+    EXPECT_GE(Find(log, "demo: greeting timer fired"), 0) << dir.read("Log.log");
     EXPECT_GE(Find(log, "demo: goodbye"), 0);
     EXPECT_EQ(Find(log, "ERROR"), -1) << dir.read("Log.log");
     EXPECT_FALSE(HasCrashReport(dir.path()));

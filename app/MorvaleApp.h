@@ -1,0 +1,42 @@
+#pragma once
+#include "foundation/String.h"
+#include "game/core/GFApp.h"
+
+#include <cstdint>
+#include <functional>
+
+namespace gf {
+class Screen;
+}
+namespace wf {
+class SpriteElement;
+}
+
+// The game's application: owns the main screen stack (through the game
+// application base), starts "data/scripts/main.lua" once the engine is ready,
+// hands key presses and the end of the run to the scripts' global hooks, and
+// shows messages natively until the scripts run, then on their message screen.
+class MorvaleApp : public gf::GFApp {
+public:
+    MorvaleApp();
+    ~MorvaleApp() override;
+
+    static MorvaleApp* GetMorvale();
+
+    bool InitSystem() override;
+    void DisplayMessage(const ph::string& title, const ph::string& text) override;
+    bool OnKeyDown(const wf::InputEvent& event) override;
+
+    // Never set: scripts always see nil.
+    wf::SpriteElement* getSecondSprite() const { return secondSprite_; }
+    // The first screen from the bottom of the stack that `isGameScreen` accepts.
+    gf::Screen* getGameScreen(const std::function<bool(gf::Screen*)>& isGameScreen) const;
+
+    bool ScriptsStarted() const { return (flags_ & kScriptsStarted) != 0; }
+
+private:
+    enum : uint32_t { kScriptsStarted = 1 };
+
+    wf::SpriteElement* secondSprite_ = nullptr;
+    uint32_t flags_ = 0;
+};
