@@ -2,7 +2,6 @@
 
 #include "audio/AudioManager.h"
 #include "audio/AudioTrack.h"
-#include "render/Cursor.h"
 #include "scene/gui/GUIHost.h"
 
 #include <cmath>
@@ -84,40 +83,6 @@ bool GUIControl::OnMouseRightUp(const InputEvent&)
     }
     state_ &= ~uint32_t(kGUIRightPressed);
     return true;
-}
-
-bool GUIControl::OnMouseIn(const InputEvent&)
-{
-    const ph::Pointer<GUIControl> self(this);
-    state_ |= kGUIMouseOver;
-    if (IsEnabled() && actionIn_) {
-        const ph::Pointer<Callback> callback = actionIn_;
-        callback->Invoke(this);
-    }
-    gui::ShowNamedCursor(cursorName_, savedCursor_);
-    return true;
-}
-
-bool GUIControl::OnMouseOut(const InputEvent&)
-{
-    const ph::Pointer<GUIControl> self(this);
-    state_ &= ~uint32_t(kGUIMouseOver | kGUILeftPressed | kGUIRightPressed);
-    if (IsEnabled() && actionOut_) {
-        const ph::Pointer<Callback> callback = actionOut_;
-        callback->Invoke(this);
-    }
-    gui::RestoreSavedCursor(savedCursor_);
-    return false;
-}
-
-void GUIControl::SetCursorName(const ph::string& name)
-{
-    cursorName_ = name;
-    if (!savedCursor_)
-        return;
-    const ph::Pointer<Cursor> kept = savedCursor_;
-    OnMouseIn(InputEvent::Synthetic(0.0f, 0.0f));
-    savedCursor_ = kept;
 }
 
 void GUIControl::PerformAction()

@@ -14,17 +14,15 @@
 namespace wf {
 
 
-// The base of the engine's controls: an element and a clip-rectangle record
-// with the GUI state word, click, right-click, enter and leave callbacks, an
-// action sound and an over sound, a key equivalent, a tag, the rectangle it
-// covers and named attributes (font name, font size, text alignment) that the
-// subclasses read when they draw. Owns its callbacks, sounds (references into
-// the sound bank), attributes and, while its cursor shows, the cursor it
-// replaced. Draws nothing of its own.
-class GUIControl : public Element, public pr::RenderClipper {
+// The base of the engine's controls: a GUI pointer element (state word, click,
+// enter and leave callbacks, hover cursor) and a clip-rectangle record with a
+// right-click callback, an action sound and an over sound, a key equivalent, a
+// tag, the rectangle it covers and named attributes (font name, font size,
+// text alignment) that the subclasses read when they draw. Owns its right-click
+// callback, sounds (references into the sound bank) and attributes. Draws
+// nothing of its own.
+class GUIControl : public GUIPointerElement<GUIControl>, public pr::RenderClipper {
 public:
-    using Callback = InvocationArg<GUIControl*>;
-
     GUIControl() = default;
     ~GUIControl() override;
 
@@ -44,14 +42,6 @@ public:
     bool OnMouseLeftUp(const InputEvent& event) override;
     bool OnMouseRightDown(const InputEvent& event) override;
     bool OnMouseRightUp(const InputEvent& event) override;
-    bool OnMouseIn(const InputEvent& event) override;
-    bool OnMouseOut(const InputEvent& event) override;
-
-    bool IsEnabled() const { return (state_ & kGUIEnabled) != 0; }
-    void SetEnabled(bool on) { state_ = on ? (state_ | kGUIEnabled) : (state_ & ~uint32_t(kGUIEnabled)); }
-    void Enable() { SetEnabled(true); }
-    void Disable() { SetEnabled(false); }
-    uint32_t GetState() const { return state_; }
 
     ph::Rect GetRect() const { return rect_; }
     void SetRect(float x, float y, float width, float height) { rect_ = ph::Rect(x, y, width, height); }
@@ -63,13 +53,9 @@ public:
     int32_t GetKeyEquivalent() const { return keyEquivalent_; }
     void SetKeyEquivalent(int32_t key) { keyEquivalent_ = key; }
 
-    Callback* GetAction() const { return action_.get(); }
     Callback* GetRightAction() const { return rightAction_.get(); }
-    // Each retains the callback and releases the one it replaces.
-    void SetAction(Callback* callback) { action_ = callback; }
+    // Retains the callback and releases the one it replaces.
     void SetRightAction(Callback* callback) { rightAction_ = callback; }
-    void SetActionIn(Callback* callback) { actionIn_ = callback; }
-    void SetActionOut(Callback* callback) { actionOut_ = callback; }
 
     // The sound-bank track of that name; none when the bank has no such track.
     void SetActionSound(const ph::string& trackName);
@@ -90,10 +76,6 @@ public:
     // Only while enabled: the action sound from the start, then the action.
     void PerformAction();
 
-    const ph::string& GetCursorName() const { return cursorName_; }
-    void SetCursorName(const ph::string& name);
-    Cursor* GetSavedCursor() const { return savedCursor_.get(); }
-
 protected:
     // Applies and resets the clip rectangle around a subclass's drawing.
     void BeginClip();
@@ -103,15 +85,9 @@ protected:
 
     std::map<ph::string, float> numberAttributes_;
     std::map<ph::string, ph::string> stringAttributes_;
-    uint32_t state_ = kGUIEnabled;
-    ph::Pointer<Callback> actionOut_;
-    ph::Pointer<Callback> actionIn_;
-    ph::Pointer<Callback> action_;
     ph::Pointer<Callback> rightAction_;
     ph::Pointer<AudioTrack> actionSound_;
     ph::Pointer<AudioTrack> overSound_;
-    ph::string cursorName_;
-    ph::Pointer<Cursor> savedCursor_;
     int32_t tag_ = -1;
     int32_t keyEquivalent_ = -1;
     ph::Rect rect_;

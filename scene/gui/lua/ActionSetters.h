@@ -6,7 +6,7 @@
 namespace wf {
 namespace gui {
 
-template <class T, void (T::*Set)(InvocationArg<T*>*)>
+template <class T, auto Set>
 void SetNamed(T& object, const luabind::object& name)
 {
     InvocationArg<T*>* callback = NewScriptInvocationArg<T*>(name);
@@ -14,7 +14,7 @@ void SetNamed(T& object, const luabind::object& name)
     callback->Release();  // the object holds it now
 }
 
-template <class T, void (T::*Set)(InvocationArg<T*>*)>
+template <class T, auto Set>
 void SetNamedOnTarget(T& object, const luabind::object& name, const luabind::object& target)
 {
     InvocationArg<T*>* callback = NewScriptInvocationArg<T*>(name, target);
@@ -24,7 +24,7 @@ void SetNamedOnTarget(T& object, const luabind::object& name, const luabind::obj
 
 // The raw callback as a "RefCounter" (nil when none): its own class has no
 // script name.
-template <class T, InvocationArg<T*>* (T::*Get)() const>
+template <class T, auto Get>
 ph::RefCounter* GetCallback(const T& object)
 {
     return (object.*Get)();
