@@ -6,7 +6,9 @@
 #include "render/RenderContext.h"
 #include "render/Sprite.h"
 #include "render/Texture.h"
-#include "system/HGE_Impl.h"
+
+#include "support/GlScene.h"
+#include "support/GlWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -21,19 +23,8 @@ class PhysicsGl : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        hge = static_cast<HGE_Impl*>(hgeCreate());
-        hge->System_SetStateBool(HGE_WINDOWED, true);
-        hge->System_SetStateBool(HGE_USESOUND, false);
-        hge->System_SetStateBool(HGE_HIDEMOUSE, false);
-        hge->System_SetStateBool(HGE_TEXTUREFILTER, false);
-        hge->System_SetStateInt(HGE_SCREENWIDTH, kSize);
-        hge->System_SetStateInt(HGE_SCREENHEIGHT, kSize);
-        if (!hge->System_Initiate()) {
-            std::string why = hge->System_GetErrorMessage();
-            hge->Release();
-            hge = nullptr;
-            GTEST_SKIP() << "no GL window here: " << why;
-        }
+        if (!window.Open(kSize, kSize))
+            GTEST_SKIP() << "no GL window here: " << window.error();
         context = new pr::RenderContext;
         root = new wf::Element;
         root->Release();
@@ -42,8 +33,6 @@ protected:
     {
         root.reset();
         delete context;
-        if (hge)
-            hge->Release();
     }
 
     // A 32 x 32 picture: red on its left half, green on its right half.
@@ -64,22 +53,10 @@ protected:
         return ph::Autorelease(animation);
     }
 
-    void frame()
-    {
-        ph::AutoreleasePool pool;
-        ASSERT_TRUE(context->BeginFrame());
-        root->renderTree(context->GetFrameNumber());
-        context->EndFrame();
-    }
+    void frame() { test::DrawFrame(*context, *root); }
+    uint32_t pixel(int x, int y) { return window.Rgb(x, y); }
 
-    uint32_t pixel(int x, int y)
-    {
-        std::vector<uint32_t> p;
-        EXPECT_TRUE(hge->DebugReadScreen(x, y, 1, 1, p));
-        return p.empty() ? 0 : (p[0] & 0xFFFFFFu);
-    }
-
-    HGE_Impl* hge = nullptr;
+    test::GlWindow window;
     pr::RenderContext* context = nullptr;
     ph::Pointer<wf::Element> root;
 };

@@ -7,6 +7,7 @@
 #include "render/RenderContext.h"
 #include "render/ResourceCache.h"
 #include "render/Sprite.h"
+#include "support/GlWindow.h"
 #include "support/LogCapture.h"
 #include "system/HGE_Impl.h"
 
@@ -24,23 +25,12 @@ class GlRender : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        hge = static_cast<HGE_Impl*>(hgeCreate());
-        hge->System_SetStateBool(HGE_WINDOWED, true);
-        hge->System_SetStateBool(HGE_USESOUND, false);
-        hge->System_SetStateBool(HGE_HIDEMOUSE, false);
-        hge->System_SetStateBool(HGE_TEXTUREFILTER, false);
-        hge->System_SetStateInt(HGE_SCREENWIDTH, kWidth);
-        hge->System_SetStateInt(HGE_SCREENHEIGHT, kHeight);
-        if (!hge->System_Initiate()) {
-            std::string why = hge->System_GetErrorMessage();
-            hge->Release();
-            hge = nullptr;
-            GTEST_SKIP() << "no GL window here: " << why;
-        }
+        if (!window.Open(kWidth, kHeight))
+            GTEST_SKIP() << "no GL window here: " << window.error();
         // The runnable tree beside the tests holds the baked fonts.
         savedRoot = ph::FileSystem::instance()->root();
         ph::FileSystem::instance()->setRoot(VEYL_BIN_DIR);
-        hge->System_SetStateString(HGE_APPPATH, VEYL_BIN_DIR);
+        window.hge()->System_SetStateString(HGE_APPPATH, VEYL_BIN_DIR);
         renderer = new pr::DX9Renderer;
         cache = new pr::ResourceCache;
         context = new pr::RenderContext;
@@ -48,27 +38,16 @@ protected:
     }
     void TearDown() override
     {
-        if (!hge)
+        if (!window.hge())
             return;
         delete context;
         delete cache;
         renderer->Release();
         ph::FileSystem::instance()->setRoot(savedRoot);
-        hge->Release();
     }
 
-    uint32_t Pixel(int x, int y)
-    {
-        std::vector<uint32_t> p;
-        EXPECT_TRUE(hge->DebugReadScreen(x, y, 1, 1, p));
-        return p.empty() ? 0 : p[0];
-    }
-    std::vector<uint32_t> Area(int x, int y, int w, int h)
-    {
-        std::vector<uint32_t> p;
-        EXPECT_TRUE(hge->DebugReadScreen(x, y, w, h, p));
-        return p;
-    }
+    uint32_t Pixel(int x, int y) { return window.Pixel(x, y); }
+    std::vector<uint32_t> Area(int x, int y, int w, int h) { return window.Area(x, y, w, h); }
     static int Brighter(const std::vector<uint32_t>& pixels, uint32_t level)
     {
         int n = 0;
@@ -92,7 +71,7 @@ protected:
         return t;
     }
 
-    HGE_Impl* hge = nullptr;
+    test::GlWindow window;
     pr::DX9Renderer* renderer = nullptr;
     pr::ResourceCache* cache = nullptr;
     pr::RenderContext* context = nullptr;
@@ -115,7 +94,7 @@ TEST_F(GlRender, TextIsReadableAndSavedAsASnapshot)
                      "right aligned in a box, wrapped");
     std::string shot = std::string(VEYL_TESTS_DIR) + "render_text.bmp";
     std::remove(shot.c_str());
-    hge->System_Snapshot(shot.c_str());
+    window.hge()->System_Snapshot(shot.c_str());
     context->EndFrame();
 
     float width = font->GetTextWidth("Veylmoor renders text: 0123456789");

@@ -8,8 +8,10 @@
 #include "render/RenderContext.h"
 #include "render/Sprite.h"
 #include "render/Texture.h"
-#include "system/HGE_Impl.h"
 #include "video/src/TheoraVideoManager.h"
+
+#include "support/GlScene.h"
+#include "support/GlWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -27,19 +29,8 @@ class MovieGl : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        hge = static_cast<HGE_Impl*>(hgeCreate());
-        hge->System_SetStateBool(HGE_WINDOWED, true);
-        hge->System_SetStateBool(HGE_USESOUND, false);
-        hge->System_SetStateBool(HGE_HIDEMOUSE, false);
-        hge->System_SetStateBool(HGE_TEXTUREFILTER, false);
-        hge->System_SetStateInt(HGE_SCREENWIDTH, kSize);
-        hge->System_SetStateInt(HGE_SCREENHEIGHT, kSize);
-        if (!hge->System_Initiate()) {
-            std::string why = hge->System_GetErrorMessage();
-            hge->Release();
-            hge = nullptr;
-            GTEST_SKIP() << "no GL window here: " << why;
-        }
+        if (!window.Open(kSize, kSize))
+            GTEST_SKIP() << "no GL window here: " << window.error();
         savedRoot = ph::FileSystem::instance()->root();
         ph::FileSystem::instance()->setRoot(VIDEO_FIXTURE_DIR);
         renderer = new pr::DX9Renderer;
@@ -50,14 +41,13 @@ protected:
     }
     void TearDown() override
     {
-        if (!hge)
+        if (!window.hge())
             return;
         root.reset();
         delete manager;
         delete context;
         renderer->Release();
         ph::FileSystem::instance()->setRoot(savedRoot);
-        hge->Release();
     }
 
     wf::MovieElement* addMovie(float x, float y)
@@ -89,20 +79,8 @@ protected:
         sprite->Release();
     }
 
-    void frame()
-    {
-        ph::AutoreleasePool pool;
-        ASSERT_TRUE(context->BeginFrame());
-        root->renderTree(context->GetFrameNumber());
-        context->EndFrame();
-    }
-
-    uint32_t pixel(int x, int y)
-    {
-        std::vector<uint32_t> p;
-        EXPECT_TRUE(hge->DebugReadScreen(x, y, 1, 1, p));
-        return p.empty() ? 0 : (p[0] & 0xFFFFFFu);
-    }
+    void frame() { test::DrawFrame(*context, *root); }
+    uint32_t pixel(int x, int y) { return window.Rgb(x, y); }
     static bool isGrey(uint32_t rgb, int level, int tolerance)
     {
         for (int shift : {0, 8, 16})
@@ -111,7 +89,7 @@ protected:
         return true;
     }
 
-    HGE_Impl* hge = nullptr;
+    test::GlWindow window;
     pr::Renderer* renderer = nullptr;
     pr::RenderContext* context = nullptr;
     TheoraVideoManager* manager = nullptr;
