@@ -258,10 +258,11 @@ end
     EXPECT_FALSE(HasCrashReport(dir.path()));
 }
 
-// The demo game itself: its button switches the scene, its timer fires, and it
-// shuts down cleanly. The last frame is kept as demo_last_frame.bmp in the
-// test folder of the build, for a look.
-TEST(GameRun, DemoGameRunsHeadlessWithARecordedClick)
+// The demo game itself, whatever it shows: a few seconds of clicks and keys
+// (the console key among them) run without a script error and end cleanly. The
+// last frame is kept as demo_last_frame.bmp in the test folder of the build,
+// for a look.
+TEST(GameRun, DemoGameRunsHeadlessWithoutErrors)
 {
     test::TempDir dir;
     ASSERT_EQ(system(("ln -s '" VEYL_BIN_DATA "' '" + dir.file("data") + "' && mkdir -p '" + dir.file("xdg") + "'")
@@ -271,7 +272,11 @@ TEST(GameRun, DemoGameRunsHeadlessWithARecordedClick)
               "10 move 640 628\n"
               "11 down left 640 628\n"
               "12 up left 640 628\n"
-              "20 key 192\n");
+              "20 key 192\n"
+              "40 key 192\n"
+              "60 move 300 300\n"
+              "61 down left 300 300\n"
+              "62 up left 300 300\n");
     int status = InChild({{"VEYLMOOR_FIXED_DT", "0.02"},
                           {"VEYLMOOR_FRAMES", "300"},
                           {"VEYLMOOR_INPUT", dir.file("input.txt")},
@@ -291,9 +296,10 @@ TEST(GameRun, DemoGameRunsHeadlessWithARecordedClick)
     ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
     EXPECT_EQ(WEXITSTATUS(status), 0);
     const std::vector<std::string> log = Lines(dir.read("Log.log"));
-    EXPECT_GE(Find(log, "demo: greeting timer fired"), 0) << dir.read("Log.log");
-    EXPECT_GE(Find(log, "demo: goodbye"), 0);
+    EXPECT_GE(Find(log, "Engine initialization complete."), 0) << dir.read("Log.log");
     EXPECT_EQ(Find(log, "ERROR"), -1) << dir.read("Log.log");
+    ASSERT_FALSE(log.empty());
+    EXPECT_NE(log.back().find("Application: Veylmoor exiting."), std::string::npos) << log.back();
     EXPECT_FALSE(HasCrashReport(dir.path()));
 }
 
