@@ -1,7 +1,7 @@
 // The frame loop, the timer, random numbers and the frame-time smoother.
 #include "system/HGE_Impl.h"
 
-#include <cstdlib>
+#include "foundation/Random.h"
 
 namespace {
 // Shared by Random_Int and Random_Float.
@@ -111,7 +111,9 @@ void HGE_Impl::Random_Seed(int seed)
 {
     uint32_t s = seed ? static_cast<uint32_t>(seed) : clock_->NowMs();
     gSeed = s;
-    std::srand(s);
+    // The engine's shared generator stands in for the C runtime's srand, so the
+    // start-up seed reaches wind kicks and random picks.
+    ph::crtRandom().Seed(s);
 }
 
 int HGE_Impl::Random_Int(int min, int max)

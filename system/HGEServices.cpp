@@ -1,23 +1,16 @@
-// Ini files, resources, directory search and the sound operations of the system
-// layer. Packs and ini files are not wired in yet: packs never attach and ini
-// reads give their defaults. The sound library is never loaded, so every sound
-// operation gives its "no library" answer.
+// Ini files, resources, packs and file enumeration of the system layer, over
+// the standalone services; and the sound operations. The sound library is not
+// part of this build and is never looked for, so every sound operation gives
+// its "no library" answer and does nothing.
 #include "system/HGE_Impl.h"
 #include "system/HGEServices.h"
 
-#include <dirent.h>
-#include <fnmatch.h>
-#include <sys/stat.h>
+#include "system/services/ini/IniFile.h"
+#include "system/services/res/ResourcePath.h"
 
-#include <algorithm>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-
+#include <string>
 
 namespace {
-
-bool IsAbsolute(const char* name) { return name[0] == '/' || name[0] == '\\' || (name[0] && name[1] == ':'); }
 
 HGE_Impl::Services& ServicesOf(std::unique_ptr<HGE_Impl::Services>& s)
 {
@@ -26,143 +19,126 @@ HGE_Impl::Services& ServicesOf(std::unique_ptr<HGE_Impl::Services>& s)
     return *s;
 }
 
+const char* OrEmpty(const char* text) { return text ? text : ""; }
+
 }  // namespace
+
+// ---- Resources and packs.
 
 const char* HGE_Impl::Resource_MakePath(const char* filename)
 {
+    // Callers inside the layer use the returned text at once; a second call
+    // replaces it, as the interface allows.
     Services& s = ServicesOf(services_);
-    if (!filename)
-        s.madePath = appPath_;
-    else if (IsAbsolute(filename))
-        s.madePath = filename;
-    else
-        s.madePath = appPath_ + filename;
-    std::replace(s.madePath.begin(), s.madePath.end(), '\\', '/');
+    s.madePath = svc::makeResourcePath(appPath_, filename);
     return s.madePath.c_str();
 }
 
 void* HGE_Impl::Resource_Load(const char* filename, uint32_t* size)
 {
-    if (!filename)
-        return nullptr;
-    std::string path = Resource_MakePath(filename);
-    struct stat st;
-    FILE* f = nullptr;
-    if (stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size < 0x7FFFFFFF)
-        f = std::fopen(path.c_str(), "rb");
-    if (!f) {
-        std::string text = std::string("Can't load resource: ") + filename;
-        PostError(text.c_str());
-        return nullptr;
-    }
-    size_t n = static_cast<size_t>(st.st_size);
-    void* data = std::malloc(n ? n : 1);
-    if (!data || std::fread(data, 1, n, f) != n) {
-        std::free(data);
-        std::fclose(f);
-        std::string text = std::string("Can't load resource: ") + filename;
-        PostError(text.c_str());
-        return nullptr;
-    }
-    std::fclose(f);
-    if (size)
-        *size = static_cast<uint32_t>(n);
+    Services& s = ServicesOf(services_);
+    // HGE_APPPATH may have changed since the last call.
+    s.packs.setAppFolder(appPath_);
+    void* data = s.packs.load(filename, size);
+    if (!data)
+        PostError(s.packs.lastError().c_str());
     return data;
 }
 
-void HGE_Impl::Resource_Free(void* res) { std::free(res); }
+void HGE_Impl::Resource_Free(void* res) { svc::ResourcePacks::free(res); }
 
-bool HGE_Impl::Resource_AttachPack(const char*, const char*) { return false; }
-
-void HGE_Impl::Resource_RemovePack(const char*) {}
-
-void HGE_Impl::Resource_RemoveAllPacks() {}
-
-namespace {
-
-// Fills `out` with the sorted names in the wildcard's folder that match its last part.
-bool Search(const std::string& pattern, bool folders, std::vector<std::string>& out)
+bool HGE_Impl::Resource_AttachPack(const char* filename, const char* password)
 {
-    out.clear();
-    size_t slash = pattern.rfind('/');
-    std::string dir = slash == std::string::npos ? "." : pattern.substr(0, slash + 1);
-    std::string mask = slash == std::string::npos ? pattern : pattern.substr(slash + 1);
-    DIR* d = opendir(dir.c_str());
-    if (!d)
-        return false;
-    while (dirent* e = readdir(d)) {
-        std::string name = e->d_name;
-        if (fnmatch(mask.c_str(), name.c_str(), FNM_CASEFOLD) != 0)
-            continue;
-        struct stat st;
-        if (stat((dir + "/" + name).c_str(), &st) != 0)
-            continue;
-        bool isDir = S_ISDIR(st.st_mode);
-        if (folders != isDir || (folders && (name == "." || name == "..")))
-            continue;
-        out.push_back(name);
-    }
-    closedir(d);
-    std::sort(out.begin(), out.end());
-    return true;
+    Services& s = ServicesOf(services_);
+    s.packs.setAppFolder(appPath_);
+    return s.packs.attach(filename, password);
 }
 
-}  // namespace
+void HGE_Impl::Resource_RemovePack(const char* filename)
+{
+    Services& s = ServicesOf(services_);
+    s.packs.setAppFolder(appPath_);
+    s.packs.remove(filename);
+}
+
+void HGE_Impl::Resource_RemoveAllPacks()
+{
+    if (services_)
+        services_->packs.removeAll();
+}
+
+// ---- Enumeration: one open search shared by files and folders.
 
 const char* HGE_Impl::Resource_EnumFiles(const char* wildcard)
 {
     Services& s = ServicesOf(services_);
-    if (wildcard) {
-        s.searching = Search(Resource_MakePath(wildcard), false, s.found);
-        s.next = 0;
-    }
-    if (!s.searching || s.next >= s.found.size()) {
-        s.searching = false;
-        return nullptr;
-    }
-    return s.found[s.next++].c_str();
+    if (wildcard)
+        return s.search.start(svc::makeResourcePath(appPath_, wildcard), false);
+    return s.search.next(false);
 }
 
 const char* HGE_Impl::Resource_EnumFolders(const char* wildcard)
 {
     Services& s = ServicesOf(services_);
-    if (wildcard) {
-        s.searching = Search(Resource_MakePath(wildcard), true, s.found);
-        s.next = 0;
-    }
-    if (!s.searching || s.next >= s.found.size()) {
-        s.searching = false;
-        return nullptr;
-    }
-    return s.found[s.next++].c_str();
+    if (wildcard)
+        return s.search.start(svc::makeResourcePath(appPath_, wildcard), true);
+    return s.search.next(true);
 }
 
 void HGE_Impl::ServicesShutdown()
 {
-    if (services_) {
-        services_->searching = false;
-        services_->found.clear();
-    }
+    if (services_)
+        services_->search.close();
 }
 
-void HGE_Impl::Ini_SetInt(const char*, const char*, int) {}
+// ---- Ini: the file named by HGE_INIFILE, read again on every call; with no
+// ---- file named, writes do nothing and reads give their defaults.
 
-int HGE_Impl::Ini_GetInt(const char*, const char*, int def_val) { return def_val; }
+void HGE_Impl::Ini_SetInt(const char* section, const char* name, int value)
+{
+    if (!iniFile_.empty())
+        svc::IniFile(iniFile_).setInt(OrEmpty(section), OrEmpty(name), value);
+}
 
-void HGE_Impl::Ini_SetFloat(const char*, const char*, float) {}
+int HGE_Impl::Ini_GetInt(const char* section, const char* name, int def_val)
+{
+    if (iniFile_.empty())
+        return def_val;
+    return svc::IniFile(iniFile_).getInt(OrEmpty(section), OrEmpty(name), def_val);
+}
 
-float HGE_Impl::Ini_GetFloat(const char*, const char*, float def_val) { return def_val; }
+void HGE_Impl::Ini_SetFloat(const char* section, const char* name, float value)
+{
+    if (!iniFile_.empty())
+        svc::IniFile(iniFile_).setFloat(OrEmpty(section), OrEmpty(name), value);
+}
 
-void HGE_Impl::Ini_SetString(const char*, const char*, const char*) {}
+float HGE_Impl::Ini_GetFloat(const char* section, const char* name, float def_val)
+{
+    if (iniFile_.empty())
+        return def_val;
+    return svc::IniFile(iniFile_).getFloat(OrEmpty(section), OrEmpty(name), def_val);
+}
 
-const char* HGE_Impl::Ini_GetString(const char*, const char*, const char* def_val)
+void HGE_Impl::Ini_SetString(const char* section, const char* name, const char* value)
+{
+    if (!iniFile_.empty())
+        svc::IniFile(iniFile_).setString(OrEmpty(section), OrEmpty(name), OrEmpty(value));
+}
+
+const char* HGE_Impl::Ini_GetString(const char* section, const char* name, const char* def_val)
 {
     Services& s = ServicesOf(services_);
-    s.iniResult = def_val ? def_val : "";
+    if (iniFile_.empty())
+        s.iniResult = OrEmpty(def_val);
+    else
+        s.iniResult = svc::IniFile(iniFile_).getString(OrEmpty(section), OrEmpty(name), OrEmpty(def_val));
     return s.iniResult.c_str();
 }
 
-// ---- Sound: the library is not part of this build.
+// ---- Sound: the library is not part of this build. Start-up fails as a
+// ---- missing library would, without looking for one, and the operations below
+// ---- stay inert, in the interface's order.
 
 bool HGE_Impl::SoundInit()
 {

@@ -1,15 +1,16 @@
 #pragma once
-// State of the ini, resource and directory-search operations of the system layer.
+// State of the ini, resource, pack and directory-search operations of the system layer.
 #include "system/HGE_Impl.h"
+#include "system/services/res/DirectorySearch.h"
+#include "system/services/res/ResourcePacks.h"
 
 #include <string>
-#include <vector>
 
-// Owns the path buffer, the ini result text and the open directory search.
+// Owns the attached packs, the one open directory search, and the texts that
+// Resource_MakePath and Ini_GetString hand out (valid until their next call).
 struct HGE_Impl::Services {
+    svc::ResourcePacks packs;
+    svc::DirectorySearch search;
     std::string madePath;
     std::string iniResult;
-    std::vector<std::string> found;  // names of the open search, sorted
-    size_t next = 0;
-    bool searching = false;
 };
