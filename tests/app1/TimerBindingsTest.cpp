@@ -8,6 +8,7 @@
 #include "scene/CompositeObject.h"
 #include "scene/lua/SceneBindings.h"
 #include "support/LogCapture.h"
+#include "support/lua/ScriptTest.h"
 
 #include <gtest/gtest.h>
 
@@ -15,24 +16,19 @@
 
 namespace {
 
-void registerOnce(lua_State* L)
+void registerBindings(lua_State* L)
 {
-    static bool done = false;
-    if (done)
-        return;
-    done = true;
     RegisterRefCounterBindings(L);
     RegisterObjectBindings(L);
     RegisterCompositeObjectBindings(L);
     RegisterTimerBindings(L);
 }
 
-class TimerScript : public ::testing::Test {
+class TimerScript : public test::ScriptTest {
 protected:
     void SetUp() override
     {
-        L = ScriptEngine::GetState();
-        registerOnce(L);
+        UseState(test::RegisteredState<registerBindings>());
         root = new wf::CompositeObject;
         root->Release();
         luabind::globals(L)["root"] = static_cast<wf::CompositeObject*>(root.get());
@@ -53,13 +49,6 @@ protected:
         ScriptEngine::DoString("collectgarbage()");
     }
 
-    // One script callback: its own pool, as the engine gives every callback.
-    void run(const std::string& code)
-    {
-        ph::AutoreleasePool pool;
-        test::LogCapture cap(0);
-        EXPECT_TRUE(ScriptEngine::DoString(code.c_str())) << code << "\n" << cap.joined();
-    }
     void frame(float dt)
     {
         ph::AutoreleasePool pool;
@@ -83,7 +72,6 @@ protected:
         return luabind::object_cast<std::string>(luabind::globals(L)["app1_text"]);
     }
 
-    lua_State* L = nullptr;
     ph::Pointer<wf::CompositeObject> root;
 };
 

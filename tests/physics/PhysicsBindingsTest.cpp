@@ -12,6 +12,8 @@
 #include "scene/lua/SceneBindings.h"
 #include "support/LogCapture.h"
 #include "support/RecordingSystem.h"
+#include "support/lua/SceneScript.h"
+#include "support/lua/ScriptTest.h"
 
 #include <box2d/box2d.h>
 #include <gtest/gtest.h>
@@ -20,19 +22,10 @@
 
 namespace {
 
-void registerOnce(lua_State* L)
+void registerBindings(lua_State* L)
 {
-    static bool done = false;
-    if (done)
-        return;
-    done = true;
     // Base classes first, as the program entry does.
-    RegisterRefCounterBindings(L);
-    RegisterObjectBindings(L);
-    RegisterCompositeObjectBindings(L);
-    RegisterElementBindings(L);
-    RegisterSpriteAnimationBindings(L);
-    RegisterSpriteElementBindings(L);
+    test::RegisterSceneBindings(L);
     RegisterDistortionMeshBindings(L);
     RegisterWaterMeshBindings(L);
     RegisterGeometryBindings(L);
@@ -41,39 +34,20 @@ void registerOnce(lua_State* L)
     RegisterPhysTreeBindings(L);
 }
 
-class PhysicsScript : public ::testing::Test {
+class PhysicsScript : public test::ScriptTest {
 protected:
     void SetUp() override
     {
-        L = ScriptEngine::GetState();
-        registerOnce(L);
-        top = lua_gettop(L);
+        UseState(test::RegisteredState<registerBindings>());
+        chunkLogLevel = kKeepLogLevel;  // the tests capture the chunks' warnings
     }
     void TearDown() override
     {
         run("collectgarbage()");
-        EXPECT_EQ(lua_gettop(L), top);
-    }
-    void run(const std::string& code)
-    {
-        ph::AutoreleasePool pool;
-        ASSERT_TRUE(ScriptEngine::DoString(code.c_str())) << code;
-    }
-    template <class T>
-    T* global(const char* name)
-    {
-        return luabind::object_cast<T*>(luabind::globals(L)[name]);
-    }
-    double number(const char* expression)
-    {
-        run(std::string("__value = ") + expression);
-        luabind::object v = luabind::globals(L)["__value"];
-        return luabind::type(v) == LUA_TNUMBER ? luabind::object_cast<double>(v) : -12345.0;
+        ExpectBalancedStack();
     }
 
     test::RecordingSystemScope system;
-    lua_State* L = nullptr;
-    int top = 0;
 };
 
 TEST_F(PhysicsScript, MeshesAreSpriteElementsWithTheirOwnMethods)

@@ -8,6 +8,7 @@
 #include "foundation/AutoreleasePool.h"
 #include "framework/ScriptEngine.h"
 #include "support/LogCapture.h"
+#include "support/lua/ScriptTest.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -46,45 +47,31 @@ const char* kWriteGolden = R"(
     w:SerializePair("x", 0.5)
 )";
 
-class ProfileScript : public ::testing::Test {
+void registerBindings(lua_State* L)
+{
+    ASSERT_TRUE(RegisterProfileBindings(L));
+}
+
+class ProfileScript : public test::ScriptTest {
 protected:
     void SetUp() override
     {
-        L = ScriptEngine::GetState();
-        static bool registered = false;
-        if (!registered) {
-            registered = true;
-            ASSERT_TRUE(RegisterProfileBindings(L));
-        }
+        UseState(test::RegisteredState<registerBindings>());
+        poolPerChunk = false;  // chunks run inside the fixture's pool
         app::SetProfileFolder(dir.path());
-        top = lua_gettop(L);
     }
     void TearDown() override
     {
         ScriptEngine::DoString("w, r, list = nil, nil, nil collectgarbage()");
         app::SetProfileFolder(ph::string());
-        EXPECT_EQ(lua_gettop(L), top);
+        ExpectBalancedStack();
     }
 
-    void run(const std::string& code)
-    {
-        test::LogCapture cap(0);
-        EXPECT_TRUE(ScriptEngine::DoString(code.c_str())) << cap.joined();
-    }
-    // What failing code logged.
-    std::string fail(const std::string& code)
-    {
-        test::LogCapture cap(0);
-        EXPECT_FALSE(ScriptEngine::DoString(code.c_str())) << code;
-        return cap.joined();
-    }
     luabind::object global(const char* name) { return luabind::globals(L)[name]; }
     bool flag(const char* name) { return luabind::object_cast<bool>(global(name)); }
 
     test::TempDir dir;
     ph::AutoreleasePool pool;
-    lua_State* L = nullptr;
-    int top = 0;
 };
 
 }  // namespace

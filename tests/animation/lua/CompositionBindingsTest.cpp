@@ -11,6 +11,8 @@
 #include "scene/lua/SceneBindings.h"
 #include "support/LogCapture.h"
 #include "support/RecordingSystem.h"
+#include "support/lua/SceneScript.h"
+#include "support/lua/ScriptTest.h"
 
 #include <gtest/gtest.h>
 
@@ -18,19 +20,9 @@
 
 namespace {
 
-// Once per process: a second registration would add duplicate overloads.
-void registerOnce(lua_State* L)
+void registerBindings(lua_State* L)
 {
-    static bool done = false;
-    if (done)
-        return;
-    done = true;
-    RegisterRefCounterBindings(L);
-    RegisterObjectBindings(L);
-    RegisterCompositeObjectBindings(L);
-    RegisterElementBindings(L);
-    RegisterSpriteAnimationBindings(L);
-    RegisterSpriteElementBindings(L);
+    test::RegisterSceneBindings(L);
     RegisterRenderClipperBindings(L);
     RegisterAnimatorBindings(L);
     RegisterCompositionElementBindings(L);
@@ -39,13 +31,11 @@ void registerOnce(lua_State* L)
     RegisterElementAnimationBindings(L);
 }
 
-class CompositionScript : public ::testing::Test {
+class CompositionScript : public test::ScriptTest {
 protected:
     void SetUp() override
     {
-        L = ScriptEngine::GetState();
-        registerOnce(L);
-        top = lua_gettop(L);
+        UseState(test::RegisteredState<registerBindings>());
         root = new wf::Element;
         root->Release();
         root->SetName("root");
@@ -55,26 +45,14 @@ protected:
     {
         luabind::globals(L)["root"] = luabind::nil;
         ScriptEngine::DoString("collectgarbage()");
-        EXPECT_EQ(lua_gettop(L), top);
+        ExpectBalancedStack();
     }
 
-    // Runs a chunk inside a callback's pool, failing the test with Lua's message.
-    void run(const std::string& code)
-    {
-        ph::AutoreleasePool pool;
-        test::LogCapture cap(0);
-        EXPECT_TRUE(ScriptEngine::DoString(code.c_str())) << cap.joined();
-    }
     bool fails(const std::string& code)
     {
         ph::AutoreleasePool pool;
         test::LogCapture cap(0);
         return !ScriptEngine::DoString(code.c_str());
-    }
-    double number(const std::string& expression)
-    {
-        run("cb_value = " + expression);
-        return luabind::object_cast<double>(luabind::globals(L)["cb_value"]);
     }
     bool boolean(const std::string& expression)
     {
@@ -90,8 +68,6 @@ protected:
     }
 
     test::RecordingSystemScope system;  // pictures hold the system layer
-    lua_State* L = nullptr;
-    int top = 0;
     ph::Pointer<wf::Element> root;
 };
 

@@ -14,6 +14,7 @@
 #include "scene/Element.h"
 #include "scene/lua/SceneBindings.h"
 #include "support/LogCapture.h"
+#include "support/lua/ScriptTest.h"
 
 #include <gtest/gtest.h>
 
@@ -25,12 +26,8 @@ namespace {
 
 int refCount(ph::RefCounter* object) { return object ? object->GetCount() : -1; }
 
-void registerOnce(lua_State* L)
+void registerBindings(lua_State* L)
 {
-    static bool done = false;
-    if (done)
-        return;
-    done = true;
     RegisterRefCounterBindings(L);
     RegisterObjectBindings(L);
     RegisterCompositeObjectBindings(L);
@@ -43,13 +40,12 @@ void registerOnce(lua_State* L)
     luabind::module(L)[luabind::def("RefCount", &refCount)];
 }
 
-class AudioScript : public ::testing::Test {
+class AudioScript : public test::ScriptTest {
 protected:
     void SetUp() override
     {
-        L = ScriptEngine::GetState();
-        registerOnce(L);
-        top = lua_gettop(L);
+        UseState(test::RegisteredState<registerBindings>());
+        chunkLogLevel = 2;  // warnings still reach a test's own capture
         ASSERT_TRUE(writeTone(dir.file("tone.wav"), Format::Wav, 0.1));
         device = recordOnTheManager();
         root = new wf::Element;
@@ -64,16 +60,9 @@ protected:
         ScriptEngine::DoString("collectgarbage()");
         root.reset();
         manager->RemoveAll();
-        EXPECT_EQ(lua_gettop(L), top);
+        ExpectBalancedStack();
     }
 
-    // Runs a chunk inside a callback's pool, failing the test with Lua's message.
-    void run(const std::string& code)
-    {
-        ph::AutoreleasePool pool;
-        test::LogCapture cap(2);  // warnings still reach a test's own capture
-        EXPECT_TRUE(ScriptEngine::DoString(code.c_str())) << cap.joined();
-    }
     // The stream of the n-th track opened since SetUp.
     std::shared_ptr<RecordingStream> stream(size_t n) { return device->streams.at(n).lock(); }
     void frames(float seconds)
@@ -82,8 +71,6 @@ protected:
             manager->Update(1.0f / 60.0f);
     }
 
-    lua_State* L = nullptr;
-    int top = 0;
     test::TempDir dir;
     std::shared_ptr<RecordingDevice> device;
     wf::AudioManagerImpl* manager = static_cast<wf::AudioManagerImpl*>(wf::AudioManager::Instance());

@@ -15,6 +15,8 @@
 #include "game/core/lua/GameCoreBindings.h"
 #include "scene/lua/SceneBindings.h"
 #include "support/LogCapture.h"
+#include "support/lua/SceneScript.h"
+#include "support/lua/ScriptTest.h"
 
 #include <gtest/gtest.h>
 
@@ -27,19 +29,14 @@ using gctest::TestApp;
 // A dispatcher that scripts reach through the global "dispatcher".
 class TestDispatcher : public ph::RefCounter, public gf::EventDispatcher {};
 
-class GameCoreScript : public ::testing::Test {
+class GameCoreScript : public test::ScriptTest {
 protected:
     static void SetUpTestSuite()
     {
         lua_State* L = ScriptEngine::GetState();
-        RegisterRefCounterBindings(L);
+        test::RegisterSceneBindings(L);
         RegisterGeometryBindings(L);
         RegisterLogBindings(L);
-        RegisterObjectBindings(L);
-        RegisterCompositeObjectBindings(L);
-        RegisterElementBindings(L);
-        RegisterSpriteAnimationBindings(L);
-        RegisterSpriteElementBindings(L);
         RegisterApplicationBindings(L);
         RegisterEventDispatcherBindings(L);
         RegisterEventBindings(L);
@@ -67,9 +64,8 @@ protected:
 
     void SetUp() override
     {
-        L = ScriptEngine::GetState();
-        top = lua_gettop(L);
-        run("calls = {}  function note(s) calls[#calls + 1] = s end");
+        UseState(ScriptEngine::GetState());
+        StartNotes();
     }
     void TearDown() override
     {
@@ -78,32 +74,13 @@ protected:
             stack()->Clear();
         }
         run("collectgarbage()");
-        EXPECT_EQ(lua_gettop(L), top);
+        ExpectBalancedStack();
     }
 
     static gf::ScreenStack* stack() { return app->getMainScreenStack(); }
 
-    // One script callback in its own pool; fails the test with Lua's message.
-    void run(const std::string& code)
-    {
-        ph::AutoreleasePool pool;
-        test::LogCapture cap(0);
-        EXPECT_TRUE(ScriptEngine::DoString(code.c_str())) << code << "\n" << cap.joined();
-    }
-    std::string calls()
-    {
-        run("callsText = table.concat(calls, ',')");
-        return luabind::object_cast<std::string>(luabind::globals(L)["callsText"]);
-    }
-    template <class T>
-    T* global(const char* name)
-    {
-        return luabind::object_cast<T*>(luabind::globals(L)[name]);
-    }
 
     static TestApp* app;
-    lua_State* L = nullptr;
-    int top = 0;
 };
 
 TestApp* GameCoreScript::app = nullptr;

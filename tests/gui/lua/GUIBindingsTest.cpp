@@ -15,6 +15,8 @@
 #include "scene/gui/lua/GUIBindings.h"
 #include "scene/lua/SceneBindings.h"
 #include "support/LogCapture.h"
+#include "support/lua/SceneScript.h"
+#include "support/lua/ScriptTest.h"
 
 #include <gtest/gtest.h>
 
@@ -24,19 +26,10 @@ using namespace guitest;
 
 namespace {
 
-void registerOnce(lua_State* L)
+void registerBindings(lua_State* L)
 {
-    static bool done = false;
-    if (done)
-        return;
-    done = true;
-    RegisterRefCounterBindings(L);
+    test::RegisterSceneBindings(L);
     RegisterGeometryBindings(L);
-    RegisterObjectBindings(L);
-    RegisterCompositeObjectBindings(L);
-    RegisterElementBindings(L);
-    RegisterSpriteAnimationBindings(L);
-    RegisterSpriteElementBindings(L);
     RegisterRenderClipperBindings(L);
     RegisterGUIElementBindings(L);
     RegisterCursorBindings(L);
@@ -51,43 +44,19 @@ void registerOnce(lua_State* L)
 
 const wf::InputEvent kEvent(wf::InputEvent::kOther, 0, 0);
 
-class GUIScript : public ::testing::Test {
+class GUIScript : public test::ScriptTest {
 protected:
     void SetUp() override
     {
-        L = ScriptEngine::GetState();
-        registerOnce(L);
-        top = lua_gettop(L);
+        UseState(test::RegisteredState<registerBindings>());
+        poolPerChunk = false;  // chunks run inside the fixture's pool
     }
     void TearDown() override
     {
         ScriptEngine::DoString("kept = nil collectgarbage()");
-        EXPECT_EQ(lua_gettop(L), top);
+        ExpectBalancedStack();
     }
 
-    // Runs a chunk inside the open pool, failing the test with Lua's message.
-    void run(const std::string& code)
-    {
-        test::LogCapture cap(0);
-        EXPECT_TRUE(ScriptEngine::DoString(code.c_str())) << cap.joined();
-    }
-    // Runs a chunk that must fail; returns what was logged.
-    std::string fail(const std::string& code)
-    {
-        test::LogCapture cap(0);
-        EXPECT_FALSE(ScriptEngine::DoString(code.c_str())) << code;
-        return cap.joined();
-    }
-    template <class T>
-    T* global(const char* name)
-    {
-        return luabind::object_cast<T*>(luabind::globals(L)[name]);
-    }
-    std::string text(const std::string& expression)
-    {
-        run("gs_text = tostring(" + expression + ")");
-        return luabind::object_cast<std::string>(luabind::globals(L)["gs_text"]);
-    }
     void click(wf::GUIControl* c)
     {
         c->OnMouseLeftDown(kEvent);
@@ -96,8 +65,6 @@ protected:
 
     HostScope scope;
     ph::AutoreleasePool pool;
-    lua_State* L = nullptr;
-    int top = 0;
 };
 
 }  // namespace

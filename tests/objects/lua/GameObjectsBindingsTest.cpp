@@ -21,6 +21,8 @@
 #include "scene/particles/lua/ParticleSystemBindings.h"
 #include "support/LogCapture.h"
 #include "support/RenderFixtures.h"
+#include "support/lua/SceneScript.h"
+#include "support/lua/ScriptTest.h"
 
 #include <gtest/gtest.h>
 
@@ -31,7 +33,7 @@ namespace {
 
 using objtest::TestApp;
 
-class GameObjectsScript : public ::testing::Test {
+class GameObjectsScript : public test::ScriptTest {
 protected:
     static void SetUpTestSuite()
     {
@@ -39,14 +41,9 @@ protected:
         test::WritePng(env->Path("pic.png"), 20, 20, [](int x, int) { return x < 10 ? 0x00FFFFFFu : 0xFFFFFFFFu; });
         cache = new pr::ResourceCache;
         lua_State* L = ScriptEngine::GetState();
-        RegisterRefCounterBindings(L);
+        test::RegisterSceneBindings(L);
         RegisterGeometryBindings(L);
         RegisterLogBindings(L);
-        RegisterObjectBindings(L);
-        RegisterCompositeObjectBindings(L);
-        RegisterElementBindings(L);
-        RegisterSpriteAnimationBindings(L);
-        RegisterSpriteElementBindings(L);
         RegisterApplicationBindings(L);
         RegisterParticleSystemBindings(L);
         RegisterGFAppBindings(L);
@@ -83,9 +80,8 @@ protected:
 
     void SetUp() override
     {
-        L = ScriptEngine::GetState();
-        top = lua_gettop(L);
-        run("calls = {}  function note(s) calls[#calls + 1] = s end");
+        UseState(ScriptEngine::GetState());
+        StartNotes();
     }
     void TearDown() override
     {
@@ -95,24 +91,14 @@ protected:
             app->getMainScreenStack()->Clear();
         }
         run("collectgarbage() collectgarbage()");
-        EXPECT_EQ(lua_gettop(L), top);
+        ExpectBalancedStack();
     }
 
-    void run(const std::string& code)
-    {
-        ph::AutoreleasePool pool;
-        test::LogCapture cap(0);
-        EXPECT_TRUE(ScriptEngine::DoString(code.c_str())) << code << "\n" << cap.joined();
-    }
+    // The notes so far; the list starts again.
     std::string calls()
     {
         run("callsText = table.concat(calls, ',')  calls = {}");
         return luabind::object_cast<std::string>(luabind::globals(L)["callsText"]);
-    }
-    std::string text(const char* global)
-    {
-        run(std::string("textValue = tostring(") + global + ")");
-        return luabind::object_cast<std::string>(luabind::globals(L)["textValue"]);
     }
     gf::GameScreen* top_screen()
     {
@@ -132,8 +118,6 @@ protected:
     static test::RenderEnv* env;
     static pr::ResourceCache* cache;
     static TestApp* app;
-    lua_State* L = nullptr;
-    int top = 0;
 };
 
 test::RenderEnv* GameObjectsScript::env = nullptr;

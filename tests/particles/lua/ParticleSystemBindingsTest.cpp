@@ -11,6 +11,8 @@
 #include "scene/particles/lua/ParticleSystemBindings.h"
 #include "support/LogCapture.h"
 #include "support/RenderFixtures.h"
+#include "support/lua/SceneScript.h"
+#include "support/lua/ScriptTest.h"
 
 #include <gtest/gtest.h>
 
@@ -18,29 +20,18 @@
 
 namespace {
 
-void registerOnce(lua_State* L)
+void registerBindings(lua_State* L)
 {
-    static bool done = false;
-    if (done)
-        return;
-    done = true;
-    RegisterRefCounterBindings(L);
-    RegisterObjectBindings(L);
-    RegisterCompositeObjectBindings(L);
-    RegisterElementBindings(L);
-    RegisterSpriteAnimationBindings(L);
-    RegisterSpriteElementBindings(L);
+    test::RegisterSceneBindings(L);
     RegisterParticleSystemBindings(L);
     RegisterGeometryBindings(L);
 }
 
-class ParticleScript : public ::testing::Test {
+class ParticleScript : public test::ScriptTest {
 protected:
     void SetUp() override
     {
-        L = ScriptEngine::GetState();
-        registerOnce(L);
-        top = lua_gettop(L);
+        UseState(test::RegisteredState<registerBindings>());
         root = new wf::Element;
         root->Release();
         luabind::globals(L)["root"] = root.get();
@@ -52,18 +43,7 @@ protected:
     {
         luabind::globals(L)["root"] = luabind::nil;
         ScriptEngine::DoString("collectgarbage()");
-        EXPECT_EQ(lua_gettop(L), top);
-    }
-    void run(const std::string& code)
-    {
-        ph::AutoreleasePool pool;
-        test::LogCapture cap(0);
-        EXPECT_TRUE(ScriptEngine::DoString(code.c_str())) << cap.joined();
-    }
-    double number(const std::string& expression)
-    {
-        run("ps_value = " + expression);
-        return luabind::object_cast<double>(luabind::globals(L)["ps_value"]);
+        ExpectBalancedStack();
     }
     wf::ParticleSystem* system() const
     {
@@ -71,8 +51,6 @@ protected:
     }
 
     test::RenderEnv env;
-    lua_State* L = nullptr;
-    int top = 0;
     ph::Pointer<wf::Element> root;
 };
 

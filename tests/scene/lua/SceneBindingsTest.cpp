@@ -10,6 +10,8 @@
 #include "scene/SpriteElement.h"
 #include "scene/lua/SceneBindings.h"
 #include "support/LogCapture.h"
+#include "support/lua/SceneScript.h"
+#include "support/lua/ScriptTest.h"
 
 #include <gtest/gtest.h>
 
@@ -20,18 +22,9 @@ namespace {
 // A clipper that scripts can make, to reach the "RenderClipper" methods.
 class TestClipper : public ph::RefCounter, public pr::RenderClipper {};
 
-void registerOnce(lua_State* L)
+void registerBindings(lua_State* L)
 {
-    static bool done = false;
-    if (done)
-        return;
-    done = true;
-    RegisterRefCounterBindings(L);
-    RegisterObjectBindings(L);
-    RegisterCompositeObjectBindings(L);
-    RegisterElementBindings(L);
-    RegisterSpriteAnimationBindings(L);
-    RegisterSpriteElementBindings(L);
+    test::RegisterSceneBindings(L);
     RegisterRenderClipperBindings(L);
     RegisterGeometryBindings(L);
     using namespace luabind;
@@ -41,13 +34,11 @@ void registerOnce(lua_State* L)
                   .def("ClipWidth", +[](const TestClipper& c) { return c.GetClippingRect().width; })];
 }
 
-class SceneScript : public ::testing::Test {
+class SceneScript : public test::ScriptTest {
 protected:
     void SetUp() override
     {
-        L = ScriptEngine::GetState();
-        registerOnce(L);
-        top = lua_gettop(L);
+        UseState(test::RegisteredState<registerBindings>());
         root = new wf::Element;
         root->Release();
         root->SetName("root");
@@ -56,30 +47,9 @@ protected:
     void TearDown() override
     {
         ScriptEngine::DoString("collectgarbage()");
-        EXPECT_EQ(lua_gettop(L), top);
+        ExpectBalancedStack();
     }
 
-    // Runs a chunk inside a callback's pool, failing the test with Lua's message.
-    void run(const std::string& code)
-    {
-        ph::AutoreleasePool pool;
-        runInOpenPool(code);
-    }
-    void runInOpenPool(const std::string& code)
-    {
-        test::LogCapture cap(0);
-        EXPECT_TRUE(ScriptEngine::DoString(code.c_str())) << cap.joined();
-    }
-    template <class T>
-    T* global(const char* name)
-    {
-        return luabind::object_cast<T*>(luabind::globals(L)[name]);
-    }
-    std::string text(const std::string& expression)
-    {
-        run("sb_text = tostring(" + expression + ")");
-        return luabind::object_cast<std::string>(luabind::globals(L)["sb_text"]);
-    }
 
     // Brings every element's transform up to date without drawing.
     void layout(wf::Object* object)
@@ -98,8 +68,6 @@ protected:
         return found ? found->GetName() : "nothing";
     }
 
-    lua_State* L = nullptr;
-    int top = 0;
     int32_t frame = 0;
     ph::Pointer<wf::Element> root;
 };

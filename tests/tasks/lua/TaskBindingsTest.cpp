@@ -9,6 +9,7 @@
 #include "game/tasks/Task.h"
 #include "game/tasks/lua/TaskBindings.h"
 #include "support/LogCapture.h"
+#include "support/lua/ScriptTest.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +17,7 @@
 
 namespace {
 
-class TaskScript : public ::testing::Test {
+class TaskScript : public test::ScriptTest {
 protected:
     static void SetUpTestSuite()
     {
@@ -30,8 +31,8 @@ protected:
 
     void SetUp() override
     {
-        L = ScriptEngine::GetState();
-        top = lua_gettop(L);
+        UseState(ScriptEngine::GetState());
+        chunkLogLevel = kKeepLogLevel;  // keeps an outer capture's threshold
         run(R"(
             calls = {}
             function note(s) calls[#calls + 1] = s end
@@ -47,23 +48,10 @@ protected:
     void TearDown() override
     {
         run("root = nil collectgarbage() collectgarbage()");
-        EXPECT_EQ(lua_gettop(L), top);
+        ExpectBalancedStack();
     }
 
-    void run(const std::string& code)
-    {
-        ph::AutoreleasePool pool;
-        test::LogCapture cap(gLogLevel);  // keeps an outer capture's threshold
-        EXPECT_TRUE(ScriptEngine::DoString(code.c_str())) << code << "\n" << cap.joined();
-    }
-    std::string calls()
-    {
-        run("callsText = table.concat(calls, ',')");
-        return luabind::object_cast<std::string>(luabind::globals(L)["callsText"]);
-    }
 
-    lua_State* L = nullptr;
-    int top = 0;
 };
 
 TEST_F(TaskScript, AdoptedScriptSubtasksCompleteTheirTree)

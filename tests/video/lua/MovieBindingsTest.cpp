@@ -12,6 +12,8 @@
 #include "support/LogCapture.h"
 #include "video/element/lua/MovieBindings.h"
 #include "video/src/TheoraVideoManager.h"
+#include "support/lua/SceneScript.h"
+#include "support/lua/ScriptTest.h"
 
 #include <gtest/gtest.h>
 
@@ -26,28 +28,17 @@ using wf::MovieElement;
 
 const bool kQuietLibrary = (TheoraVideoManager::setLogFunction(&videotest::LibraryLog::discard), true);
 
-void registerOnce(lua_State* L)
+void registerBindings(lua_State* L)
 {
-    static bool done = false;
-    if (done)
-        return;
-    done = true;
-    RegisterRefCounterBindings(L);
-    RegisterObjectBindings(L);
-    RegisterCompositeObjectBindings(L);
-    RegisterElementBindings(L);
-    RegisterSpriteAnimationBindings(L);
-    RegisterSpriteElementBindings(L);
+    test::RegisterSceneBindings(L);
     RegisterMovieElementBindings(L);
 }
 
-class MovieScript : public ::testing::Test {
+class MovieScript : public test::ScriptTest {
 protected:
     void SetUp() override
     {
-        L = ScriptEngine::GetState();
-        registerOnce(L);
-        top = lua_gettop(L);
+        UseState(test::RegisteredState<registerBindings>());
         savedRoot = ph::FileSystem::instance()->root();
         ph::FileSystem::instance()->setRoot(app.path());
         ASSERT_EQ(::symlink(VIDEO_FIXTURE_DIR, app.file("movies").c_str()), 0);
@@ -62,19 +53,12 @@ protected:
         run("root = nil; m = nil");
         root.reset();
         ScriptEngine::DoString("collectgarbage()");
-        EXPECT_EQ(lua_gettop(L), top);
+        ExpectBalancedStack();
         delete manager;
         renderer->Release();
         ph::FileSystem::instance()->setRoot(savedRoot);
     }
 
-    // Runs a chunk inside a callback's pool, failing the test with Lua's message.
-    void run(const std::string& code)
-    {
-        ph::AutoreleasePool pool;
-        test::LogCapture cap(0);
-        EXPECT_TRUE(ScriptEngine::DoString(code.c_str())) << cap.joined();
-    }
     template <class T>
     T global(const char* name)
     {
@@ -92,8 +76,6 @@ protected:
         }
     }
 
-    lua_State* L = nullptr;
-    int top = 0;
     test::TempDir app;
     movietest::VideoSystemScope scope;
     CpuRenderer* renderer = nullptr;

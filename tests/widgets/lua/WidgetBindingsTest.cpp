@@ -20,6 +20,8 @@
 #include "scene/lua/SceneBindings.h"
 #include "support/LogCapture.h"
 #include "support/RenderFixtures.h"
+#include "support/lua/SceneScript.h"
+#include "support/lua/ScriptTest.h"
 
 #include <gtest/gtest.h>
 #include <log4cplus/logger.h>
@@ -30,19 +32,10 @@ namespace {
 
 const wf::InputEvent kEvent(wf::InputEvent::kOther, 0, 0);
 
-void registerOnce(lua_State* L)
+void registerBindings(lua_State* L)
 {
-    static bool done = false;
-    if (done)
-        return;
-    done = true;
-    RegisterRefCounterBindings(L);
+    test::RegisterSceneBindings(L);
     RegisterGeometryBindings(L);
-    RegisterObjectBindings(L);
-    RegisterCompositeObjectBindings(L);
-    RegisterElementBindings(L);
-    RegisterSpriteAnimationBindings(L);
-    RegisterSpriteElementBindings(L);
     RegisterRenderClipperBindings(L);
     RegisterGUIElementBindings(L);
     RegisterEventDispatcherBindings(L);
@@ -55,13 +48,12 @@ void registerOnce(lua_State* L)
     ASSERT_TRUE(RegisterSimplePanelBindings(L));
 }
 
-class WidgetScript : public ::testing::Test {
+class WidgetScript : public test::ScriptTest {
 protected:
     void SetUp() override
     {
-        L = ScriptEngine::GetState();
-        registerOnce(L);
-        top = lua_gettop(L);
+        UseState(test::RegisteredState<registerBindings>());
+        poolPerChunk = false;  // chunks run inside the fixture's pool
         // 100 x 400: four 100 x 100 frames.
         test::WritePng(env.Path("strip.png"), 100, 400, [](int, int) { return 0xFFFFFFFFu; });
     }
@@ -69,27 +61,15 @@ protected:
     {
         ScriptEngine::DoString("e, w, b, l, p, clicked = nil, nil, nil, nil, nil, nil collectgarbage()");
         CGUIEffectsManager::DestroyInstance();
-        EXPECT_EQ(lua_gettop(L), top);
+        ExpectBalancedStack();
     }
 
-    void run(const std::string& code)
-    {
-        test::LogCapture cap(0);
-        EXPECT_TRUE(ScriptEngine::DoString(code.c_str())) << cap.joined();
-    }
-    template <class T>
-    T* global(const char* name)
-    {
-        return luabind::object_cast<T*>(luabind::globals(L)[name]);
-    }
     std::string text(const char* name) { return luabind::object_cast<std::string>(luabind::globals(L)[name]); }
 
     guitest::HostScope scope;
     test::RenderEnv env;
     pr::ResourceCache cache;
     ph::AutoreleasePool pool;
-    lua_State* L = nullptr;
-    int top = 0;
 };
 
 }  // namespace
