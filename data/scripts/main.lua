@@ -1,121 +1,95 @@
--- Veylmoor demo: a small scene that shows what the engine does so far.
---   click the blue button      switch between the orb garden and the star field
---   ` (backquote)              show or hide the console (try "help", "exit")
---   Escape                     quit
--- Hooks for sound, music and movies are marked below; they stay silent until
--- their script interfaces exist.
+-- Veylmoor demo: a menu of small screens, each showing part of the engine.
+--   1 find the things   2 controls   3 cloth and water   4 movie   5 credits
+--   ` the console       Escape: back to the menu, or quit from it
 
-local TEX = "data/textures/demo/"
-local KEY_ESCAPE = 27
-local KEY_BACKQUOTE = 192
+KEY_ESCAPE = 27
+KEY_BACKQUOTE = 192
+TEX = "data/textures/veyl/"
+FONT = "SystemFont"
 
-local app
-local scene = {}   -- the elements of the demo, by role
-local phase = 0    -- seconds since start, for the orbits
-local showingStars = false
+-- What the player has seen this run; the profile keeps it between runs.
+visited = {}
+local visitOrder = {}
 
-local function attach(element, parent, x, y, z)
-    element:SetXY(x, y)
-    element:SetZ(z or 0)
-    parent:Add(element)
-    return element
+function NoteVisit(name)
+    if not visited[name] then
+        visited[name] = true
+        visitOrder[#visitOrder + 1] = name
+    end
+    VLog(2, "DEMO visit " .. name)
 end
 
-local function spriteOf(parent, texture, x, y, z)
-    local e = CreateSprite()
-    e:SetAnimation(CreateAnimationByTextureName(TEX .. texture))
-    return attach(e, parent, x, y, z)
+function VisitedNames() return visitOrder end
+
+-- Text in the baked font, placed by its top-left corner.
+function MakeLabel(parent, name, text, x, y, scale)
+    local label = CreateSimpleLabel(name)
+    label:SetFont(FONT)
+    label:SetFontScale(scale or 1)
+    label:SetText(text)
+    label:SetXY(x, y)
+    label:SetIgnoresMouse(true)
+    parent:Add(label)
+    return label
 end
 
-local function makeLayer(name, z)
-    local layer = CreateSprite()
-    layer:SetName(name)
-    layer:SetIgnoresMouse(true)
-    return attach(layer, app, 0, 0, z)
+function MakeButton(parent, name, caption, x, y, action)
+    local button = CreateSimpleButton(name, TEX .. "button.png")
+    button:SetXY(x, y)
+    button:SetZ(10)  -- above the panels, which also take the mouse
+    button:SetActionSound("click")
+    button:GetCaption():SetText(caption)
+    button:SetAction(action)
+    parent:Add(button)
+    return button
 end
 
-local function buildScene()
-    -- Sprites are placed by their centre.
-    local backdrop = spriteOf(app, "backdrop.png", 640, 360, -10)
-    backdrop:SetName("backdrop")
-    backdrop:SetScale(5)
-    backdrop:SetIgnoresMouse(true)
-    scene.backdrop = backdrop
+-- A screen made by a Lua class starts with the script's reference and the
+-- constructor's: the stack adopts one, the pool takes the other.
+function ShowScreen(screen)
+    screen:Autorelease()
+    GetApplication():getMainScreenStack():Push(screen)
+    screen:Enter()
+    return screen
+end
 
-    -- The orb garden: orbs that circle the centre (moved by a per-frame timer).
-    scene.garden = makeLayer("garden", 0)
-    scene.orbs = {}
-    for i = 1, 8 do
-        local orb = spriteOf(scene.garden, "orb.png", 640, 360, 1)
-        orb:SetIgnoresMouse(true)
-        scene.orbs[i] = orb
+function CloseScreen(screen)
+    screen:Leave()
+    screen:FadeOut()
+end
+
+DoFile("data/scripts/profile.lua")
+DoFile("data/scripts/msgbox.lua")
+DoFile("data/scripts/menu.lua")
+DoFile("data/scripts/level.lua")
+DoFile("data/scripts/controls.lua")
+DoFile("data/scripts/physics.lua")
+DoFile("data/scripts/movie.lua")
+DoFile("data/scripts/credits.lua")
+
+function StartApplication(app)
+    SetStringTable("data/texts/strings.txt")
+    SetTextXml("data/texts/texts.xml")
+
+    LoadSound("click", "data/sounds/click.wav")
+    LoadSound("cursor_change", "data/sounds/cursor_change.wav")
+    LoadMusic("theme", "data/sounds/music.wav")
+    if not _KILL_MUSIC then
+        GetAudioManager():PlayMusic("theme", true)
     end
 
-    -- The star field: animated stars (an eight-frame strip), hidden at first.
-    scene.field = makeLayer("field", 0)
-    scene.field:Hide()
-    for i = 0, 11 do
-        local star = CreateSprite()
-        local anim = CreateAnimation(TEX .. "star_strip.png", 0, 0, 64, 64, 8, 8 + i)
-        anim:SetMode(4)
-        anim:Play()
-        star:SetAnimation(anim)
-        star:SetIgnoresMouse(true)
-        attach(star, scene.field, 160 + (i % 6) * 192, 250 + math.floor(i / 6) * 220, 1)
-    end
+    app:setDefaultCursor(CreateCursorByTextureName("arrow", TEX .. "cursor_arrow.png"))
+    app:addCursor(CreateCursorByTextureName("hand", TEX .. "cursor_hand.png"))
 
-    -- The button: a click on it changes the scene (see onElementClick).
-    local button = spriteOf(app, "button.png", 640, 628, 10)
-    button:SetName("switchButton")
-    scene.button = button
-end
-
-local function moveOrbs(timer)
-    phase = phase + 1 / 60
-    for i, orb in ipairs(scene.orbs) do
-        local a = phase * 0.8 + i * math.pi / 4
-        local r = 180 + 40 * math.sin(phase * 1.7 + i)
-        orb:SetXY(640 + r * math.cos(a), 330 + r * 0.6 * math.sin(a))
+    ShowScreen(MenuScreen())
+    if _START_WITH_LEVEL == "Level1" then
+        ShowScreen(Level1())
     end
 end
 
-function StartApplication(application)
-    app = application
-    buildScene()
-
-    -- Every frame: the orbits.
-    local orbit = CreateTimer(0, moveOrbs)
-    orbit.cyclic = true
-    orbit:AttachTo(app)
-
-    Console:Log("Veylmoor demo")
-    Console:Log("Click the blue button to change the scene.")
-    Console:Log("Press ` for this console, Escape to quit.")
-    Console:Show()
-
-    -- The greeting goes away after four seconds.
-    CreateTimer(4, function()
-        Console:Hide()
-        VLog(2, "demo: greeting timer fired")
-    end):AttachTo(app)
-
-    -- Music would start here once the audio script interface exists.
-end
-
-function onElementClick(application, element)
-    if element:GetName() ~= "switchButton" then
-        return
-    end
-    showingStars = not showingStars
-    scene.garden:SetVisible(not showingStars)
-    scene.field:SetVisible(showingStars)
-    VLog(2, "demo: scene switched to " .. (showingStars and "stars" or "orbs"))
-    -- A click sound would play here once the audio script interface exists.
-end
-
-function onKeyDown(application, key)
+function onKeyDown(app, key)
     if key == KEY_ESCAPE then
-        application:PerformExit()
+        app:PerformExit()
     elseif key == KEY_BACKQUOTE then
         Console:SetVisible(not Console:IsVisible())
         if Console:IsVisible() then
@@ -124,11 +98,11 @@ function onKeyDown(application, key)
     end
 end
 
-ConsoleCommands.help = function(words)
-    return "commands: exit, collectGarbage, dropTextureCache, help"
+function isGameScreen(screen)
+    return screen:GetName() == "Level1"
 end
-Console:RegisterCommand("help")
 
-function ApplicationWillExit(application)
-    VLog(2, "demo: goodbye")
+function ApplicationWillExit(app)
+    SaveProfile()
+    VLog(2, "DEMO exit")
 end

@@ -303,4 +303,55 @@ TEST(GameRun, DemoGameRunsHeadlessWithoutErrors)
     EXPECT_FALSE(HasCrashReport(dir.path()));
 }
 
+// The demo game on the real executable, driven by a recorded visit of every
+// screen. At the start-up threshold 0 only error lines are built, so the log
+// must stay free of them; the save profile tells which screens were reached.
+// At threshold 2 the demo's own lines show the order of the visit and the
+// shutdown.
+TEST(GameRun, DemoGameVisitsEveryScreenHeadlessWithoutAnError)
+{
+    const char* const screens[] = {"menu",    "level",          "found all", "message", "controls",
+                                   "physics", "movie finished", "credits"};
+    for (int level : {0, 2}) {
+        SCOPED_TRACE("log level " + std::to_string(level));
+        test::TempDir dir;
+        ASSERT_EQ(system(("ln -s '" VEYL_BIN_DATA "' '" + dir.file("data") + "'").c_str()), 0);
+        int status = RunExecutable(dir, {"-e", "VSetLogLevel(" + std::to_string(level) + ")"},
+                                   {"VEYLMOOR_HEADLESS=1", "SDL_VIDEODRIVER=offscreen", "VEYLMOOR_FIXED_DT=0.02",
+                                    "VEYLMOOR_FRAMES=1200", "VEYLMOOR_INPUT=" VEYL_DEMO_INPUT});
+        ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+        EXPECT_FALSE(HasCrashReport(dir.path()));
+        const std::string logText = dir.read("Log.log");
+        const std::vector<std::string> log = Lines(logText);
+        EXPECT_EQ(Find(log, "ERROR"), -1) << logText;
+
+        const std::string profile = dir.read("xdg/Brenvask/Veylmoor/demo_profile.dat");
+        ASSERT_FALSE(profile.empty());
+        for (const char* screen : screens)
+            EXPECT_NE(profile.find(screen), std::string::npos) << screen;
+
+        if (level == 2) {
+            int at = 0;
+            for (const char* screen : screens) {
+                const int next = Find(log, std::string("DEMO visit ") + screen, at);
+                EXPECT_GE(next, at) << screen << "\n" << logText;
+                at = next < 0 ? at : next;
+            }
+            // Found by the click road, then the task tree's completion.
+            EXPECT_LT(Find(log, "DEMO found apple"), Find(log, "DEMO visit found all"));
+            EXPECT_GE(Find(log, "DEMO music silenced"), 0);
+            EXPECT_GE(Find(log, "DEMO profile read back: menu, level, found all"), 0);
+            // Shutdown: the menu leaves with the stack, then the scripts' exit
+            // hook, then the engine's last line.
+            const int menuGone = Find(log, "--- deleted Screen [");
+            const int exitHook = Find(log, "DEMO exit");
+            EXPECT_GE(menuGone, 0);
+            EXPECT_GT(exitHook, menuGone);
+            ASSERT_FALSE(log.empty());
+            EXPECT_NE(log.back().find("Application: Veylmoor exiting."), std::string::npos) << log.back();
+        }
+    }
+}
+
 }  // namespace

@@ -1,0 +1,58 @@
+-- The credits: the program fills them through the layout methods below; the
+-- column then rolls up the screen.
+
+class 'CreditsScreen' (Screen)
+
+function CreditsScreen:__init() Screen.__init(self, "Credits") self.y = 0 end
+
+function CreditsScreen:Load()
+    local backdrop = CreateSimplePanelSolid("backdrop", 1280, 720, 10, 10, 20, 255)
+    backdrop:SetXY(0, 0)
+    backdrop:SetIgnoresMouse(true)
+    self:Add(backdrop)
+    self.column = CreateSprite()
+    self.column:SetName("column")
+    self.column:SetIgnoresMouse(true)
+    self.column:SetXY(0, 720)
+    self:Add(self.column)
+    if not FillCredits(self) then
+        VLog(1, "DEMO credits incomplete")
+    end
+    moveElementTo(self.column, 20, 0, 560 - self.y)
+    return true
+end
+
+function CreditsScreen:addImage(path)
+    local image = CreateSprite()
+    image:SetAnimation(CreateAnimationByTextureName(path))
+    image:SetXY(640, self.y + 48)
+    image:SetIgnoresMouse(true)
+    self.column:Add(image)
+    self.y = self.y + 100
+end
+
+function CreditsScreen:addSpace() self.y = self.y + 20 end
+
+function CreditsScreen:line(text, scale)
+    local label = MakeLabel(self.column, "line", text, 640 - string.len(text) * 4 * scale, self.y, scale)
+    label:SetIgnoresMouse(true)
+    self.y = self.y + 22 * scale
+end
+
+function CreditsScreen:addTitle(text) self:line(text, 1.25) end
+function CreditsScreen:addHeading2(text) self:line(text, 1) end
+function CreditsScreen:addHeading1(text) self:line(text, 1.5) end
+
+function CreditsScreen:onEnter()
+    self:FadeIn()
+    NoteVisit("credits")
+    return true
+end
+
+function CreditsScreen:onKeyDown(key)
+    if key == KEY_ESCAPE then
+        CloseScreen(self)
+        return true
+    end
+    return false
+end

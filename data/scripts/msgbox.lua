@@ -1,0 +1,43 @@
+-- The message box the engine shows once the scripts run: a title label, a
+-- text field and an OK button over a panel that keeps clicks from the screens
+-- below.
+
+class 'MessageBox' (Screen)
+
+function MessageBox:__init() Screen.__init(self, "MessageBox") end
+
+function MessageBox:Load()
+    local shade = CreateSimplePanelSolid("shade", 1280, 720, 0, 0, 0, 150)
+    shade:SetXY(0, 0)
+    self:Add(shade)
+    local panel = CreateSimplePanelSolid("panel", 560, 260, 40, 40, 70, 240)
+    panel:SetXY(360, 230)
+    self:Add(panel)
+    MakeLabel(self, "lblTitle", "", 380, 250, 1.5)
+    local text = CreateTextField()
+    text:SetName("lblText")
+    text:SetRect(0, 0, 520, 80)
+    text:SetXY(380, 300)
+    text:SetEditable(false)
+    self:Add(text)
+    -- The button's callback holds the Lua object: the engine pushed this
+    -- screen itself, so nothing else keeps the script half alive.
+    MakeButton(self, "btnOk", GetLocalizedString("OK"), 640, 440, function() CloseScreen(self) end)
+    self:FadeIn()
+    NoteVisit("message")
+    return true
+end
+
+function MessageBox:onKeyDown(key)
+    if key == KEY_ESCAPE then
+        CloseScreen(self)
+        return true
+    end
+    return false
+end
+
+function MessageBoxScreen()
+    local box = MessageBox()
+    box:Autorelease()
+    return box
+end
