@@ -9,6 +9,7 @@
 #include "framework/ScriptEngine.h"
 #include "framework/application/Application.h"
 #include "framework/application/Console.h"
+#include "framework/lua/ScriptCall.h"
 #include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -189,6 +190,19 @@ TEST_F(AppScript, ScriptsCannotReleaseTheConsole)
     ASSERT_TRUE(run("Console:Release() Console:Release() Console:Autorelease()"));
     EXPECT_EQ(console->GetCount(), count);
     EXPECT_EQ(cap.count("never released by scripts"), 3);
+}
+
+// A drag followed by a script is still going when the application ends (the
+// suite's teardown deletes it): its callbacks go before the Lua state closes,
+// which the sanitizer build and valgrind would otherwise catch.
+TEST_F(AppScript, TrackingCallbacksFromScriptsStartAtOnce)
+{
+    ASSERT_TRUE(run("tracked = 0 function onTrackMove(p) tracked = tracked + 1 end"));
+    wf::PointCallback* move = wf::NewScriptInvocationArg<ph::Vector<float>>(global("onTrackMove"));
+    app->TrackMouse(move, nullptr);
+    move->Release();
+    EXPECT_TRUE(app->IsTrackingMouse());
+    EXPECT_EQ(luabind::object_cast<int>(global("tracked")), 1);
 }
 
 // Without a frame loop to wait in, the block cannot be confirmed: it tells where
