@@ -145,7 +145,7 @@ void Sprite::DrawWithAlpha(float factor)
         v.col = c;
 }
 
-void Sprite::Render(float x, float y)
+void Sprite::PlaceAt(float x, float y)
 {
     float x1 = x - hotX_, y1 = y - hotY_;
     float x2 = x1 + width_, y2 = y1 + height_;
@@ -153,17 +153,17 @@ void Sprite::Render(float x, float y)
     quad_.v[1].x = x2; quad_.v[1].y = y1;
     quad_.v[2].x = x2; quad_.v[2].y = y2;
     quad_.v[3].x = x1; quad_.v[3].y = y2;
+}
+
+void Sprite::Render(float x, float y)
+{
+    PlaceAt(x, y);
     Draw();
 }
 
 void Sprite::RenderWithAlpha(float x, float y, float factor)
 {
-    float x1 = x - hotX_, y1 = y - hotY_;
-    float x2 = x1 + width_, y2 = y1 + height_;
-    quad_.v[0].x = x1; quad_.v[0].y = y1;
-    quad_.v[1].x = x2; quad_.v[1].y = y1;
-    quad_.v[2].x = x2; quad_.v[2].y = y2;
-    quad_.v[3].x = x1; quad_.v[3].y = y2;
+    PlaceAt(x, y);
     DrawWithAlpha(factor);
 }
 

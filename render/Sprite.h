@@ -68,6 +68,8 @@ protected:
 
 private:
     void InitQuad();
+    // The untransformed rectangle with its hot spot at (x, y).
+    void PlaceAt(float x, float y);
 };
 
 // A sprite whose texture rectangle steps through frames laid out on a grid that

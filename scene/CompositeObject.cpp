@@ -170,23 +170,18 @@ void CompositeObject::renderTree(int32_t frameId)
         --i;
     }
     render();
-    while (i > 0) {
-        if (i > children_.size())
-            i = children_.size();
-        if (i == 0)
-            break;
-        Object* child = children_[i - 1].get();
-        if (child && child->visible_) {
-            const ph::Pointer<Object> hold(child);
-            child->renderTree(frameId);
-        }
-        --i;
-    }
+    RenderChildrenFrom(i, frameId);
 }
 
 void CompositeObject::RenderChildren(int32_t frameId)
 {
-    for (size_t i = children_.size(); i > 0;) {
+    RenderChildrenFrom(children_.size(), frameId);
+}
+
+void CompositeObject::RenderChildrenFrom(size_t i, int32_t frameId)
+{
+    // A child's drawing may remove children: the index is clamped each step.
+    while (i > 0) {
         if (i > children_.size()) {
             i = children_.size();
             continue;

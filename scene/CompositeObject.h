@@ -53,6 +53,10 @@ protected:
     bool needsSort_ = false;
     bool needsCompaction_ = false;
     std::vector<ph::Pointer<Object>> children_;
+
+private:
+    // Draws the visible children below index `i`, back to front.
+    void RenderChildrenFrom(size_t i, int32_t frameId);
 };
 
 }  // namespace wf

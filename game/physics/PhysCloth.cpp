@@ -3,6 +3,7 @@
 #include "foundation/AutoreleasePool.h"
 #include "foundation/Log.h"
 #include "framework/Invocation.h"
+#include "game/physics/FixtureDef.h"
 #include "framework/application/Application.h"
 #include "render/Sprite.h"
 
@@ -20,19 +21,6 @@ constexpr float kPx = PhysCloth::kMetresPerPixel;
 
 b2Vec2 toWorld(float x, float y) { return b2Vec2(x * kPx, y * kPx); }
 
-b2FixtureDef fixtureDef(const b2Shape* shape, float density, int16_t group)
-{
-    b2FixtureDef def;
-    def.shape = shape;
-    def.friction = 0.2f;
-    def.restitution = 0.0f;
-    def.density = density;
-    def.filter.categoryBits = 1;
-    def.filter.maskBits = 0xFFFF;
-    def.filter.groupIndex = group;
-    return def;
-}
-
 b2Body* staticBox(b2World& world, float cx, float cy, float hx, float hy, int16_t group)
 {
     b2BodyDef bodyDef;
@@ -41,7 +29,7 @@ b2Body* staticBox(b2World& world, float cx, float cy, float hx, float hy, int16_
     b2Body* body = world.CreateBody(&bodyDef);
     b2PolygonShape box;
     box.SetAsBox(hx * kPx, hy * kPx);
-    const b2FixtureDef def = fixtureDef(&box, 0.0f, group);
+    const b2FixtureDef def = MakeFixtureDef(&box, 0.0f, group);
     body->CreateFixture(&def);
     return body;
 }
@@ -139,7 +127,7 @@ void PhysCloth::build(float density, float linearDamping, float springFrequency,
 
     b2PolygonShape box;
     box.SetAsBox(4.0f * kPx, 4.0f * kPx);
-    const b2FixtureDef clothFixture = fixtureDef(&box, density, -1);
+    const b2FixtureDef clothFixture = MakeFixtureDef(&box, density, -1);
     bodies_.reserve(static_cast<size_t>(rows_) * columns_);
     for (int32_t r = 0; r < rows_; ++r) {
         for (int32_t c = 0; c < columns_; ++c) {

@@ -3,6 +3,7 @@
 #include "foundation/AutoreleasePool.h"
 #include "foundation/Log.h"
 #include "foundation/Random.h"
+#include "game/physics/FixtureDef.h"
 #include "render/Sprite.h"
 
 #include <box2d/box2d.h>
@@ -16,17 +17,10 @@ namespace {
 
 constexpr float kPx = 0.01f;
 
+// Leaves and pins never touch each other.
 b2FixtureDef leafFixture(const b2Shape* shape, float density)
 {
-    b2FixtureDef def;
-    def.shape = shape;
-    def.friction = 0.2f;
-    def.restitution = 0.0f;
-    def.density = density;
-    def.filter.categoryBits = 1;
-    def.filter.maskBits = 0xFFFF;
-    def.filter.groupIndex = -1;  // leaves and pins never touch each other
-    return def;
+    return MakeFixtureDef(shape, density, -1);
 }
 
 // |trunc(w)|, at most one past the generator's range (a larger modulus changes nothing).
