@@ -45,6 +45,21 @@ void appendPage(Bytes& out, const ogg_page& page)
     out.insert(out.end(), page.body, page.body + page.body_len);
 }
 
+// Encodes the samples written so far and appends every full page of them.
+void writeVorbisPages(vorbis_dsp_state& vd, vorbis_block& vb, ogg_stream_state& vo, ogg_page& og, Bytes& out)
+{
+    while (vorbis_analysis_blockout(&vd, &vb) == 1) {
+        vorbis_analysis(&vb, nullptr);
+        vorbis_bitrate_addblock(&vb);
+        ogg_packet ap;
+        while (vorbis_bitrate_flushpacket(&vd, &ap)) {
+            ogg_stream_packetin(&vo, &ap);
+            while (ogg_stream_pageout(&vo, &og) > 0)
+                appendPage(out, og);
+        }
+    }
+}
+
 // Luma of the index code for frame i.
 int indexLuma(int i)
 {
@@ -219,16 +234,7 @@ bool encodeMovie(const MovieOptions& o, Bytes& out)
             samplesWritten = target;
             if (i == o.frames - 1)
                 vorbis_analysis_wrote(&vd, 0);
-            while (vorbis_analysis_blockout(&vd, &vb) == 1) {
-                vorbis_analysis(&vb, nullptr);
-                vorbis_bitrate_addblock(&vb);
-                ogg_packet ap;
-                while (vorbis_bitrate_flushpacket(&vd, &ap)) {
-                    ogg_stream_packetin(&vo, &ap);
-                    while (ogg_stream_pageout(&vo, &og) > 0)
-                        appendPage(out, og);
-                }
-            }
+            writeVorbisPages(vd, vb, vo, og, out);
             if (i == o.frames - 1)
                 while (ogg_stream_flush(&vo, &og) > 0)
                     appendPage(out, og);
@@ -277,16 +283,7 @@ bool encodeAudioOnly(Bytes& out)
         pcm[0][s] = 0.3f * static_cast<float>(std::sin(2 * M_PI * 440.0 * s / 22050));
     vorbis_analysis_wrote(&vd, count);
     vorbis_analysis_wrote(&vd, 0);
-    while (vorbis_analysis_blockout(&vd, &vb) == 1) {
-        vorbis_analysis(&vb, nullptr);
-        vorbis_bitrate_addblock(&vb);
-        ogg_packet ap;
-        while (vorbis_bitrate_flushpacket(&vd, &ap)) {
-            ogg_stream_packetin(&vo, &ap);
-            while (ogg_stream_pageout(&vo, &og) > 0)
-                appendPage(out, og);
-        }
-    }
+    writeVorbisPages(vd, vb, vo, og, out);
     while (ogg_stream_flush(&vo, &og) > 0)
         appendPage(out, og);
     ogg_stream_clear(&vo);
