@@ -8,7 +8,6 @@
 #include "render/Texture.h"
 
 #include "support/GlScene.h"
-#include "support/GlWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -19,46 +18,15 @@ namespace {
 
 constexpr int kSize = 128;
 
-class PhysicsGl : public ::testing::Test {
+class PhysicsGl : public test::GlSceneTest {
 protected:
-    void SetUp() override
-    {
-        if (!window.Open(kSize, kSize))
-            GTEST_SKIP() << "no GL window here: " << window.error();
-        context = new pr::RenderContext;
-        root = new wf::Element;
-        root->Release();
-    }
-    void TearDown() override
-    {
-        root.reset();
-        delete context;
-    }
+    PhysicsGl() : GlSceneTest(kSize) {}
 
     // A 32 x 32 picture: red on its left half, green on its right half.
     pr::Animation* halves()
     {
-        auto* texture = new pr::DX9Texture(32, 32);
-        pr::IntRect all;
-        auto* p = reinterpret_cast<uint32_t*>(texture->Lock(all, pr::LOCK_WRITE));
-        EXPECT_NE(p, nullptr);
-        if (p) {
-            for (int y = 0; y < texture->GetHeight(); ++y)
-                for (int x = 0; x < texture->GetWidth(); ++x)
-                    p[y * texture->GetWidth() + x] = x < 16 ? 0xFFFF0000u : 0xFF00FF00u;
-            texture->Unlock();
-        }
-        auto* animation = new pr::Animation(texture, 1, 0, 0, 0, 32, 32);
-        texture->Release();
-        return ph::Autorelease(animation);
+        return ph::Autorelease(test::PaintedAnimation(32, 32, [](int x, int) { return x < 16 ? 0xFFFF0000u : 0xFF00FF00u; }));
     }
-
-    void frame() { test::DrawFrame(*context, *root); }
-    uint32_t pixel(int x, int y) { return window.Rgb(x, y); }
-
-    test::GlWindow window;
-    pr::RenderContext* context = nullptr;
-    ph::Pointer<wf::Element> root;
 };
 
 TEST_F(PhysicsGl, MovedGridPointsBendThePicture)

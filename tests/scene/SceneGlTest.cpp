@@ -7,7 +7,6 @@
 #include "scene/SpriteElement.h"
 
 #include "support/GlScene.h"
-#include "support/GlWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -18,37 +17,14 @@ namespace {
 
 constexpr int kSize = 96;
 
-class SceneGl : public ::testing::Test {
+class SceneGl : public test::GlSceneTest {
 protected:
-    void SetUp() override
-    {
-        if (!window.Open(kSize, kSize))
-            GTEST_SKIP() << "no GL window here: " << window.error();
-        context = new pr::RenderContext;
-        root = new wf::Element;
-        root->Release();
-    }
-    void TearDown() override
-    {
-        root.reset();
-        delete context;
-    }
+    SceneGl() : GlSceneTest(kSize) {}
 
-    // A w x h texture of one colour (0xAARRGGBB), kept alive by the animation made on it.
+    // A w x h picture of one colour (0xAARRGGBB).
     pr::Animation* picture(int w, int h, uint32_t argb)
     {
-        auto* texture = new pr::DX9Texture(w, h);
-        pr::IntRect all;
-        auto* p = reinterpret_cast<uint32_t*>(texture->Lock(all, pr::LOCK_WRITE));
-        EXPECT_NE(p, nullptr);
-        if (p) {
-            for (int i = 0; i < texture->GetWidth() * texture->GetHeight(); ++i)
-                p[i] = argb;  // B,G,R,A bytes in memory are one 0xAARRGGBB word here
-            texture->Unlock();
-        }
-        auto* animation = new pr::Animation(texture, 1, 0, 0, 0, static_cast<float>(w), static_cast<float>(h));
-        texture->Release();
-        return ph::Autorelease(animation);
+        return ph::Autorelease(test::PaintedAnimation(w, h, [argb](int, int) { return argb; }));
     }
 
     wf::SpriteElement* sprite(wf::CompositeObject* parent, pr::Animation* animation, float x, float y)
@@ -60,13 +36,6 @@ protected:
         s->Release();
         return s;
     }
-
-    void frame() { test::DrawFrame(*context, *root); }
-    uint32_t pixel(int x, int y) { return window.Rgb(x, y); }
-
-    test::GlWindow window;
-    pr::RenderContext* context = nullptr;
-    ph::Pointer<wf::Element> root;
 };
 
 TEST_F(SceneGl, NestedSpritesDrawInZOrderWithTheirTransformsAndOpacity)

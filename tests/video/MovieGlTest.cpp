@@ -62,14 +62,7 @@ protected:
     // A sprite of one colour (0xAARRGGBB) behind everything else.
     void backdrop(uint32_t argb)
     {
-        auto* texture = new pr::DX9Texture(kSize, kSize);
-        auto* p = reinterpret_cast<uint32_t*>(texture->Lock(pr::IntRect(), pr::LOCK_WRITE));
-        ASSERT_NE(p, nullptr);
-        for (int i = 0; i < texture->GetWidth() * texture->GetHeight(); ++i)
-            p[i] = argb;
-        texture->Unlock();
-        auto* animation = new pr::Animation(texture, 1, 0, 0, 0, kSize, kSize);
-        texture->Release();
+        auto* animation = test::PaintedAnimation(kSize, kSize, [argb](int, int) { return argb; });
         auto* sprite = new wf::SpriteElement;
         sprite->SetAnimation(animation);
         animation->Release();
