@@ -14,6 +14,7 @@
 #include "scene/Element.h"
 #include "scene/lua/SceneBindings.h"
 #include "support/LogCapture.h"
+#include "support/lua/SceneScript.h"
 #include "support/lua/ScriptTest.h"
 
 #include <gtest/gtest.h>
@@ -48,9 +49,7 @@ protected:
         chunkLogLevel = 2;  // warnings still reach a test's own capture
         ASSERT_TRUE(writeTone(dir.file("tone.wav"), Format::Wav, 0.1));
         device = recordOnTheManager();
-        root = new wf::Element;
-        root->Release();
-        luabind::globals(L)["root"] = root.get();
+        root = test::MakeScriptRoot(L);
         luabind::globals(L)["tone"] = dir.file("tone.wav");
         luabind::globals(L)["missing"] = dir.file("missing.wav");
     }

@@ -15,7 +15,7 @@
 #include "game/core/lua/GameCoreBindings.h"
 #include "scene/lua/SceneBindings.h"
 #include "support/LogCapture.h"
-#include "support/lua/SceneScript.h"
+#include "support/lua/GameScript.h"
 #include "support/lua/ScriptTest.h"
 
 #include <gtest/gtest.h>
@@ -34,15 +34,7 @@ protected:
     static void SetUpTestSuite()
     {
         lua_State* L = ScriptEngine::GetState();
-        test::RegisterSceneBindings(L);
-        RegisterGeometryBindings(L);
-        RegisterLogBindings(L);
-        RegisterApplicationBindings(L);
-        RegisterEventDispatcherBindings(L);
-        RegisterEventBindings(L);
-        RegisterScreenStackBindings(L);
-        RegisterScreenBindings(L);
-        RegisterGFAppBindings(L);
+        test::RegisterGameCoreBindings(L);
         using namespace luabind;
         module(L)[
             class_<TestApp, gf::GFApp, ph::Pointer<TestApp>>("TestGFApp"),

@@ -21,7 +21,7 @@
 #include "scene/particles/lua/ParticleSystemBindings.h"
 #include "support/LogCapture.h"
 #include "support/RenderFixtures.h"
-#include "support/lua/SceneScript.h"
+#include "support/lua/GameScript.h"
 #include "support/lua/ScriptTest.h"
 
 #include <gtest/gtest.h>
@@ -41,16 +41,8 @@ protected:
         test::WritePng(env->Path("pic.png"), 20, 20, [](int x, int) { return x < 10 ? 0x00FFFFFFu : 0xFFFFFFFFu; });
         cache = new pr::ResourceCache;
         lua_State* L = ScriptEngine::GetState();
-        test::RegisterSceneBindings(L);
-        RegisterGeometryBindings(L);
-        RegisterLogBindings(L);
-        RegisterApplicationBindings(L);
+        test::RegisterGameCoreBindings(L);
         RegisterParticleSystemBindings(L);
-        RegisterGFAppBindings(L);
-        RegisterEventDispatcherBindings(L);
-        RegisterEventBindings(L);
-        RegisterScreenStackBindings(L);
-        RegisterScreenBindings(L);
         RegisterGameScreenBindings(L);
         RegisterGameObjectBindings(L);
         RegisterTaskBindings(L);

@@ -32,9 +32,7 @@ protected:
     void SetUp() override
     {
         UseState(test::RegisteredState<registerBindings>());
-        root = new wf::Element;
-        root->Release();
-        luabind::globals(L)["root"] = root.get();
+        root = test::MakeScriptRoot(L);
         test::ParticleRecord record;
         record.I32(4, 100).F32(8, -1).F32(12, 5).F32(16, 5);  // endless, 100 a second
         env.dir.write("fx.psi", record.Bytes());

@@ -39,10 +39,8 @@ protected:
     void SetUp() override
     {
         UseState(test::RegisteredState<registerBindings>());
-        root = new wf::Element;
-        root->Release();
+        root = test::MakeScriptRoot(L);
         root->SetName("root");
-        luabind::globals(L)["root"] = root.get();
     }
     void TearDown() override
     {

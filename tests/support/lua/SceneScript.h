@@ -2,6 +2,9 @@
 // The scene's base binding sets, for the script suites built on them.
 // Header-only: only suites that link the scene bindings include it.
 #include "foundation/lua/FoundationBindings.h"
+#include "foundation/Pointer.h"
+#include "framework/lua/LuaHolder.h"
+#include "scene/Element.h"
 #include "scene/lua/SceneBindings.h"
 
 namespace test {
@@ -16,6 +19,17 @@ inline void RegisterSceneBindings(lua_State* L)
     RegisterElementBindings(L);
     RegisterSpriteAnimationBindings(L);
     RegisterSpriteElementBindings(L);
+}
+
+// A new empty element that scripts see as the global "root"; the caller holds
+// the only engine reference.
+inline ph::Pointer<wf::Element> MakeScriptRoot(lua_State* L)
+{
+    ph::Pointer<wf::Element> root;
+    root = new wf::Element;
+    root->Release();
+    luabind::globals(L)["root"] = root.get();
+    return root;
 }
 
 }  // namespace test

@@ -44,9 +44,7 @@ protected:
         ASSERT_EQ(::symlink(VIDEO_FIXTURE_DIR, app.file("movies").c_str()), 0);
         renderer = new CpuRenderer;
         manager = new TheoraVideoManager(2);
-        root = new wf::Element;
-        root->Release();
-        luabind::globals(L)["root"] = root.get();
+        root = test::MakeScriptRoot(L);
     }
     void TearDown() override
     {
