@@ -26,21 +26,11 @@ struct ClothParams {
 };
 
 // Steps through the world, or only records the steps when told to.
-class TestCloth : public PhysCloth {
+class TestCloth : public physics_test::RecordingSteps<PhysCloth> {
 public:
     TestCloth(pr::Animation* a, const ClothParams& p)
-        : PhysCloth(a, p.columns, p.rows, p.density, p.damping, p.spring, p.ratio, p.factor, p.weld)
+        : RecordingSteps(a, p.columns, p.rows, p.density, p.damping, p.spring, p.ratio, p.factor, p.weld)
     {
-    }
-    std::vector<float> steps;
-    bool frozen = false;
-
-protected:
-    void StepWorld(float dt) override
-    {
-        steps.push_back(dt);
-        if (!frozen)
-            PhysCloth::StepWorld(dt);
     }
 };
 

@@ -1,6 +1,7 @@
 #pragma once
 // Shared helpers of the physics tests: a picture that lives on the CPU only, an
-// application whose mouse the test places, and a callback that records points.
+// application whose mouse the test places, a callback that records points, and
+// bodies that record their world steps.
 #include "foundation/Geometry.h"
 #include "foundation/Pointer.h"
 #include "framework/Invocation.h"
@@ -61,6 +62,24 @@ class PointRecorder : public wf::InvocationArg<ph::Vector<float>> {
 public:
     void Invoke(ph::Vector<float> p) override { points.push_back(p); }
     std::vector<ph::Vector<float>> points;
+};
+
+// A cloth or tree that records each step of its world, stepping it only while
+// not frozen.
+template <class Body>
+class RecordingSteps : public Body {
+public:
+    using Body::Body;
+    std::vector<float> steps;
+    bool frozen = false;
+
+protected:
+    void StepWorld(float dt) override
+    {
+        steps.push_back(dt);
+        if (!frozen)
+            Body::StepWorld(dt);
+    }
 };
 
 }  // namespace physics_test

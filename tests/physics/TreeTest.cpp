@@ -1,5 +1,6 @@
 #include "game/physics/PhysTree.h"
 
+#include "PhysicsTestSupport.h"
 #include "foundation/AutoreleasePool.h"
 #include "foundation/Random.h"
 #include "render/ResourceCache.h"
@@ -17,20 +18,7 @@ using gf::PhysTree;
 using P = ph::Vector<float>;
 
 // Steps through the world, or only records the steps when told to.
-class TestTree : public PhysTree {
-public:
-    using PhysTree::PhysTree;
-    std::vector<float> steps;
-    bool frozen = false;
-
-protected:
-    void StepWorld(float dt) override
-    {
-        steps.push_back(dt);
-        if (!frozen)
-            PhysTree::StepWorld(dt);
-    }
-};
+using TestTree = physics_test::RecordingSteps<PhysTree>;
 
 // Leaf pictures in a temporary application folder, loaded through the cache.
 struct TreeEnv {
