@@ -12,7 +12,6 @@
 #include "render/Texture.h"
 #include "scene/Element.h"
 #include "system/HGE_Impl.h"
-#include "system/services/ini/IniFile.h"
 #include "system/services/localization/StringTables.h"
 #include "video/src/TheoraVideoManager.h"
 
@@ -107,14 +106,6 @@ bool AppWindowedRefusedFunc()
 
 }  // namespace
 
-// app.ini through the ini service, at the path the system layer was given
-// (HGE_INIFILE); the system layer's own Ini_* functions are not wired to files.
-static svc::IniFile AppIni(HGE* hge)
-{
-    const char* path = hge->System_GetStateString(HGE_INIFILE);
-    return svc::IniFile(path ? path : "");
-}
-
 Application* GetApplication() { return gApplication; }
 Application* Application::GetApplication() { return gApplication; }
 
@@ -193,7 +184,7 @@ bool Application::InitSystem()
         hge_->System_SetStateString(HGE_ICON, reinterpret_cast<const char*>(static_cast<uintptr_t>(icon_)));
     hge_->System_SetStateInt(HGE_SCREENWIDTH, designWidth_);
     hge_->System_SetStateInt(HGE_SCREENHEIGHT, designHeight_);
-    hge_->System_SetStateBool(HGE_WINDOWED, AppIni(hge_).getInt("SYSTEM", "Windowed", 0) != 0);
+    hge_->System_SetStateBool(HGE_WINDOWED, hge_->Ini_GetInt("SYSTEM", "Windowed", 0) != 0);
     hge_->System_SetStateBool(HGE_SHOWSPLASH, false);
     hge_->System_SetStateBool(HGE_USESOUND, false);
     hge_->System_SetStateFunc(HGE_RENDERFUNC, AppRenderFunc);
@@ -203,7 +194,7 @@ bool Application::InitSystem()
     hge_->System_SetStateFunc(HGE_WINDOWCHANGEDFUNC, AppWindowedChangedFunc);
     hge_->System_SetStateFunc(HGE_WINDOWCHANGEQUERYFUNC, AppWindowedRefusedFunc);
     hge_->System_SetStateInt(HGE_FPS, HGEFPS_VSYNC);
-    const ph::string language = AppIni(hge_).getString("SYSTEM", "Language", "EN");
+    const ph::string language = hge_->Ini_GetString("SYSTEM", "Language", "EN");
     renderContext_.reset(new pr::RenderContext);
     if (!language.empty())
         StringTables::Instance().SetLanguage(language);
@@ -306,7 +297,7 @@ void Application::SetFullScreen(bool fullScreen)
         DisplayMessage(texts.GetLocalizedString("WARNING"), texts.GetLocalizedString("CANNOT_SWITCH_WINDOWED"));
     } else {
         hge_->System_SetStateBool(HGE_WINDOWED, !fullScreen);
-        AppIni(hge_).setInt("SYSTEM", "Windowed", fullScreen ? 0 : 1);
+        hge_->Ini_SetInt("SYSTEM", "Windowed", fullScreen ? 0 : 1);
         UpdateScale();
     }
     PH_LOG(2) << "Switch fullscreen mode complete " << (fullScreen ? 1 : 0);
@@ -334,7 +325,7 @@ void Application::CheckWindowedSupport()
 
 void Application::SaveWindowedSetting()
 {
-    AppIni(hge_).setInt("SYSTEM", "Windowed", hge_->System_GetStateBool(HGE_WINDOWED) ? 1 : 0);
+    hge_->Ini_SetInt("SYSTEM", "Windowed", hge_->System_GetStateBool(HGE_WINDOWED) ? 1 : 0);
 }
 
 void Application::UpdateKeyResponder()
