@@ -1,6 +1,7 @@
 // The audio manager and its tracks. Most cases run over a recording device whose
 // streams note every call, so fades and volumes are checked exactly; a few run
 // over a loopback device and read the rendered samples.
+#include "RecordingDevice.h"
 #include "SoundFixtures.h"
 #include "audio/AudioManagerImpl.h"
 #include "foundation/FileSystem.h"
@@ -12,57 +13,6 @@
 using namespace audiotest;
 
 namespace {
-
-// A stream that plays nothing and remembers what it was told.
-class RecordingStream : public snd::OutputStream {
-public:
-    void play() override { playing = true; ++plays; }
-    void stop() override { playing = false; }
-    bool isPlaying() override { return playing; }
-    void reset() override { position = 0; ++resets; }
-    void setRepeat(bool r) override { repeat = r; }
-    bool getRepeat() const override { return repeat; }
-    void setVolume(float v) override
-    {
-        volume = v;
-        ++volumeCalls;
-        if (order)
-            order->push_back(id);
-    }
-    float getVolume() const override { return volume; }
-    int64_t getPosition() override { return position; }
-    void setPosition(int64_t frame) override { position = frame; }
-    int64_t getLength() const override { return 1 << 20; }
-
-    bool playing = false;
-    bool repeat = false;
-    float volume = 1.0f;
-    int64_t position = 0;
-    int plays = 0;
-    int resets = 0;
-    int volumeCalls = 0;
-    int id = 0;
-    std::vector<int>* order = nullptr;  // where volume calls are noted, when set
-};
-
-class RecordingDevice : public snd::Device {
-public:
-    snd::OutputStreamPtr openSound(const snd::SampleSourcePtr&, bool isStreamed) override
-    {
-        auto stream = std::make_shared<RecordingStream>();
-        streams.push_back(stream);
-        streamed.push_back(isStreamed);
-        return stream;
-    }
-    void close() override { open = false; }
-    bool isOpen() const override { return open; }
-    bool render(float*, int) override { return false; }
-    void waitForStreams() override {}
-
-    std::vector<std::weak_ptr<RecordingStream>> streams;
-    std::vector<bool> streamed;
-    bool open = true;
-};
 
 class AudioManagerTest : public ::testing::Test {
 protected:

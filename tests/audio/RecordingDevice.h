@@ -11,13 +11,19 @@ namespace audiotest {
 
 class RecordingStream : public snd::OutputStream {
 public:
-    void play() override { playing = true; }
+    void play() override { playing = true; ++plays; }
     void stop() override { playing = false; }
     bool isPlaying() override { return playing; }
-    void reset() override { position = 0; }
+    void reset() override { position = 0; ++resets; }
     void setRepeat(bool r) override { repeat = r; }
     bool getRepeat() const override { return repeat; }
-    void setVolume(float v) override { volume = v; }
+    void setVolume(float v) override
+    {
+        volume = v;
+        ++volumeCalls;
+        if (order)
+            order->push_back(id);
+    }
     float getVolume() const override { return volume; }
     int64_t getPosition() override { return position; }
     void setPosition(int64_t frame) override { position = frame; }
@@ -27,14 +33,20 @@ public:
     bool repeat = false;
     float volume = 1.0f;
     int64_t position = 0;
+    int plays = 0;
+    int resets = 0;
+    int volumeCalls = 0;
+    int id = 0;
+    std::vector<int>* order = nullptr;  // where volume calls are noted, when set
 };
 
 class RecordingDevice : public snd::Device {
 public:
-    snd::OutputStreamPtr openSound(const snd::SampleSourcePtr&, bool) override
+    snd::OutputStreamPtr openSound(const snd::SampleSourcePtr&, bool isStreamed) override
     {
         auto stream = std::make_shared<RecordingStream>();
         streams.push_back(stream);
+        streamed.push_back(isStreamed);
         return stream;
     }
     void close() override { open = false; }
@@ -44,6 +56,7 @@ public:
 
     // Weak: a stream lives exactly as long as its track.
     std::vector<std::weak_ptr<RecordingStream>> streams;
+    std::vector<bool> streamed;
     bool open = true;
 };
 
