@@ -60,12 +60,7 @@ protected:
     }
     static void TearDownTestSuite()
     {
-        {
-            ph::AutoreleasePool pool;
-            delete app;  // the screens leave, then the Lua state closes
-        }
-        app = nullptr;
-        wf::Console::DestroyMainConsole();
+        test::CloseGameApp(app);
         delete cache;
         delete env;
     }
