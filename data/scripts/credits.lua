@@ -3,11 +3,12 @@
 
 class 'CreditsScreen' (Screen)
 
-function CreditsScreen:__init() Screen.__init(self, "Credits") self.y = 0 end
+function CreditsScreen:__init() Screen.__init(self, "Credits") self.lineY = 0 end
 
 function CreditsScreen:Load()
     local backdrop = CreateSimplePanelSolid("backdrop", 1280, 720, 10, 10, 20, 255)
     backdrop:SetXY(0, 0)
+    backdrop:SetZ(-10)
     backdrop:SetIgnoresMouse(true)
     self:Add(backdrop)
     self.column = CreateSprite()
@@ -18,25 +19,25 @@ function CreditsScreen:Load()
     if not FillCredits(self) then
         VLog(1, "DEMO credits incomplete")
     end
-    moveElementTo(self.column, 20, 0, 560 - self.y)
+    moveElementTo(self.column, 20, 0, 560 - self.lineY)
     return true
 end
 
 function CreditsScreen:addImage(path)
     local image = CreateSprite()
     image:SetAnimation(CreateAnimationByTextureName(path))
-    image:SetXY(640, self.y + 48)
+    image:SetXY(640, self.lineY + 48)
     image:SetIgnoresMouse(true)
     self.column:Add(image)
-    self.y = self.y + 100
+    self.lineY = self.lineY + 100
 end
 
-function CreditsScreen:addSpace() self.y = self.y + 20 end
+function CreditsScreen:addSpace() self.lineY = self.lineY + 20 end
 
 function CreditsScreen:line(text, scale)
-    local label = MakeLabel(self.column, "line", text, 640 - string.len(text) * 4 * scale, self.y, scale)
+    local label = MakeLabel(self.column, "line", text, 640 - string.len(text) * 4 * scale, self.lineY, scale)
     label:SetIgnoresMouse(true)
-    self.y = self.y + 22 * scale
+    self.lineY = self.lineY + 22 * scale
 end
 
 function CreditsScreen:addTitle(text) self:line(text, 1.25) end

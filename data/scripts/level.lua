@@ -19,6 +19,7 @@ function Level1:__init() GameScreen.__init(self, "Level1") end
 function Level1:Load()
     local ground = CreateSimplePanelSolid("ground", 1280, 720, 30, 60, 40, 255)
     ground:SetXY(0, 0)
+    ground:SetZ(-10)
     ground:SetIgnoresMouse(true)
     self:Add(ground)
     MakeLabel(self, "hint", GetLocalizedString("LEVEL_HINT"), 440, 120)

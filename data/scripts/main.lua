@@ -38,12 +38,18 @@ function MakeButton(parent, name, caption, x, y, action)
     button:SetXY(x, y)
     button:SetZ(10)  -- above the panels, which also take the mouse
     button:SetActionSound("click")
-    button:GetCaption():SetText(caption)
+    local label = button:GetCaption()
+    label:SetFont(FONT)
+    label:SetTextColor(255, 255, 255, 255)
+    label:SetTextAlignment("center", "center")
+    label:SetText(caption)
+    label:Show()
     button:SetAction(action)
     parent:Add(button)
     return button
 end
 
+-- A control's rectangle is laid from its position: place it, then size it.
 -- A screen made by a Lua class starts with the script's reference and the
 -- constructor's: the stack adopts one, the pool takes the other.
 function ShowScreen(screen)

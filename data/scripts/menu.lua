@@ -17,6 +17,7 @@ end
 function MenuScreen:Load()
     local backdrop = CreateSimplePanelSolid("backdrop", 1280, 720, 24, 20, 40, 255)
     backdrop:SetXY(0, 0)
+    backdrop:SetZ(-10)
     backdrop:SetIgnoresMouse(true)
     self:Add(backdrop)
 
@@ -34,6 +35,31 @@ function MenuScreen:Load()
     breathe:SetMode(4)
     logo:Add(breathe)
     breathe:Play()
+
+    -- Frame animations: an eight-frame star strip on each side of the logo.
+    for i, x in ipairs({ 400, 880 }) do
+        local star = CreateSprite()
+        local frames = CreateAnimation("data/textures/demo/star_strip.png", 0, 0, 64, 64, 8, 8 + 4 * i)
+        frames:SetMode(4)
+        frames:Play()
+        star:SetAnimation(frames)
+        star:SetXY(x, 110)
+        star:SetIgnoresMouse(true)
+        self:Add(star)
+    end
+    -- A composition element turned by its own animator (track 3 is the angle).
+    local orb = CreateCompositionElement("data/textures/demo/orb.png")
+    orb:SetName("orb")
+    orb:SetXY(1180, 620)
+    orb:SetIgnoresMouse(true)
+    self:Add(orb)
+    local turn = CreateAnimator()
+    turn:SetKey(3, 0, 0)
+    turn:SetKey(3, 4, 6.2832)
+    turn:SetMode(4)
+    orb:Add(turn)
+    turn:Play()
+    moveElementTo(orb, 2, 1100, 600)
 
     local captions = { "MENU_PLAY", "MENU_CONTROLS", "MENU_PHYSICS", "MENU_MOVIE", "MENU_CREDITS" }
     for i, key in ipairs(captions) do

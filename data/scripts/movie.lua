@@ -8,6 +8,7 @@ function MovieScreen:__init() Screen.__init(self, "Movie") end
 function MovieScreen:Load()
     local backdrop = CreateSimplePanelSolid("backdrop", 1280, 720, 0, 0, 0, 255)
     backdrop:SetXY(0, 0)
+    backdrop:SetZ(-10)
     backdrop:SetIgnoresMouse(true)
     self:Add(backdrop)
     -- "CreateMovie" hands over its creation reference: the screen keeps the

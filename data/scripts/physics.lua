@@ -9,6 +9,7 @@ function PhysicsScreen:__init() Screen.__init(self, "Physics") end
 function PhysicsScreen:Load()
     local backdrop = CreateSimplePanelSolid("backdrop", 1280, 720, 20, 26, 34, 255)
     backdrop:SetXY(0, 0)
+    backdrop:SetZ(-10)
     backdrop:SetIgnoresMouse(true)
     self:Add(backdrop)
     MakeLabel(self, "hint", GetLocalizedString("PHYSICS_HINT"), 400, 40)
