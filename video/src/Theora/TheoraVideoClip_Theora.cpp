@@ -251,6 +251,18 @@ void TheoraVideoClip_Theora::openStream(TheoraDataSource* stream)
     mFrameDuration = 1.0f / mFPS;
 }
 
+bool TheoraVideoClip_Theora::nextTheoraPacket(ogg_packet& packet)
+{
+    for (;;) {
+        const int result = ogg_stream_packetout(&mTheoraStreamState, &packet);
+        if (result > 0)
+            return true;
+        // A gap in the data (result < 0) is passed over; an empty stream wants more pages.
+        if (result == 0 && !readStreamData())
+            return false;
+    }
+}
+
 bool TheoraVideoClip_Theora::readStreamData()
 {
     float time = mRestarted ? 0.0f : mTimer->getTime();
@@ -305,12 +317,7 @@ bool TheoraVideoClip_Theora::decodeNextFrame()
     float time = 0.0f;
     unsigned long frameNumber = 0;
     for (;;) {
-        int result = ogg_stream_packetout(&mTheoraStreamState, &packet);
-        if (result < 0)
-            continue;
-        if (result == 0) {
-            if (readStreamData())
-                continue;
+        if (!nextTheoraPacket(packet)) {
             mFrameQueue->lock();
             frame->mInUse = false;
             mFrameQueue->unlock();
@@ -475,12 +482,7 @@ void TheoraVideoClip_Theora::performPendingSeek()
     if (seekFrame != 0) {
         ogg_packet packet;
         for (;;) {
-            int result = ogg_stream_packetout(&mTheoraStreamState, &packet);
-            if (result < 0)
-                continue;
-            if (result == 0) {
-                if (readStreamData())
-                    continue;
+            if (!nextTheoraPacket(packet)) {
                 TheoraVideoManager::logMessage(mName + " [seek]: fineseeking failed, _readData failed!");
                 if (audio)
                     mAudioMutex->unlock();

@@ -37,6 +37,9 @@ private:
     void resetDecoder();
     /// Reads up to nBytes of the source into the synchroniser; returns the count.
     int feedSync(int nBytes);
+    /// The next video packet, reading more of the stream as needed; false
+    /// when the stream has no more.
+    bool nextTheoraPacket(ogg_packet& packet);
 
     ogg_sync_state mOggSyncState;
     ogg_page mOggPage;
