@@ -1,6 +1,7 @@
 // Game objects: the hit test, the events of the mouse handlers, the cursor
 // shown while the mouse is over an object (with the "cursor_change" sound),
 // moves between parents and the particle effects an object carries.
+#include "LevelFixture.h"
 #include "ObjectsTestSupport.h"
 
 #include "SoundFixtures.h"
@@ -67,27 +68,12 @@ public:
     bool open = true;
 };
 
-class GameObjectTest : public ::testing::Test {
+class GameObjectTest : public objtest::LevelFixture {
 protected:
     void SetUp() override
     {
         // Transparent left half, opaque right half.
-        test::WritePng(env.Path("pic.png"), 20, 20, [](int x, int) { return x < 10 ? 0x00FFFFFFu : 0xFFFFFFFFu; });
-        app.reset(new TestApp);
-        screen = new objtest::RecordingGameScreen(calls, "level");
-        screen->Release();
-        app->Add(screen.get());
-        animation = new pr::Animation("pic.png");
-        animation->Release();
-    }
-    void TearDown() override
-    {
-        {
-            ph::AutoreleasePool inner;
-            screen.reset();
-            app.reset();  // empties the sound bank and closes the device
-        }
-        wf::Console::DestroyMainConsole();
+        OpenLevel([](int x, int) { return x < 10 ? 0x00FFFFFFu : 0xFFFFFFFFu; });
     }
 
     // Pictures are placed by their centre: at (10, 10) the picture covers (0, 0)-(20, 20).
@@ -111,14 +97,6 @@ protected:
         app->addCursor(c);
         return c;
     }
-
-    test::RenderEnv env;
-    pr::ResourceCache cache;
-    ph::AutoreleasePool pool;
-    Calls calls;
-    std::unique_ptr<TestApp> app;
-    ph::Pointer<objtest::RecordingGameScreen> screen;
-    ph::Pointer<pr::Animation> animation;
 };
 
 TEST_F(GameObjectTest, HitByVisibleOpaquePixelsOfItsPicture)

@@ -1,6 +1,7 @@
 // Game screens: the click road from button records through the hover search,
 // the game objects' events and the screen's hooks; the name map, creation
 // numbers, random picks, the objects root and the screen's own faults.
+#include "LevelFixture.h"
 #include "ObjectsTestSupport.h"
 
 #include "foundation/AutoreleasePool.h"
@@ -25,26 +26,11 @@ using objtest::Calls;
 using objtest::RecordingGameScreen;
 using objtest::TestApp;
 
-class GameScreenTest : public ::testing::Test {
+class GameScreenTest : public objtest::LevelFixture {
 protected:
     void SetUp() override
     {
-        test::WritePng(env.Path("pic.png"), 20, 20, [](int, int) { return 0xFFFFFFFFu; });
-        app.reset(new TestApp);
-        screen = new RecordingGameScreen(calls, "level");
-        screen->Release();
-        app->Add(screen.get());
-        animation = new pr::Animation("pic.png");
-        animation->Release();
-    }
-    void TearDown() override
-    {
-        {
-            ph::AutoreleasePool inner;
-            screen.reset();
-            app.reset();
-        }
-        wf::Console::DestroyMainConsole();
+        OpenLevel([](int, int) { return 0xFFFFFFFFu; });
     }
 
     // Pictures are placed by their centre: at (10, 10) the picture covers (0, 0)-(20, 20).
@@ -83,14 +69,6 @@ protected:
                 app->Button(wf::InputEvent::kMouseRightUp);
         }
     }
-
-    test::RenderEnv env;
-    pr::ResourceCache cache;
-    ph::AutoreleasePool pool;
-    Calls calls;
-    std::unique_ptr<TestApp> app;
-    ph::Pointer<RecordingGameScreen> screen;
-    ph::Pointer<pr::Animation> animation;
 };
 
 TEST_F(GameScreenTest, ClickRoadFromButtonRecordsToTheScreenHooks)
