@@ -14,7 +14,10 @@
 namespace {
 const char* const kMainScript = "data/scripts/main.lua";
 const char* const kAppName = "Veylmoor";
+MorvaleApp::MessageScreenPusher gMessageScreenPusher = nullptr;
 }  // namespace
+
+void MorvaleApp::SetMessageScreenPusher(MessageScreenPusher pusher) { gMessageScreenPusher = pusher; }
 
 MorvaleApp::MorvaleApp()
 {
@@ -70,17 +73,15 @@ void MorvaleApp::DisplayMessage(const ph::string& title, const ph::string& text)
         return;
     }
     ph::AutoreleasePool pool;
-    ph::RefCounter* answer = ScriptEngine::CallGlobalForObject("MessageBoxScreen", {});
-    ph::Pointer<gf::Screen> screen(dynamic_cast<gf::Screen*>(answer));
     gf::ScreenStack* stack = getMainScreenStack();
-    if (!screen || !stack) {
+    ph::Pointer<gf::Screen> screen(stack && gMessageScreenPusher ? gMessageScreenPusher(stack) : nullptr);
+    if (!screen) {
         // The user must still see the message: a missing or failing script
         // screen is no reason to lose it.
         PH_LOG(1) << "MessageBoxScreen gave no screen; showing the message natively.";
         ShowSystemMessage(title, text);
         return;
     }
-    stack->PushPause(screen.get(), true);
     if (auto* label = dynamic_cast<SimpleLabel*>(screen->GetChildByName("lblTitle", true)))
         label->SetText(title);
     if (auto* field = dynamic_cast<wf::TextField*>(screen->GetChildByName("lblText", true)))

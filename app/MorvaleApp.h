@@ -7,6 +7,7 @@
 
 namespace gf {
 class Screen;
+class ScreenStack;
 }
 namespace wf {
 class SpriteElement;
@@ -33,6 +34,13 @@ public:
     gf::Screen* getGameScreen(const std::function<bool(gf::Screen*)>& isGameScreen) const;
 
     bool ScriptsStarted() const { return (flags_ & kScriptsStarted) != 0; }
+
+    // Asks the scripts for their message screen and pushes it on the stack,
+    // pausing the top; answers the pushed screen or null. The script interface
+    // installs it, since a script-made screen must be pushed through the
+    // script's adopting push to keep its Lua half alive.
+    using MessageScreenPusher = gf::Screen* (*)(gf::ScreenStack* stack);
+    static void SetMessageScreenPusher(MessageScreenPusher pusher);
 
 private:
     enum : uint32_t { kScriptsStarted = 1 };

@@ -6,6 +6,7 @@
 #include "app/MorvaleApp.h"
 #include "framework/lua/ScriptCall.h"
 #include "game/core/Screen.h"
+#include "game/core/ScreenStack.h"
 #include "scene/Element.h"
 #include "scene/SpriteElement.h"
 #include "system/services/localization/StringTables.h"
@@ -29,6 +30,28 @@ gf::Screen* getGameScreen(const MorvaleApp& app)
         wf::script::CallResult r = wf::script::CallGlobalValue(L, "isGameScreen", wf::ScriptArg(screen));
         return r.ok() && isTrue(r.value);
     });
+}
+
+// The script's message screen, pushed through the script's own "PushPause":
+// its adoption keeps the Lua half of a script-made screen alive as long as the
+// stack holds the screen.
+gf::Screen* pushMessageScreen(gf::ScreenStack* stack)
+{
+    lua_State* L = ScriptEngine::GetState();
+    if (!L)
+        return nullptr;
+    wf::script::CallResult made = wf::script::CallGlobalValue(L, "MessageBoxScreen");
+    if (!made.ok())
+        return nullptr;
+    gf::Screen* screen = nullptr;
+    if (luabind::type(made.value) == LUA_TUSERDATA)
+        screen = luabind::object_cast_nothrow<gf::Screen*>(made.value).get_value_or(nullptr);
+    if (!screen)
+        return nullptr;
+    ph::Pointer<gf::Screen> keep(screen);
+    if (!CallMethodValue(luabind::object(L, stack), "PushPause", made.value, true).ok() || stack->Top() != screen)
+        return nullptr;
+    return screen;
 }
 
 MorvaleApp* getMorvale() { return MorvaleApp::GetMorvale(); }
@@ -87,6 +110,7 @@ bool FillCredits(const luabind::object& credits)
 
 bool RegisterMorvaleAppBindings(lua_State* L)
 {
+    MorvaleApp::SetMessageScreenPusher(&pushMessageScreen);
     using namespace luabind;
     module(L)[
         class_<MorvaleApp, gf::GFApp, ph::Pointer<MorvaleApp>>("MorvaleApp")

@@ -22,8 +22,6 @@ function MessageBox:Load()
     text:SetRect(0, 0, 520, 80)
     text:SetEditable(false)
     self:Add(text)
-    -- The button's callback holds the Lua object: the engine pushed this
-    -- screen itself, so nothing else keeps the script half alive.
     MakeButton(self, "btnOk", GetLocalizedString("OK"), 640, 440, function() CloseScreen(self) end)
     self:FadeIn()
     NoteVisit("message")

@@ -184,6 +184,97 @@ TEST(GameRun, RecordedClickReachesAnElementThenTheScriptEndsTheGame)
     stbi_image_free(pixels);
 }
 
+// Messages to the user: the native box until "StartApplication" has run, then
+// the scripts' "MessageBoxScreen" pushed over the game with the title and the
+// text in its "lblTitle" and "lblText"; without that hook the native box again.
+// At the end the entered screen leaves before "ApplicationWillExit".
+const char* const kMessageGame = R"lua(
+class 'Box' (Screen)
+function Box:__init() Screen.__init(self, "Box") end
+function Box:Load()
+    self:Add(CreateSimpleLabel("lblTitle"))
+    local text = CreateTextField()
+    text:SetName("lblText")
+    self:Add(text)
+    return true
+end
+function Box:onUpdate(dt) self.updates = (self.updates or 0) + 1 return true end
+
+class 'Game' (Screen)
+function Game:__init() Screen.__init(self, "Game") end
+function Game:onLeave() VLog(2, "e2e: game leaves") return true end
+
+function StartApplication(app)
+    VSetLogLevel(2)
+    local game = Game()
+    game:Autorelease()
+    app:getMainScreenStack():Push(game)
+    game:Enter()
+    if withBox then
+        function MessageBoxScreen() local box = Box() box:Autorelease() return box end
+    end
+    CreateTimer(0.1, function()
+        app:DisplayMessage("Hello", "World")
+        local top = app:getMainScreenStack():Top()
+        local title, text = top:GetElementByName("lblTitle"), top:GetElementByName("lblText")
+        VLog(2, "e2e: top " .. top:GetName() .. " / " .. (title and title:GetText() or "-") .. " / "
+                .. (text and text:GetText() or "-"))
+    end):AttachTo(app)
+    CreateTimer(1.0, function()
+        collectgarbage()
+        local top = app:getMainScreenStack():Top()
+        VLog(2, "e2e: box updated " .. tostring((top.updates or 0) > 10))
+        app:PerformExit()
+    end):AttachTo(app)
+end
+
+function ApplicationWillExit(app) VLog(2, "e2e: will exit") end
+)lua";
+
+TEST(GameRun, MessagesGoToTheScriptScreenOnceTheScriptsRun)
+{
+    struct Case {
+        const char* chunk;
+        const char* top;
+        bool nativeBox;
+    };
+    const Case cases[] = {
+        {"withBox = true", "e2e: top Box / Hello / World", false},
+        {"withBox = false", "e2e: top Game / - / -", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.chunk);
+        test::TempDir dir;
+        MakeGame(dir, kMessageGame);
+        int status = InChild({{"VEYLMOOR_FIXED_DT", "0.02"}, {"VEYLMOOR_FRAMES", "200"}, {"XDG_DATA_HOME", dir.file("xdg")}},
+                             [&] {
+                                 EntryOptions options;
+                                 options.appFolder = dir.path();
+                                 char name[] = "veylmoor";
+                                 char flag[] = "-e";
+                                 std::string chunk = c.chunk;
+                                 char* argv[] = {name, flag, &chunk[0], nullptr};
+                                 return RunGame(3, argv, options);
+                             });
+        ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+        const std::string text = dir.read("Log.log");
+        const std::vector<std::string> log = Lines(text);
+        EXPECT_GE(Find(log, c.top), 0) << text;
+        EXPECT_EQ(Find(log, "Displaying system message Hello : World") >= 0, c.nativeBox) << text;
+        if (c.nativeBox) {
+            EXPECT_GE(Find(log, "MessageBoxScreen gave no screen"), 0) << text;
+        } else {
+            // The script half of the box outlives collections: its hook runs.
+            EXPECT_GE(Find(log, "e2e: box updated true"), 0) << text;
+            EXPECT_EQ(Find(log, "ERROR"), -1) << text;
+        }
+        const int leaves = Find(log, "e2e: game leaves");
+        EXPECT_GE(leaves, 0) << text;
+        EXPECT_GT(Find(log, "e2e: will exit"), leaves);
+    }
+}
+
 // The executable copied into a game folder (its folder is the application
 // folder), started with a command line; returns the wait status.
 int RunExecutable(const test::TempDir& dir, const std::vector<std::string>& args,
