@@ -65,7 +65,7 @@ public:
 };
 
 // A cloth or tree that records each step of its world, stepping it only while
-// not frozen.
+// not frozen. Owns the list of steps.
 template <class Body>
 class RecordingSteps : public Body {
 public:
