@@ -104,8 +104,8 @@ bool sparkle(const std::string& path)
     putF32(r, 36, 140.0f);
     putF32(r, 40, 80.0f);    // gravity
     putF32(r, 44, 160.0f);
-    putF32(r, 64, 1.0f);     // size start, end, variation
-    putF32(r, 68, 0.3f);
+    putF32(r, 64, 1.5f);     // size start, end, variation
+    putF32(r, 68, 0.5f);
     putF32(r, 72, 0.2f);
     const float start[4] = {1.0f, 0.9f, 0.4f, 1.0f};
     const float end[4] = {1.0f, 0.3f, 0.1f, 0.0f};
