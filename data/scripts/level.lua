@@ -24,12 +24,12 @@ function Level1:Load()
     self:Add(ground)
     MakeLabel(self, "hint", GetLocalizedString("LEVEL_HINT"), 440, 120)
 
-    local objectives = Task("Level1")
+    local objectives = New(Task, "Level1")
     for _, thing in ipairs(THINGS) do
         local name, x, y = thing[1], thing[2], thing[3]
         local object = self:CreateObject(name, CreateAnimationByTextureName(TEX .. name .. ".png"), x, y, 1, 0, 1, 1)
         object:SetCursorName("hand")
-        objectives:AddSubtask(FindTask(name))
+        objectives:AddSubtask(New(FindTask, name))
     end
     objectives:SetOnCompleteAction("onAllFound", self)
     self:SetTask(objectives)

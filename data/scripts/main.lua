@@ -59,6 +59,14 @@ function ShowScreen(screen)
     return screen
 end
 
+-- Objects that scripts construct (tasks, events) start with two references
+-- too; the pool takes the constructor's.
+function New(class, ...)
+    local object = class(...)
+    object:Autorelease()
+    return object
+end
+
 function CloseScreen(screen)
     screen:Leave()
     screen:FadeOut()

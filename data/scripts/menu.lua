@@ -88,7 +88,7 @@ end
 
 function MenuScreen:onEnter()
     self:FadeIn()
-    self.invite:dispatchEvent(Event("Menu.Invite"))
+    self.invite:dispatchEvent(New(Event, "Menu.Invite"))
     NoteVisit("menu")
     return true
 end
