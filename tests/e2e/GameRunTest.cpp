@@ -275,6 +275,39 @@ TEST(GameRun, MessagesGoToTheScriptScreenOnceTheScriptsRun)
     }
 }
 
+// Without a main script the game still runs its frames; the scripts were never
+// started, so neither "StartApplication" nor "ApplicationWillExit" is called
+// (the start-up chunk defines both to show it).
+TEST(GameRun, MissingMainScriptRunsTheFramesWithoutTheScriptHooks)
+{
+    test::TempDir dir;
+    ASSERT_EQ(system(("mkdir -p '" + dir.file("data") + "' '" + dir.file("xdg") + "'").c_str()), 0);
+    int status = InChild({{"VEYLMOOR_FIXED_DT", "0.02"}, {"VEYLMOOR_FRAMES", "10"}, {"XDG_DATA_HOME", dir.file("xdg")}},
+                         [&] {
+                             EntryOptions options;
+                             options.appFolder = dir.path();
+                             options.afterRun = [&](wf::Application& app) {
+                                 std::ofstream(dir.file("frames.txt")) << app.GetFrameCount();
+                             };
+                             char name[] = "veylmoor";
+                             char flag[] = "--execute=VSetLogLevel(2) "
+                                           "function StartApplication() VLog(2, 'e2e: started') end "
+                                           "function ApplicationWillExit() VLog(2, 'e2e: exit hook') end";
+                             char* argv[] = {name, flag, nullptr};
+                             return RunGame(2, argv, options);
+                         });
+    ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    const std::string text = dir.read("Log.log");
+    const std::vector<std::string> log = Lines(text);
+    EXPECT_GE(Find(log, "Lua do file error"), 0) << text;
+    EXPECT_EQ(Find(log, "e2e: started"), -1) << text;
+    EXPECT_EQ(Find(log, "e2e: exit hook"), -1) << text;
+    EXPECT_EQ(dir.read("frames.txt"), "10");
+    ASSERT_FALSE(log.empty());
+    EXPECT_NE(log.back().find("Application: Veylmoor exiting."), std::string::npos) << log.back();
+}
+
 // The executable copied into a game folder (its folder is the application
 // folder), started with a command line; returns the wait status.
 int RunExecutable(const test::TempDir& dir, const std::vector<std::string>& args,
