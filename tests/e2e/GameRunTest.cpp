@@ -464,7 +464,10 @@ TEST(GameRun, DemoGameVisitsEveryScreenHeadlessWithoutAnError)
             }
             // Found by the click road, then the task tree's completion.
             EXPECT_LT(Find(log, "DEMO found apple"), Find(log, "DEMO visit found all"));
-            EXPECT_GE(Find(log, "DEMO music silenced"), 0);
+            const int silenced = Find(log, "DEMO music silenced");
+            EXPECT_GE(silenced, 0);
+            // The slider, pressed, performs its action with the new volume.
+            EXPECT_GT(Find(log, "DEMO music volume "), silenced) << logText;
             EXPECT_GE(Find(log, "DEMO profile read back: menu, level, found all"), 0);
             // Shutdown: the menu leaves with the stack, then the scripts' exit
             // hook, then the engine's last line.
