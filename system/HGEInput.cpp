@@ -132,9 +132,9 @@ bool HGE_Impl::Input_KeyUp(int key) { return key >= 0 && key < 256 && (keyz_[key
 
 bool HGE_Impl::Input_GetKeyState(int key)
 {
-    if (key < 0 || key >= 256)
-        return false;
-    return display_->IsKeyHeld(key);
+    // From the records, not the device: input fed to the window procedure by a
+    // replay holds its buttons exactly as real input does.
+    return key >= 0 && key < 256 && held_[key];
 }
 
 const char* HGE_Impl::Input_GetKeyName(int key) { return key >= 0 && key < 256 ? KeyNameOf(key) : "?"; }
@@ -165,6 +165,9 @@ void HGE_Impl::Input_Init()
     display_->GetMouse(&xPos_, &yPos_);
     for (unsigned char& k : keyz_)
         k = 0;
+    for (bool& h : held_)
+        h = false;
+    pointerInClient_ = display_->IsMouseOver();
     mouseOver_ = true;
 }
 
@@ -182,7 +185,7 @@ void HGE_Impl::ClearQueue()
 
 void HGE_Impl::UpdateMouse()
 {
-    mouseOver_ = captured_ || (hwnd_ && display_->IsMouseOver());
+    mouseOver_ = captured_ || (hwnd_ && pointerInClient_);
 }
 
 void HGE_Impl::UpdateCursor()
@@ -204,11 +207,15 @@ void HGE_Impl::BuildEvent(int type, int key, int scan, int flags, int x, int y, 
     case INPUT_KEYDOWN:
         if (!(flags & HGEINP_REPEAT) && key >= 0 && key < 256)
             keyz_[key] |= 1;
+        if (key >= 0 && key < 256)
+            held_[key] = true;
         e.chr = hgeUsLayoutChar(key, mods);
         break;
     case INPUT_KEYUP:
-        if (key >= 0 && key < 256)
+        if (key >= 0 && key < 256) {
             keyz_[key] |= 2;
+            held_[key] = false;
+        }
         e.chr = hgeUsLayoutChar(key, mods);
         break;
     case INPUT_MOUSEWHEEL:
@@ -217,11 +224,13 @@ void HGE_Impl::BuildEvent(int type, int key, int scan, int flags, int x, int y, 
         break;
     case INPUT_MBUTTONDOWN:
         keyz_[key & 0xFF] |= 1;
+        held_[key & 0xFF] = true;
         display_->CaptureMouse(true);
         captured_ = true;
         break;
     case INPUT_MBUTTONUP:
         keyz_[key & 0xFF] |= 2;
+        held_[key & 0xFF] = false;
         display_->CaptureMouse(false);
         if (hideMouse_)
             Input_SetMousePos(xPos_, yPos_);
@@ -238,6 +247,8 @@ void HGE_Impl::BuildEvent(int type, int key, int scan, int flags, int x, int y, 
         e.x = xPos_;
         e.y = yPos_;
     } else {
+        if (type == INPUT_MOUSEMOVE || type == INPUT_MBUTTONDOWN)
+            pointerInClient_ = x >= 0 && y >= 0 && x < screenWidth_ && y < screenHeight_;
         if (x < 0) x = 0;
         if (y < 0) y = 0;
         if (x >= screenWidth_) x = screenWidth_ - 1;
@@ -341,8 +352,16 @@ int HGE_Impl::WindowProc(const PlatformEvent& ev)
     case PlatformEvent::Wheel:
         BuildEvent(INPUT_MOUSEWHEEL, ev.wheelDelta / 120, 0, 0, ToPixel(ev.x), ToPixel(ev.y), ev.mods);
         return 0;
+    case PlatformEvent::PointerLeft:
+        pointerInClient_ = false;
+        return 0;
     case PlatformEvent::Activate: {
         bool activating = ev.active;
+        // Whatever is released while another window has the keyboard never
+        // reaches this procedure.
+        if (!activating)
+            for (bool& h : held_)
+                h = false;
         if (deviceCreated_ && activating != active_)
             FocusChange(activating);
         if (activating && tempWindowed_ && windowed_) {

@@ -321,7 +321,14 @@ private:
     int vKey_ = 0, char_ = 0, zPos_ = 0;
     float xPos_ = 0, yPos_ = 0;
     bool mouseOver_ = false, captured_ = false;
+    // Whether the last pointer position the window procedure saw lies in the
+    // client area; the mouse-over test reads it, so replayed input counts as the
+    // real pointer does.
+    bool pointerInClient_ = false;
     unsigned char keyz_[256] = {0};
+    // Keys and buttons held as the window procedure recorded them (down sets, up
+    // clears): what Input_GetKeyState answers.
+    bool held_[256] = {false};
     std::vector<hgeInputEvent> queue_;
     size_t queueHead_ = 0;
     long lastKeyDownRecord_ = -1;  // index of the key-down a following text event may correct

@@ -67,6 +67,9 @@ function ControlsScreen:Load()
     field:SetRect(0, 0, 320, 30)
     field:SetMaxLength(24)
     field:SetText("Player")
+    -- Only an editable field takes typed characters; it keeps no focus, so the
+    -- one editable field of the screen gets every key typed here.
+    field:SetEditable(true)
     self:Add(field)
 
     local list = CreateListView()

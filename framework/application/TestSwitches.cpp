@@ -136,6 +136,13 @@ size_t InputReplay::Parse(const std::string& text)
         } else {
             ok = false;
         }
+        if (ok && kind == "text" &&
+            (records_.empty() || records_.back().kind != PlatformEvent::KeyDown || records_.back().frame != r.frame)) {
+            // Typed text only names the character of the key-down just before it,
+            // as the window system delivers it.
+            PH_LOG(1) << "Input replay line " << number << ": text must follow a keydown of its frame; skipped";
+            continue;
+        }
         if (ok && r.frame < lastFrame) {
             PH_LOG(1) << "Input replay line " << number << ": frames must not go back; skipped";
             continue;

@@ -32,7 +32,8 @@ struct TestSwitches {
 //   <frame> wheel <notches> <x> <y>
 //   <frame> keydown|keyup <virtual-key code> [modifier flags]
 //   <frame> key <virtual-key code> [modifier flags]      (down, then up)
-//   <frame> text <character>
+//   <frame> text <character>      (right after a keydown of the same frame: the
+//                                  character that key typed, for non-US layouts)
 //   <frame> close
 // Positions are screen pixels of the back buffer. A bad line is logged with its
 // number and skipped.

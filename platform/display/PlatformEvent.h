@@ -18,6 +18,7 @@ struct PlatformEvent {
         CloseRequest, // the user or the window manager asks to close the window
         Expose,       // the window needs its picture again
         Resized,      // the drawable changed size
+        PointerLeft,  // the pointer left the window
     };
 
     Kind kind = None;

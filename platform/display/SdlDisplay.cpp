@@ -456,6 +456,9 @@ bool SdlDisplay::PollEvent(PlatformEvent& out)
             case SDL_WINDOWEVENT_SIZE_CHANGED:
                 out.kind = PlatformEvent::Resized;
                 return true;
+            case SDL_WINDOWEVENT_LEAVE:
+                out.kind = PlatformEvent::PointerLeft;
+                return true;
             default:
                 break;
             }

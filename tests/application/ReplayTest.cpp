@@ -22,6 +22,7 @@ TEST(InputReplay, ParsesEveryRecordKindAndSkipsBadLines)
         "4 keydown 65 1\n"
         "4 keyup 65\n"
         "5 key 27\n"
+        "6 keydown 72\n"
         "6 text a\n"
         "7 close\n"
         "\n"
@@ -30,10 +31,14 @@ TEST(InputReplay, ParsesEveryRecordKindAndSkipsBadLines)
         "x move 1 1\n"
         "8 keydown 300\n"
         "8 jump\n"
-        "1 move 0 0\n");
-    EXPECT_EQ(taken, 9u);
+        "1 move 0 0\n"
+        "9 text b\n"
+        "9 keydown 66\n"
+        "9 keyup 66\n"
+        "9 text b\n");
+    EXPECT_EQ(taken, 12u);
     const auto& r = replay.GetRecords();
-    ASSERT_EQ(r.size(), 10u) << "\"key\" makes a down and an up record";
+    ASSERT_EQ(r.size(), 13u) << "\"key\" makes a down and an up record";
     EXPECT_EQ(r[0].kind, PlatformEvent::MouseMove);
     EXPECT_EQ(r[0].x, 10.0f);
     EXPECT_EQ(r[0].y, 20.0f);
@@ -48,10 +53,15 @@ TEST(InputReplay, ParsesEveryRecordKindAndSkipsBadLines)
     EXPECT_EQ(r[6].kind, PlatformEvent::KeyDown);
     EXPECT_EQ(r[7].kind, PlatformEvent::KeyUp);
     EXPECT_EQ(r[7].vk, 27);
-    EXPECT_EQ(r[8].text, 'a');
-    EXPECT_EQ(r[9].kind, PlatformEvent::CloseRequest);
-    EXPECT_EQ(cap.count("Input replay line"), 6) << cap.joined();
-    EXPECT_TRUE(cap.contains("Input replay line 17: frames must not go back"));
+    EXPECT_EQ(r[9].kind, PlatformEvent::TextInput);
+    EXPECT_EQ(r[9].text, 'a');
+    EXPECT_EQ(r[10].kind, PlatformEvent::CloseRequest);
+    EXPECT_EQ(cap.count("Input replay line"), 8) << cap.joined();
+    EXPECT_TRUE(cap.contains("Input replay line 18: frames must not go back"));
+    // Text names the character of the key-down just before it in its frame;
+    // alone, or after a key-up, it would type nothing.
+    EXPECT_TRUE(cap.contains("Input replay line 19: text must follow a keydown"));
+    EXPECT_TRUE(cap.contains("Input replay line 22: text must follow a keydown"));
 }
 
 TEST(TestSwitches, ReadTheEnvironmentAndRefuseNonsense)

@@ -184,6 +184,50 @@ TEST(GameRun, RecordedClickReachesAnElementThenTheScriptEndsTheGame)
     stbi_image_free(pixels);
 }
 
+// The engine-drawn cursor follows the recorded mouse: in cursor mode 1 the
+// picture sits centred on the mouse in the snapshot, not at the window's corner.
+TEST(GameRun, DrawnCursorFollowsTheRecordedMouse)
+{
+    test::TempDir dir;
+    MakeGame(dir, R"lua(
+function StartApplication(app)
+    app:SetCursorDisplayMode(1)
+    app:setDefaultCursor(CreateCursorByTextureName("arrow", "data/target.png"))
+end
+)lua");
+    dir.write("input.txt", "3 move 400 300\n6 move 700 500\n");
+    const std::string shot = dir.file("last_frame.bmp");
+    int status = InChild({{"VEYLMOOR_FIXED_DT", "0.02"},
+                          {"VEYLMOOR_FRAMES", "10"},
+                          {"VEYLMOOR_INPUT", dir.file("input.txt")},
+                          {"XDG_DATA_HOME", dir.file("xdg")}},
+                         [&] {
+                             EntryOptions options;
+                             options.appFolder = dir.path();
+                             options.afterRun = [&](wf::Application& app) {
+                                 app.GetSystem()->System_Snapshot(shot.c_str());
+                             };
+                             char name[] = "veylmoor";
+                             char* argv[] = {name, nullptr};
+                             return RunGame(1, argv, options);
+                         });
+    ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    int w = 0, h = 0, n = 0;
+    unsigned char* pixels = stbi_load(shot.c_str(), &w, &h, &n, 3);
+    ASSERT_NE(pixels, nullptr) << "no snapshot";
+    auto at = [&](int x, int y) {
+        const unsigned char* p = pixels + (static_cast<size_t>(y) * w + x) * 3;
+        return (p[0] << 16) | (p[1] << 8) | p[2];
+    };
+    EXPECT_EQ(at(700, 500), 0xFF00FF);
+    EXPECT_EQ(at(700 - 31, 500 - 31), 0xFF00FF);
+    EXPECT_EQ(at(700 + 33, 500 + 33), 0x000000);
+    EXPECT_EQ(at(400, 300), 0x000000);
+    EXPECT_EQ(at(5, 5), 0x000000);
+    stbi_image_free(pixels);
+}
+
 // Messages to the user: the native box until "StartApplication" has run, then
 // the scripts' "MessageBoxScreen" pushed over the game with the title and the
 // text in its "lblTitle" and "lblText"; without that hook the native box again.
@@ -466,8 +510,14 @@ TEST(GameRun, DemoGameVisitsEveryScreenHeadlessWithoutAnError)
             EXPECT_LT(Find(log, "DEMO found apple"), Find(log, "DEMO visit found all"));
             const int silenced = Find(log, "DEMO music silenced");
             EXPECT_GE(silenced, 0);
-            // The slider, pressed, performs its action with the new volume.
+            // The slider, pressed, performs its action with the new volume; the
+            // drag goes on while the recorded button is held and ends in the
+            // middle, where it was released.
             EXPECT_GT(Find(log, "DEMO music volume "), silenced) << logText;
+            EXPECT_GT(Find(log, "DEMO music volume 0.25"), silenced) << logText;
+            EXPECT_GT(Find(log, "DEMO music volume 0.50"), silenced) << logText;
+            // The keys typed on the controls screen reach its editable field.
+            EXPECT_GE(Find(log, "DEMO typed Playerhi"), 0) << logText;
             EXPECT_GE(Find(log, "DEMO profile read back: menu, level, found all"), 0);
             // Shutdown: the menu leaves with the stack, then the scripts' exit
             // hook, then the engine's last line.

@@ -71,6 +71,7 @@ TEST(GUIInApplication, ClickDragAndCursorThroughTheApplication)
                          "4 move 400 310\n"
                          "5 down left 400 310\n"
                          "6 move 300 310\n"
+                         "7 up left 300 310\n"
                          "9 move 700 700\n",
                          11));
     ph::Pointer<wf::Cursor> arrow(new wf::Cursor), hand(new wf::Cursor);
@@ -121,9 +122,10 @@ TEST(GUIInApplication, ClickDragAndCursorThroughTheApplication)
     EXPECT_EQ(seenOverList, hand.get());
     EXPECT_EQ(run.app->GetCursor(), arrow.get());  // restored on leaving
     // The press starts the drag and the first tracking call places the knob
-    // under the mouse; the replayed press does not hold the desktop's button,
-    // so the application ends the drag at the next event.
-    EXPECT_FLOAT_EQ(slider->GetValue(), 0.95f);
+    // under the mouse; the replayed button stays held, so the move drags the
+    // knob on, and the release ends the drag there (the later move is not
+    // the slider's).
+    EXPECT_FLOAT_EQ(slider->GetValue(), 0.45f);
     EXPECT_FALSE(slider->IsDragging());
     EXPECT_FALSE(run.app->IsTrackingMouse());
     EXPECT_EQ(log, (Log{"list", "slider"}));

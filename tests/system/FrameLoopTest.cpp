@@ -244,3 +244,48 @@ TEST_F(LoopFixture, TemporaryWindowReturnsToFullScreenASecondAfterActivation)
     EXPECT_FALSE(sys.hge->System_GetStateBool(HGE_WINDOWED));
     EXPECT_NEAR(1.1f, switchedAt, 0.15f);
 }
+
+// The mouse is over the window where the window procedure last saw the pointer
+// (or while a button holds it), whatever the device says: replayed input, which
+// never moves the device's pointer, hovers as real input does.
+TEST_F(LoopFixture, MouseOverFollowsThePointerThatTheWindowProcedureSaw)
+{
+    auto mouse = [](PlatformEvent::Kind kind, float x, float y, int button = 0) {
+        PlatformEvent e = Event(kind);
+        e.x = x;
+        e.y = y;
+        e.button = button;
+        return e;
+    };
+    const PlatformEvent endOfPass = Event(PlatformEvent::None);
+    sys.display->mouseOver = false;
+    struct Pass {
+        std::vector<PlatformEvent> events;
+        bool over;
+        const char* what;
+    };
+    const Pass passes[] = {
+        {{mouse(PlatformEvent::MouseMove, 100, 100)}, true, "moved in"},
+        {{mouse(PlatformEvent::MouseMove, -5, 100)}, false, "moved out past the left edge"},
+        {{mouse(PlatformEvent::MouseMove, 100, 900)}, false, "moved out past the bottom"},
+        {{mouse(PlatformEvent::ButtonDown, 10, 10, 1), mouse(PlatformEvent::MouseMove, 2000, 10)}, true,
+         "held outside"},
+        {{mouse(PlatformEvent::ButtonUp, 2000, 10, 1)}, false, "released outside"},
+        {{mouse(PlatformEvent::MouseMove, 50, 50), Event(PlatformEvent::PointerLeft)}, false, "left the window"},
+    };
+    for (const Pass& p : passes) {
+        for (const PlatformEvent& e : p.events)
+            sys.display->events.push_back(e);
+        sys.display->events.push_back(endOfPass);
+    }
+    std::vector<bool> seen;
+    gFrame = [&] {
+        seen.push_back(sys.hge->Input_IsMouseOver());
+        FrameTakes(20);
+        return seen.size() == std::size(passes);
+    };
+    ASSERT_TRUE(sys.hge->System_Start());
+    ASSERT_EQ(std::size(passes), seen.size());
+    for (size_t i = 0; i < seen.size(); ++i)
+        EXPECT_EQ(passes[i].over, seen[i]) << passes[i].what;
+}

@@ -206,6 +206,40 @@ TEST_F(WindowProcFixture, ButtonsCaptureAndDoubleClicksRepeat)
     EXPECT_TRUE(Drain(sys.hge).empty());
 }
 
+// Held keys and buttons are those the window procedure recorded, not the
+// device's: replayed input holds a button as real input does.
+TEST_F(WindowProcFixture, HeldKeysAndButtonsFollowTheRecords)
+{
+    sys.display->heldKey = 2;  // the device's own state plays no part
+    struct Step {
+        PlatformEvent event;
+        bool left, right, a;
+        const char* what;
+    };
+    PlatformEvent lostFocus;
+    lostFocus.kind = PlatformEvent::Activate;
+    lostFocus.active = false;
+    const Step steps[] = {
+        {Mouse(PlatformEvent::ButtonDown, 10, 20, 1), true, false, false, "left pressed"},
+        {Mouse(PlatformEvent::MouseMove, 30, 20), true, false, false, "dragged"},
+        {Key(PlatformEvent::KeyDown, 'A'), true, false, true, "A pressed"},
+        {Key(PlatformEvent::KeyDown, 'A', 0, true), true, false, true, "A repeats"},
+        {Mouse(PlatformEvent::ButtonUp, 30, 20, 1), false, false, true, "left released"},
+        {Mouse(PlatformEvent::ButtonDown, 30, 20, 2), false, true, true, "right pressed"},
+        {Key(PlatformEvent::KeyUp, 'A'), false, true, false, "A released"},
+        {lostFocus, false, false, false, "focus lost: releases elsewhere never arrive"},
+    };
+    for (const Step& s : steps) {
+        Send(s.event);
+        Drain(sys.hge);
+        EXPECT_EQ(s.left, sys.hge->Input_GetKeyState(HGEK_LBUTTON)) << s.what;
+        EXPECT_EQ(s.right, sys.hge->Input_GetKeyState(HGEK_RBUTTON)) << s.what;
+        EXPECT_EQ(s.a, sys.hge->Input_GetKeyState('A')) << s.what;
+    }
+    EXPECT_FALSE(sys.hge->Input_GetKeyState(-1));
+    EXPECT_FALSE(sys.hge->Input_GetKeyState(256));
+}
+
 TEST_F(WindowProcFixture, WheelNotchesTruncateTowardZeroAndAddUp)
 {
     struct Case {
