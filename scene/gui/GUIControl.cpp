@@ -33,10 +33,10 @@ bool GUIControl::HitTest(ph::Vector<float> point)
 
 void GUIControl::OnPositionChanged(const ph::Vector<float>& oldPosition)
 {
+    // The rectangle is kept in the control's own space, so it follows the
+    // position through the transform; copying the position into its origin
+    // as well would place a control moved to (x, y) at (2x, 2y).
     Element::OnPositionChanged(oldPosition);
-    // Drawing maps this origin through a transform that holds the position
-    // already: a control moved to (x, y) covers the rectangle from (2x, 2y).
-    rect_.origin = position_;
 }
 
 void GUIControl::OnAttributeChanged(const ph::string&) {}

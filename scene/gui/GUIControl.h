@@ -30,7 +30,7 @@ public:
     bool update(float dt) override;
     // The rectangle with its origin mapped to the screen, size unscaled.
     bool HitTest(ph::Vector<float> point) override;
-    // The rectangle's origin follows the position.
+    // The rectangle, in the control's own space, moves with the position.
     void OnPositionChanged(const ph::Vector<float>& oldPosition) override;
     virtual void OnAttributeChanged(const ph::string& name);
     // Brings a lazily laid-out rectangle up to date (the list's height); runs

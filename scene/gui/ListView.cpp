@@ -219,8 +219,10 @@ bool ScrollView::update(float dt)
             contentView_->ResetClippingRect();
             ScrollTo(0.0f);
         } else {
-            contentView_->SetClippingRect(TruncateToInt(A.minX()), TruncateToInt(A.minY()), TruncateToInt(A.width()),
-                                          TruncateToInt(A.height()));
+            // Clipping is in screen space: where the view is drawn, not its own rectangle.
+            const ph::Rect C = GetPlacedRect();
+            contentView_->SetClippingRect(TruncateToInt(C.minX()), TruncateToInt(C.minY()), TruncateToInt(C.width()),
+                                          TruncateToInt(C.height()));
         }
     }
     return GUIControl::update(dt);

@@ -210,7 +210,7 @@ TEST(GUIElementCursor, SwapsLikeAControl)
     EXPECT_EQ(scope.host.cursor.get(), arrow);
 }
 
-TEST(GUIControlArea, RectangleFollowsThePositionTwice)
+TEST(GUIControlArea, RectangleFollowsThePositionOnce)
 {
     auto c = Make<wf::GUIControl>();
     c->SetRect(5, 6, 40, 30);
@@ -219,19 +219,43 @@ TEST(GUIControlArea, RectangleFollowsThePositionTwice)
     EXPECT_TRUE(c->HitTest(ph::Vector<float>(45, 36)));  // edges included
     EXPECT_FALSE(c->HitTest(ph::Vector<float>(45.5f, 36)));
 
+    // Moved to (10, 20), the rectangle moves with it: (15, 26) + 40 x 30.
     c->SetXY(10, 20);
-    EXPECT_EQ(c->GetRect(), ph::Rect(10, 20, 40, 30));
+    EXPECT_EQ(c->GetRect(), ph::Rect(5, 6, 40, 30));
     c->UpdateTransform(2);
-    EXPECT_FALSE(c->HitTest(ph::Vector<float>(15, 25)));
-    EXPECT_TRUE(c->HitTest(ph::Vector<float>(20, 40)));
-    EXPECT_TRUE(c->HitTest(ph::Vector<float>(60, 70)));
+    EXPECT_FALSE(c->HitTest(ph::Vector<float>(14, 25)));
+    EXPECT_TRUE(c->HitTest(ph::Vector<float>(15, 26)));
+    EXPECT_TRUE(c->HitTest(ph::Vector<float>(55, 56)));
+    EXPECT_FALSE(c->HitTest(ph::Vector<float>(60, 70)));
 
-    // The origin goes through the scale, the size does not: (30, 60) + 40 x 30.
+    // The origin goes through the scale, the size does not: (10, 20) + 2 x (5, 6).
     c->SetScale(2.0f);
     c->UpdateTransform(3);
-    EXPECT_TRUE(c->HitTest(ph::Vector<float>(30, 60)));
-    EXPECT_TRUE(c->HitTest(ph::Vector<float>(70, 90)));
-    EXPECT_FALSE(c->HitTest(ph::Vector<float>(71, 91)));
+    EXPECT_TRUE(c->HitTest(ph::Vector<float>(20, 32)));
+    EXPECT_TRUE(c->HitTest(ph::Vector<float>(60, 62)));
+    EXPECT_FALSE(c->HitTest(ph::Vector<float>(61, 63)));
+}
+
+// Placed at (x, y) and sized, in either order, a control covers the rectangle
+// from (x, y): the position is never added twice.
+TEST(GUIControlArea, PlacingAndSizingInEitherOrderGiveOneRectangle)
+{
+    for (bool placedFirst : {true, false}) {
+        SCOPED_TRACE(placedFirst ? "placed, then sized" : "sized, then placed");
+        auto c = Make<wf::GUIControl>();
+        if (placedFirst) {
+            c->SetXY(480, 160);
+            c->SetRect(0, 0, 320, 16);
+        } else {
+            c->SetRect(0, 0, 320, 16);
+            c->SetXY(480, 160);
+        }
+        c->UpdateTransform(1);
+        EXPECT_EQ(c->GetPlacedRect(), ph::Rect(480, 160, 320, 16));
+        EXPECT_TRUE(c->HitTest(ph::Vector<float>(480, 160)));
+        EXPECT_TRUE(c->HitTest(ph::Vector<float>(800, 176)));
+        EXPECT_FALSE(c->HitTest(ph::Vector<float>(960, 320)));
+    }
 }
 
 TEST(GUIElementArea, BoundsMoveAtTheNextTransformUpdate)
