@@ -268,6 +268,26 @@ TEST(ScrollViewUpdate, ClipsLargerContentAndResetsContentThatFits)
     EXPECT_EQ(content->GetRect().minY(), 20.2f);
 }
 
+// A view placed by its position clips its content where it is drawn, not at
+// its rectangle's own origin.
+TEST(ScrollViewUpdate, ClipsWhereAViewPlacedByItsPositionIsDrawn)
+{
+    HostScope scope;
+    auto view = Make<wf::ScrollView>();
+    auto content = Make<wf::GUIControl>();
+    view->SetXY(300, 40);
+    view->SetRect(0, 5, 100, 100);
+    content->SetRect(0, 0, 100, 300);
+    view->SetContentView(content.get());
+    view->UpdateTransform(1);
+    view->update(0);
+    ASSERT_TRUE(content->IsClippingEnabled());
+    EXPECT_EQ(content->GetClippingRect().x, 300);
+    EXPECT_EQ(content->GetClippingRect().y, 45);
+    EXPECT_EQ(content->GetClippingRect().width, 100);
+    EXPECT_EQ(content->GetClippingRect().height, 100);
+}
+
 TEST(ScrollViewUpdate, ContentThatFitsActsOncePerFrame)
 {
     HostScope scope;
