@@ -4,6 +4,7 @@
 #include "foundation/AutoreleasePool.h"
 #include "foundation/Log.h"
 #include "framework/application/Application.h"
+#include "game/physics/FixtureDef.h"
 
 #include <box2d/box2d.h>
 
@@ -17,20 +18,6 @@ ph::Vector<float> mousePosition()
 {
     wf::Application* app = wf::GetApplication();
     return app ? app->GetMousePos() : ph::Vector<float>();
-}
-
-// Box2D 2.4 leaves a dynamic body whose fixtures weigh nothing at mass 0, and
-// such a body never moves; earlier versions gave it 1 kg and no rotational
-// inertia, which is what the drag is built on.
-void giveDefaultMass(b2Body* body)
-{
-    if (body->GetMass() > 0.0f)
-        return;
-    b2MassData mass;
-    mass.mass = 1.0f;
-    mass.center.SetZero();
-    mass.I = 0.0f;
-    body->SetMassData(&mass);
 }
 
 }  // namespace
@@ -115,7 +102,7 @@ void KestrunePhysWorld::startMoveBody(int32_t index)
         stopMoveBody();
     draggedBody_ = body;
     body->SetType(b2_dynamicBody);
-    giveDefaultMass(body);
+    gf::GiveDefaultMass(body);
     const ph::Vector<float> m = mousePosition();
     b2MouseJointDef def;
     def.bodyA = anchorBody_;

@@ -34,19 +34,6 @@ b2Body* staticBox(b2World& world, float cx, float cy, float hx, float hy, int16_
     return body;
 }
 
-// Box2D 2.4 leaves a dynamic body whose fixtures weigh nothing (density 0) at
-// mass 0, and such a body never moves; earlier versions gave it 1 kg and no
-// rotational inertia.
-void giveDefaultMass(b2Body* body)
-{
-    if (body->GetMass() > 0.0f)
-        return;
-    b2MassData mass;
-    mass.mass = 1.0f;
-    mass.center.SetZero();
-    mass.I = 0.0f;
-    body->SetMassData(&mass);
-}
 
 // n XOR (n >> 13) with the shift arithmetic for negative n, then the hash, all
 // in 32-bit wrap-around arithmetic.
@@ -137,7 +124,7 @@ void PhysCloth::build(float density, float linearDamping, float springFrequency,
             def.linearDamping = linearDamping;
             b2Body* body = world.CreateBody(&def);
             body->CreateFixture(&clothFixture);
-            giveDefaultMass(body);
+            gf::GiveDefaultMass(body);
             if (r == 0) {
                 b2Joint* joint;
                 if (weldTopRow) {
