@@ -18,6 +18,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -72,23 +73,59 @@ void MakeGame(const test::TempDir& dir, const std::string& mainLua)
     ASSERT_NE(stbi_write_png(dir.file("data/target.png").c_str(), 64, 64, 4, rgba.data(), 64 * 4), 0);
 }
 
-// Runs `body` in a child process with the given environment additions; returns
-// the wait status. The program's singletons (Lua, window, console) stay there.
-template <class F>
-int InChild(const std::vector<std::pair<std::string, std::string>>& env, F body)
+// Runs the program in a child process (its singletons, Lua, window and console,
+// stay there) on the game folder `dir`, with saves under dir/xdg, the given
+// environment additions and command-line arguments, and an optional look at the
+// application after its frame loop; returns the wait status.
+int RunGameInChild(const test::TempDir& dir, const std::vector<std::pair<std::string, std::string>>& env,
+                   std::vector<std::string> args = {},
+                   std::function<void(wf::Application&)> afterRun = nullptr)
 {
     pid_t pid = ::fork();
     if (pid == 0) {
+        setenv("XDG_DATA_HOME", dir.file("xdg").c_str(), 1);
         for (const auto& kv : env)
             setenv(kv.first.c_str(), kv.second.c_str(), 1);
         int code = 1;
-        [&]() noexcept { code = body(); }();
+        [&]() noexcept {
+            EntryOptions options;
+            options.appFolder = dir.path();
+            options.afterRun = afterRun;
+            args.insert(args.begin(), "veylmoor");
+            std::vector<char*> argv;
+            for (std::string& a : args)
+                argv.push_back(&a[0]);
+            argv.push_back(nullptr);
+            code = RunGame(static_cast<int>(args.size()), argv.data(), options);
+        }();
         ::_exit(code);
     }
     int status = 0;
     ::waitpid(pid, &status, 0);
     return status;
 }
+
+// A BMP snapshot read back as 0xRRGGBB pixels.
+class Snapshot {
+public:
+    explicit Snapshot(const std::string& path) : pixels_(stbi_load(path.c_str(), &w_, &h_, &n_, 3)) {}
+    ~Snapshot() { stbi_image_free(pixels_); }
+    Snapshot(const Snapshot&) = delete;
+    Snapshot& operator=(const Snapshot&) = delete;
+
+    bool loaded() const { return pixels_ != nullptr; }
+    int width() const { return w_; }
+    int height() const { return h_; }
+    int at(int x, int y) const
+    {
+        const unsigned char* p = pixels_ + (static_cast<size_t>(y) * w_ + x) * 3;
+        return (p[0] << 16) | (p[1] << 8) | p[2];
+    }
+
+private:
+    int w_ = 0, h_ = 0, n_ = 0;
+    unsigned char* pixels_;
+};
 
 const char* const kClickGame = R"lua(
 class 'Level' (GameScreen)
@@ -129,21 +166,14 @@ TEST(GameRun, RecordedClickReachesAnElementThenTheScriptEndsTheGame)
               "4 down left 600 300\n"
               "5 up left 600 300\n");
     const std::string shot = dir.file("last_frame.bmp");
-    int status = InChild({{"VEYLMOOR_FIXED_DT", "0.05"},
-                          {"VEYLMOOR_FRAMES", "200"},
-                          {"VEYLMOOR_INPUT", dir.file("input.txt")},
-                          {"XDG_DATA_HOME", dir.file("xdg")}},
-                         [&] {
-                             EntryOptions options;
-                             options.appFolder = dir.path();
-                             options.afterRun = [&](wf::Application& app) {
-                                 std::ofstream(dir.file("frames.txt")) << app.GetFrameCount();
-                                 app.GetSystem()->System_Snapshot(shot.c_str());
-                             };
-                             char name[] = "veylmoor";
-                             char* argv[] = {name, nullptr};
-                             return RunGame(1, argv, options);
-                         });
+    int status = RunGameInChild(dir,
+                                {{"VEYLMOOR_FIXED_DT", "0.05"},
+                                 {"VEYLMOOR_FRAMES", "200"},
+                                 {"VEYLMOOR_INPUT", dir.file("input.txt")}},
+                                {}, [&](wf::Application& app) {
+                                    std::ofstream(dir.file("frames.txt")) << app.GetFrameCount();
+                                    app.GetSystem()->System_Snapshot(shot.c_str());
+                                });
     ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
     EXPECT_EQ(WEXITSTATUS(status), 0);
 
@@ -167,21 +197,16 @@ TEST(GameRun, RecordedClickReachesAnElementThenTheScriptEndsTheGame)
 
     // The last frame shows the picture where the click moved it, and nothing
     // where it was.
-    int w = 0, h = 0, n = 0;
-    unsigned char* pixels = stbi_load(shot.c_str(), &w, &h, &n, 3);
-    ASSERT_NE(pixels, nullptr) << "no snapshot";
-    ASSERT_EQ(w, 1280);
-    ASSERT_EQ(h, 720);
-    auto at = [&](int x, int y) {
-        const unsigned char* p = pixels + (static_cast<size_t>(y) * w + x) * 3;
-        return (p[0] << 16) | (p[1] << 8) | p[2];
-    };
+    const Snapshot frame(shot);
+    ASSERT_TRUE(frame.loaded()) << "no snapshot";
+    ASSERT_EQ(frame.width(), 1280);
+    ASSERT_EQ(frame.height(), 720);
+    auto at = [&](int x, int y) { return frame.at(x, y); };
     // Sprites are placed by their centre.
     EXPECT_EQ(at(100, 100), 0xFF00FF);
     EXPECT_EQ(at(131, 131), 0xFF00FF);
     EXPECT_EQ(at(133, 133), 0x000000);
     EXPECT_EQ(at(600, 300), 0x000000);
-    stbi_image_free(pixels);
 }
 
 // The engine-drawn cursor follows the recorded mouse: in cursor mode 1 the
@@ -197,35 +222,19 @@ end
 )lua");
     dir.write("input.txt", "3 move 400 300\n6 move 700 500\n");
     const std::string shot = dir.file("last_frame.bmp");
-    int status = InChild({{"VEYLMOOR_FIXED_DT", "0.02"},
-                          {"VEYLMOOR_FRAMES", "10"},
-                          {"VEYLMOOR_INPUT", dir.file("input.txt")},
-                          {"XDG_DATA_HOME", dir.file("xdg")}},
-                         [&] {
-                             EntryOptions options;
-                             options.appFolder = dir.path();
-                             options.afterRun = [&](wf::Application& app) {
-                                 app.GetSystem()->System_Snapshot(shot.c_str());
-                             };
-                             char name[] = "veylmoor";
-                             char* argv[] = {name, nullptr};
-                             return RunGame(1, argv, options);
-                         });
+    int status = RunGameInChild(
+        dir, {{"VEYLMOOR_FIXED_DT", "0.02"}, {"VEYLMOOR_FRAMES", "10"}, {"VEYLMOOR_INPUT", dir.file("input.txt")}}, {},
+        [&](wf::Application& app) { app.GetSystem()->System_Snapshot(shot.c_str()); });
     ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
     EXPECT_EQ(WEXITSTATUS(status), 0);
-    int w = 0, h = 0, n = 0;
-    unsigned char* pixels = stbi_load(shot.c_str(), &w, &h, &n, 3);
-    ASSERT_NE(pixels, nullptr) << "no snapshot";
-    auto at = [&](int x, int y) {
-        const unsigned char* p = pixels + (static_cast<size_t>(y) * w + x) * 3;
-        return (p[0] << 16) | (p[1] << 8) | p[2];
-    };
+    const Snapshot frame(shot);
+    ASSERT_TRUE(frame.loaded()) << "no snapshot";
+    auto at = [&](int x, int y) { return frame.at(x, y); };
     EXPECT_EQ(at(700, 500), 0xFF00FF);
     EXPECT_EQ(at(700 - 31, 500 - 31), 0xFF00FF);
     EXPECT_EQ(at(700 + 33, 500 + 33), 0x000000);
     EXPECT_EQ(at(400, 300), 0x000000);
     EXPECT_EQ(at(5, 5), 0x000000);
-    stbi_image_free(pixels);
 }
 
 // Messages to the user: the native box until "StartApplication" has run, then
@@ -290,16 +299,8 @@ TEST(GameRun, MessagesGoToTheScriptScreenOnceTheScriptsRun)
         SCOPED_TRACE(c.chunk);
         test::TempDir dir;
         MakeGame(dir, kMessageGame);
-        int status = InChild({{"VEYLMOOR_FIXED_DT", "0.02"}, {"VEYLMOOR_FRAMES", "200"}, {"XDG_DATA_HOME", dir.file("xdg")}},
-                             [&] {
-                                 EntryOptions options;
-                                 options.appFolder = dir.path();
-                                 char name[] = "veylmoor";
-                                 char flag[] = "-e";
-                                 std::string chunk = c.chunk;
-                                 char* argv[] = {name, flag, &chunk[0], nullptr};
-                                 return RunGame(3, argv, options);
-                             });
+        int status =
+            RunGameInChild(dir, {{"VEYLMOOR_FIXED_DT", "0.02"}, {"VEYLMOOR_FRAMES", "200"}}, {"-e", c.chunk});
         ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
         EXPECT_EQ(WEXITSTATUS(status), 0);
         const std::string text = dir.read("Log.log");
@@ -326,20 +327,13 @@ TEST(GameRun, MissingMainScriptRunsTheFramesWithoutTheScriptHooks)
 {
     test::TempDir dir;
     ASSERT_EQ(system(("mkdir -p '" + dir.file("data") + "' '" + dir.file("xdg") + "'").c_str()), 0);
-    int status = InChild({{"VEYLMOOR_FIXED_DT", "0.02"}, {"VEYLMOOR_FRAMES", "10"}, {"XDG_DATA_HOME", dir.file("xdg")}},
-                         [&] {
-                             EntryOptions options;
-                             options.appFolder = dir.path();
-                             options.afterRun = [&](wf::Application& app) {
-                                 std::ofstream(dir.file("frames.txt")) << app.GetFrameCount();
-                             };
-                             char name[] = "veylmoor";
-                             char flag[] = "--execute=VSetLogLevel(2) "
-                                           "function StartApplication() VLog(2, 'e2e: started') end "
-                                           "function ApplicationWillExit() VLog(2, 'e2e: exit hook') end";
-                             char* argv[] = {name, flag, nullptr};
-                             return RunGame(2, argv, options);
-                         });
+    int status = RunGameInChild(dir, {{"VEYLMOOR_FIXED_DT", "0.02"}, {"VEYLMOOR_FRAMES", "10"}},
+                                {"--execute=VSetLogLevel(2) "
+                                 "function StartApplication() VLog(2, 'e2e: started') end "
+                                 "function ApplicationWillExit() VLog(2, 'e2e: exit hook') end"},
+                                [&](wf::Application& app) {
+                                    std::ofstream(dir.file("frames.txt")) << app.GetFrameCount();
+                                });
     ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
     EXPECT_EQ(WEXITSTATUS(status), 0);
     const std::string text = dir.read("Log.log");
@@ -445,22 +439,11 @@ TEST(GameRun, DemoGameRunsHeadlessWithoutErrors)
               "60 move 300 300\n"
               "61 down left 300 300\n"
               "62 up left 300 300\n");
-    int status = InChild({{"VEYLMOOR_FIXED_DT", "0.02"},
-                          {"VEYLMOOR_FRAMES", "300"},
-                          {"VEYLMOOR_INPUT", dir.file("input.txt")},
-                          {"XDG_DATA_HOME", dir.file("xdg")}},
-                         [&] {
-                             EntryOptions options;
-                             options.appFolder = dir.path();
-                             options.afterRun = [](wf::Application& app) {
-                                 app.GetSystem()->System_Snapshot("demo_last_frame.bmp");
-                             };
-                             char name[] = "veylmoor";
-                             char level[] = "-e";
-                             char chunk[] = "VSetLogLevel(2)";
-                             char* argv[] = {name, level, chunk, nullptr};
-                             return RunGame(3, argv, options);
-                         });
+    int status = RunGameInChild(
+        dir,
+        {{"VEYLMOOR_FIXED_DT", "0.02"}, {"VEYLMOOR_FRAMES", "300"}, {"VEYLMOOR_INPUT", dir.file("input.txt")}},
+        {"-e", "VSetLogLevel(2)"},
+        [](wf::Application& app) { app.GetSystem()->System_Snapshot("demo_last_frame.bmp"); });
     ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
     EXPECT_EQ(WEXITSTATUS(status), 0);
     const std::vector<std::string> log = Lines(dir.read("Log.log"));
