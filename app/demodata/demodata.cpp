@@ -136,15 +136,14 @@ int main(int argc, char** argv)
         return 1;
     }
     bool ok = true;
-    ok = ok && png(tex + "apple.png", 72, 72, disc(72, {210, 40, 40, 255}));
-    ok = ok && png(tex + "pear.png", 72, 72, disc(72, {120, 200, 60, 255}));
-    ok = ok && png(tex + "key.png", 72, 72, disc(72, {240, 200, 40, 255}));
     ok = ok && png(tex + "spark.png", 16, 16, disc(16, {255, 255, 255, 255}));
     ok = ok && png(tex + "knob.png", 28, 28, disc(28, {240, 240, 250, 255}));
     ok = ok && png(tex + "button.png", 240, 240, [](int x, int y) { return buttonPixel(x, y, 240, 60); });
+    // The bar's frame: a progress bar draws it over its fill, so the inside
+    // stays clear.
     ok = ok && png(tex + "bar.png", 320, 16, [](int x, int y) {
         const bool edge = y < 2 || y >= 14 || x < 2 || x >= 318;
-        return edge ? Rgba{200, 200, 210, 255} : Rgba{40, 40, 60, 255};
+        return edge ? Rgba{200, 200, 210, 255} : Rgba{0, 0, 0, 0};
     });
     ok = ok && png(tex + "fill.png", 320, 16, [](int x, int) {
         return Rgba{static_cast<uint8_t>(60 + x / 3), 180, 90, 255};

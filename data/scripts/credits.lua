@@ -34,9 +34,15 @@ end
 
 function CreditsScreen:addSpace() self.lineY = self.lineY + 20 end
 
+-- A centred line; the larger ones in the large font, so they stay sharp.
 function CreditsScreen:line(text, scale)
-    local label = MakeLabel(self.column, "line", text, 640 - string.len(text) * 4 * scale, self.lineY, scale)
-    label:SetIgnoresMouse(true)
+    local label
+    if scale > 1 then
+        label = MakeLabel(self.column, "line", text, 640, self.lineY, scale * 16 / 28, "SystemFont")
+    else
+        label = MakeLabel(self.column, "line", text, 640, self.lineY, scale)
+    end
+    label:SetTextAlignment("center", "top")
     self.lineY = self.lineY + 22 * scale
 end
 

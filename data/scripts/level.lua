@@ -1,6 +1,6 @@
--- The game screen: three things to find, each a game object with the hand
--- cursor; a task tree of objectives; sparks over the key; a message when all
--- are found.
+-- The game screen: three things to find (an apple, a pear and a key, drawn by
+-- the build), each a game object with the hand cursor; a task tree of
+-- objectives; sparks over the key; a message when all are found.
 
 class 'FindTask' (Task)
 
@@ -22,12 +22,12 @@ function Level1:Load()
     ground:SetZ(-10)
     ground:SetIgnoresMouse(true)
     self:Add(ground)
-    MakeLabel(self, "hint", GetLocalizedString("LEVEL_HINT"), 440, 120)
+    MakeLabel(self, "hint", GetLocalizedString("LEVEL_HINT"), 640, 120):SetTextAlignment("center", "top")
 
     local objectives = New(Task, "Level1")
     for _, thing in ipairs(THINGS) do
         local name, x, y = thing[1], thing[2], thing[3]
-        local object = self:CreateObject(name, CreateAnimationByTextureName(TEX .. name .. ".png"), x, y, 1, 0, 1, 1)
+        local object = self:CreateObject(name, CreateAnimationByTextureName(ART .. name .. ".png"), x, y, 1, 0, 1, 1)
         object:SetCursorName("hand")
         objectives:AddSubtask(New(FindTask, name))
     end

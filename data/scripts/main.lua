@@ -5,7 +5,10 @@
 KEY_ESCAPE = 27
 KEY_BACKQUOTE = 192
 TEX = "data/textures/veyl/"
-FONT = "SystemFont"
+ART = "data/textures/demo/"
+-- The demo's text font; "SystemFont", the engine's default, is baked large for
+-- the console, which draws it at half size.
+FONT = "data/fonts/DemoFont.fnt"
 
 -- What the player has seen this run; the profile keeps it between runs.
 visited = {}
@@ -21,16 +24,44 @@ end
 
 function VisitedNames() return visitOrder end
 
--- Text in the baked font, placed by its top-left corner.
-function MakeLabel(parent, name, text, x, y, scale)
+-- Text in the demo's font (or the one given), placed by its top-left corner.
+function MakeLabel(parent, name, text, x, y, scale, font)
     local label = CreateSimpleLabel(name)
-    label:SetFont(FONT)
+    label:SetFont(font or FONT)
     label:SetFontScale(scale or 1)
     label:SetText(text)
     label:SetXY(x, y)
     label:SetIgnoresMouse(true)
     parent:Add(label)
     return label
+end
+
+-- A GUI control draws its text in the font its "Font name" attribute names.
+function UseDemoFont(control)
+    control:SetAttribute("Font name", FONT)
+    return control
+end
+
+-- An engine button on the demo's four-frame picture, placed by its centre (the
+-- picture's hot spot). Its captions are text fields in the button's own space,
+-- whose origin is the picture's top-left corner: each is given the frame's
+-- rectangle to centre its text in, and lets the mouse through to the button.
+local BUTTON_W, BUTTON_H = 240, 60
+
+function MakeControlButton(parent, name, caption, x, y, action)
+    local button = CreateButton(name, TEX .. "button.png")
+    button:SetTitle(caption)
+    for _, label in ipairs({ button:GetCaption(), button:GetCaptionMouseOver(), button:GetCaptionMouseDown(),
+                             button:GetCaptionDisable() }) do
+        label:SetRect(0, 0, BUTTON_W, BUTTON_H)
+        label:SetIgnoresMouse(true)
+        UseDemoFont(label)
+    end
+    button:SetXY(x, y)
+    button:SetActionSound("click")
+    button:SetAction(action)
+    parent:Add(button)
+    return button
 end
 
 function MakeButton(parent, name, caption, x, y, action)

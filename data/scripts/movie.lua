@@ -11,6 +11,7 @@ function MovieScreen:Load()
     backdrop:SetZ(-10)
     backdrop:SetIgnoresMouse(true)
     self:Add(backdrop)
+    MakeLabel(self, "caption", GetLocalizedString("MOVIE_CAPTION"), 640, 540):SetTextAlignment("center", "top")
     -- "CreateMovie" hands over its creation reference: the screen keeps the
     -- movie, the pool takes that reference.
     local movie = CreateMovie()

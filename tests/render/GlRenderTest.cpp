@@ -85,11 +85,14 @@ TEST_F(GlRender, TextIsReadableAndSavedAsASnapshot)
     pr::Font* font = cache->GetFont("SystemFont");
     ASSERT_FALSE(font->IsEmpty()) << "the baked SystemFont is missing from " VEYL_BIN_DIR "data/fonts";
     ASSERT_TRUE(context->BeginFrame());
+    // Drawn 16 pixels high, whatever size the font is baked at.
+    const float unit = 16.0f / font->GetLineHeight();
     font->SetColor(0xFFFFFFFF);
+    font->SetScale(unit);
     font->Render(10, 10, pr::Font::ALIGN_LEFT, "Veylmoor renders text: 0123456789");
-    font->SetScale(2);
+    font->SetScale(2 * unit);
     font->Print(10, 40, pr::Font::ALIGN_LEFT, "Scale %d, caf\xC3\xA9 \xE2\x82\xAC%d", 2, 5);
-    font->SetScale(1);
+    font->SetScale(unit);
     font->PrintInBox(160, 85, 150, 30, pr::Font::ALIGN_RIGHT | pr::Font::ALIGN_BOTTOM, "%s",
                      "right aligned in a box, wrapped");
     std::string shot = std::string(VEYL_TESTS_DIR) + "render_text.bmp";

@@ -1,0 +1,60 @@
+#pragma once
+// Helpers of the end-to-end suites: the game run in a child process or as the
+// real executable on a game folder, its log read as lines, and a snapshot of
+// its last frame read back as pixels.
+#include "support/LogCapture.h"
+
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace wf {
+class Application;
+}
+
+namespace e2e {
+
+std::vector<std::string> Lines(const std::string& text);
+
+// Index of the first line containing `text` at or after `from`, or -1.
+int Find(const std::vector<std::string>& lines, const std::string& text, int from = 0);
+
+bool HasCrashReport(const std::string& folder);
+
+// Runs the program in a child process (its singletons, Lua, window and console,
+// stay there) on the game folder `dir`, with saves under dir/xdg, the given
+// environment additions and command-line arguments, and an optional look at the
+// application after its frame loop; returns the wait status.
+int RunGameInChild(const test::TempDir& dir, const std::vector<std::pair<std::string, std::string>>& env,
+                   std::vector<std::string> args = {},
+                   std::function<void(wf::Application&)> afterRun = nullptr);
+
+// The executable copied into a game folder (its folder is the application
+// folder), started with a command line; returns the wait status.
+int RunExecutable(const test::TempDir& dir, const std::vector<std::string>& args,
+                  const std::vector<std::string>& extraEnv);
+
+// A BMP snapshot read back as 0xRRGGBB pixels.
+class Snapshot {
+public:
+    explicit Snapshot(const std::string& path);
+    ~Snapshot();
+    Snapshot(const Snapshot&) = delete;
+    Snapshot& operator=(const Snapshot&) = delete;
+
+    bool loaded() const { return pixels_ != nullptr; }
+    int width() const { return w_; }
+    int height() const { return h_; }
+    int at(int x, int y) const
+    {
+        const unsigned char* p = pixels_ + (static_cast<size_t>(y) * w_ + x) * 3;
+        return (p[0] << 16) | (p[1] << 8) | p[2];
+    }
+
+private:
+    int w_ = 0, h_ = 0, n_ = 0;
+    unsigned char* pixels_;
+};
+
+}  // namespace e2e
