@@ -15,6 +15,8 @@
 #include <log4cplus/logger.h>
 #include <log4cplus/spi/loggingevent.h>
 
+#include <algorithm>
+
 namespace wf {
 namespace {
 
@@ -270,7 +272,11 @@ void Console::render()
     hgeQuad box;
     hgeQuadInit(box);
     box.blend = BLEND_DEFAULT;
-    const float height = lineHeight + 200.0f;
+    // Room for every kept line at half size above the prompt: 200 pixels for a
+    // 16-pixel font, more for a larger one, whose newest lines would otherwise
+    // be drawn above the screen.
+    const float linesHeight = std::max(200.0f, 0.5f * lineHeight * static_cast<float>(kMaxLines));
+    const float height = lineHeight + linesHeight;
     const float xs[4] = {0.0f, width, width, 0.0f};
     const float ys[4] = {0.0f, 0.0f, height, height};
     for (int i = 0; i < 4; ++i) {
@@ -288,7 +294,7 @@ void Console::render()
     font->SetScale(0.5f);
     font->SetColor(0xFF00CC00);
     const float x = GetX() + 10.0f;
-    const float y = GetY() + 200.0f;
+    const float y = GetY() + linesHeight;
     int i = 1;
     for (const ph::string& line : lines_) {
         font->Print(x, y - 0.5f * lineHeight * static_cast<float>(i), 0, "%s", line.c_str());

@@ -2,7 +2,10 @@
 // completion, and its log appender.
 #include "foundation/Log.h"
 #include "framework/application/Console.h"
+#include "render/RenderContext.h"
+#include "render/ResourceCache.h"
 #include "support/LogCapture.h"
+#include "support/RenderFixtures.h"
 #include "system/HGE.h"
 
 #include <gtest/gtest.h>
@@ -19,6 +22,44 @@ ph::Pointer<Console> NewConsole()
     ph::Pointer<Console> c(new Console);
     c->Release();
     return c;
+}
+
+// The box holds the 25 kept lines at half the font's size above the prompt:
+// the 200 pixels of a 16-pixel font, and more for a larger one, so the newest
+// lines of a console set in a readable font stay on the screen.
+TEST(ConsoleDrawing, EveryKeptLineIsDrawnInsideTheBox)
+{
+    for (int lineHeight : {16, 28}) {
+        SCOPED_TRACE(lineHeight);
+        test::RenderEnv env;
+        env.MakeDir("data");
+        env.MakeDir("data/fonts");
+        test::MetricFont font;
+        font.lineHeight = lineHeight;
+        test::WriteMetricFont(env.Path("data/fonts/"), "SystemFont.fnt", font);
+        pr::ResourceCache cache;
+        pr::RenderContext context;
+        ASSERT_TRUE(context.BeginFrame());
+        auto c = NewConsole();
+        for (int i = 0; i < 30; ++i)
+            c->Print("x");
+        c->Show();
+        auto& quads = env.system->quads;
+        quads.clear();
+        c->render();
+        // The box, 25 one-glyph lines, the prompt "> _".
+        ASSERT_EQ(quads.size(), 1u + 25u + 3u);
+        const float lines = std::max(200.0f, 12.5f * lineHeight);
+        EXPECT_FLOAT_EQ(quads[0].v[2].y, lineHeight + lines);
+        for (size_t i = 1; i < quads.size(); ++i) {
+            EXPECT_GE(quads[i].v[0].y, 0.0f) << "quad " << i;
+            EXPECT_LE(quads[i].v[2].y, quads[0].v[2].y) << "quad " << i;
+        }
+        // The newest line at the top, the prompt at the bottom.
+        EXPECT_FLOAT_EQ(quads[25].v[0].y, lines - 0.5f * lineHeight * 25 + 1);
+        EXPECT_FLOAT_EQ(quads[26].v[0].y, lines + 1);
+        context.EndFrame();
+    }
 }
 
 TEST(ConsoleLines, KeepsTheNewest25AndSplitsAtLineFeeds)

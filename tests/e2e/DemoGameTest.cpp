@@ -235,31 +235,28 @@ TEST(DemoGame, MovieHasItsCaption)
     EXPECT_GT(Count(run.shot(), 340, 536, 940, 566, Whitish), 200);
 }
 
-// The console at 1280 x 720: its lines of log text are tall enough to read.
+// The console at 1280 x 720: its lines of log text are tall enough to read, and
+// all of them, the newest (a command's answer) too, are on the screen.
 TEST(DemoGame, ConsoleTextIsReadable)
 {
-    const DemoRun run("console", "10 key 192\n", 40);
+    // The console, then "col", Tab and Enter: "collectGarbage" answers.
+    const DemoRun run("console", "10 key 192\n12 key 67\n13 key 79\n14 key 76\n16 key 9\n18 key 13\n", 40);
     run.ExpectCleanEnd();
     const Snapshot& shot = run.shot();
     auto green = [](int c) { return Green(c) > 110 && Red(c) < 90 && Blue(c) < 90; };
-    // Rows holding green text, grouped into the lines they form.
-    std::vector<int> heights;
-    int run_ = 0;
-    for (int y = 0; y < 240; ++y) {
+    int first = -1, last = -1;
+    for (int y = 0; y < 720; ++y) {
         if (Count(shot, 8, y, 640, y + 1, green) > 0) {
-            ++run_;
-        } else if (run_ > 0) {
-            heights.push_back(run_);
-            run_ = 0;
+            first = first < 0 ? y : first;
+            last = y;
         }
     }
-    ASSERT_GE(heights.size(), 5u);
-    int tallest = 0;
-    for (int h : heights)
-        tallest = std::max(tallest, h);
-    // Capitals and descenders of a 14-pixel font; the half-size 16-pixel font
-    // of before gave 6.
-    EXPECT_GE(tallest, 11);
+    // The 15 lines of the start-up log and the command's answer: 16 lines of
+    // 14 pixels (8 with the half-size 16-pixel font of before), the newest at
+    // the top and not cut by the screen's edge.
+    ASSERT_GE(first, 0);
+    EXPECT_GT(first, 0);
+    EXPECT_GE(last - first, 15 * 14 - 4);
 }
 
 // The demo game on the real executable, driven by a recorded visit of every

@@ -80,7 +80,7 @@ std::string WriteMetricFont(const std::string& dir, const std::string& name, con
     std::string page = name + "_page.png";
     std::ostringstream xml;
     xml << "<?xml version=\"1.0\"?>\n<font>\n"
-        << "  <common lineHeight=\"16\" base=\"12\" scaleW=\"128\" scaleH=\"128\" pages=\"" << shape.pages << "\"/>\n"
+        << "  <common lineHeight=\"" << shape.lineHeight << "\" base=\"12\" scaleW=\"128\" scaleH=\"128\" pages=\"" << shape.pages << "\"/>\n"
         << "  <pages><page id=\"" << shape.pageId << "\" file=\"" << page << "\"/></pages>\n"
         << "  <chars count=\"" << (shape.count < 0 ? static_cast<int>(codes.size()) : shape.count) << "\">\n";
     for (size_t i = 0; i < codes.size(); ++i) {

@@ -20,8 +20,10 @@ void WritePng(const std::string& path, int w, int h, const std::function<uint32_
 void WriteJpg(const std::string& path, int w, int h, const std::function<uint32_t(int x, int y)>& colour);
 
 // The fixed-metric test font: glyphs for 32..126, 233 and 8364 (space first), each
-// 8 x 12 on a 128 x 128 page, xoffset 1, yoffset 2, xadvance 10, line height 16.
+// 8 x 12 on a 128 x 128 page, xoffset 1, yoffset 2, xadvance 10, line height 16
+// unless given.
 struct MetricFont {
+    int lineHeight = 16;
     int count = -1;        // "count" attribute; -1 writes the number of char elements
     int pages = 1;         // "pages" attribute
     int pageId = 0;        // id of the single page element
