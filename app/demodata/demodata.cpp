@@ -70,10 +70,11 @@ Painter disc(int size, Rgba colour)
     };
 }
 
-// A button strip: normal, pressed, over and disabled frames from top to bottom.
+// A button strip: normal, mouse-over, pressed and disabled frames from top to bottom,
+// the order the button reads them in.
 Rgba buttonPixel(int x, int y, int w, int frameHeight)
 {
-    static const Rgba faces[4] = {{40, 90, 170, 255}, {25, 55, 110, 255}, {70, 130, 220, 255}, {90, 90, 90, 255}};
+    static const Rgba faces[4] = {{40, 90, 170, 255}, {70, 130, 220, 255}, {25, 55, 110, 255}, {90, 90, 90, 255}};
     const int frame = y / frameHeight;
     const int fy = y % frameHeight;
     const bool border = x < 3 || x >= w - 3 || fy < 3 || fy >= frameHeight - 3;
