@@ -194,10 +194,14 @@ public:
     int read(void* output, int nBytes) override
     {
         std::unique_lock<std::mutex> lock(mMutex);
-        if (mHold && std::this_thread::get_id() != mOwner) {
-            mBlocked = true;
-            mChanged.notify_all();
-            mChanged.wait(lock, [this] { return !mHold; });
+        if (std::this_thread::get_id() != mOwner) {
+            if (mHold) {
+                mBlocked = true;
+                mChanged.notify_all();
+                mChanged.wait(lock, [this] { return !mHold; });
+            } else {
+                ++mFreeReads;
+            }
         }
         return mInner.read(output, nBytes);
     }
@@ -217,6 +221,18 @@ public:
         mHold = false;
         mChanged.notify_all();
     }
+    void hold()
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        mHold = true;
+        mBlocked = false;
+    }
+    // Reads by workers that began while the source was not holding them.
+    int freeReads()
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        return mFreeReads;
+    }
 
 private:
     TheoraMemoryFileDataSource mInner;
@@ -225,6 +241,7 @@ private:
     std::condition_variable mChanged;
     bool mHold = true;
     bool mBlocked = false;
+    int mFreeReads = 0;
 };
 
 TEST(VideoManager, DestroyWaitsForTheWorkerHoldingTheClip)
@@ -243,6 +260,110 @@ TEST(VideoManager, DestroyWaitsForTheWorkerHoldingTheClip)
     EXPECT_EQ(log.count(" - Waiting for WorkerThread to finish decoding in order to destroy"), 1);
     EXPECT_EQ(log.count(" - WorkerThread done, destroying..."), 1);
     EXPECT_EQ(manager.getNumClips(), 0);
+}
+
+// A manager whose idle workers sleep for a minute unless woken, so that a
+// wake that goes missing shows as a stall rather than a 100 ms delay.
+class PatientManager : public TheoraVideoManager
+{
+public:
+    explicit PatientManager(int workers) : TheoraVideoManager(workers) { mIdleWaitMs = 60000; }
+};
+
+// A clock that, once armed, holds the first worker thread reading its speed:
+// the scheduler reads it after the clip's ready count.
+class GateTimer : public TheoraTimer
+{
+public:
+    float getSpeed() override
+    {
+        std::unique_lock<std::mutex> lock(mMutex);
+        if (mArmed && std::this_thread::get_id() != mOwner) {
+            mArmed = false;
+            mHeld = true;
+            mChanged.notify_all();
+            mChanged.wait(lock, [this] { return !mHeld; });
+        }
+        return TheoraTimer::getSpeed();
+    }
+    void arm()
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        mArmed = true;
+    }
+    bool waitHeld()
+    {
+        std::unique_lock<std::mutex> lock(mMutex);
+        return mChanged.wait_for(lock, std::chrono::seconds(5), [this] { return mHeld; });
+    }
+    void release()
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        mHeld = false;
+        mChanged.notify_all();
+    }
+
+private:
+    std::thread::id mOwner = std::this_thread::get_id();
+    std::mutex mMutex;
+    std::condition_variable mChanged;
+    bool mArmed = false;
+    bool mHeld = false;
+};
+
+TEST(VideoManager, AWakeWhileTheWorkerLooksForWorkIsNotLost)
+{
+    GateTimer gate;  // outlives the clip that reads it
+    PatientManager manager(1);
+    // The only worker is held inside the first clip's decode while the second
+    // clip gets the gate clock, so no worker reads the clock being swapped.
+    GatedSource* gated = new GatedSource(videotest::movie("index.ogv"));
+    TheoraVideoClip* busy = manager.createVideoClip(gated, TH_BGRX, 64);
+    ASSERT_TRUE(gated->waitBlocked());
+    TheoraVideoClip* clip = manager.createVideoClip(source("small.ogv"), TH_BGRX, 2);
+    clip->setTimer(&gate);
+    gated->release();
+    ASSERT_TRUE(eventually([&] { return busy->getNumReadyFrames() == 64 && clip->getNumReadyFrames() == 2; }));
+
+    // Both queues are full and the worker sleeps. Wake it, hold it in the
+    // scheduler after it has seen the full queue, free a frame (a wake), and
+    // let it go: it must come back for the frame instead of sleeping.
+    gate.arm();
+    busy->play();
+    ASSERT_TRUE(gate.waitHeld());
+    clip->popFrame();
+    gate.release();
+    EXPECT_TRUE(eventually([&] { return clip->getNumReadyFrames() == 2; }));
+}
+
+TEST(VideoManager, DestroyLetsOtherClipsDecodeAndCutsItsSeekShort)
+{
+    videotest::LibraryLog log;
+    TheoraVideoManager manager(2);
+    GatedSource* gated = new GatedSource(videotest::movie("index.ogv"));
+    TheoraVideoClip* doomed = manager.createVideoClip(gated, TH_BGRX, 4);
+    TheoraVideoClip* other = manager.createVideoClip(source("small.ogv"), TH_BGRX, 2);
+    gated->release();
+    ASSERT_TRUE(eventually([&] { return doomed->getNumReadyFrames() == 4 && other->getNumReadyFrames() == 2; }));
+
+    // A worker is caught in a seek that bisects the file.
+    gated->hold();
+    doomed->seek(8.0f);
+    ASSERT_TRUE(gated->waitBlocked());
+    std::thread destroyer([&] { manager.destroyVideoClip(doomed); });
+    ASSERT_TRUE(eventually([&] { return log.count(" - Waiting for WorkerThread to finish decoding") == 1; }));
+    // Meanwhile the other clip's frames are still decoded.
+    for (int i = 0; i < 3; ++i) {
+        other->popFrame();
+        EXPECT_TRUE(eventually([&] { return other->getNumReadyFrames() == 2; })) << "frame " << i;
+    }
+    gated->release();
+    destroyer.join();
+    // The seek stopped at its next step instead of searching on and decoding
+    // up to the frame for a clip that is gone.
+    EXPECT_LE(gated->freeReads(), 1);
+    EXPECT_EQ(log.count(" - WorkerThread done, destroying..."), 1);
+    EXPECT_EQ(manager.getNumClips(), 1);
 }
 
 TEST(VideoManager, NonTheoraClipIsOverAndGetsNoWork)

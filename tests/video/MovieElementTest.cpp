@@ -201,6 +201,22 @@ TEST_F(MovieTest, PlayingAgainReplacesTheClipAndStopsItsSoundTrack)
     movie->update(0.04f);  // an empty element does nothing
 }
 
+TEST_F(MovieTest, StoppingAMovieSendsNoWorkerIntoItsClip)
+{
+    videotest::LibraryLog log;
+    for (int i = 0; i < 5; ++i) {
+        movie->PlayMovie("movies/index.ogv", "", false);
+        TheoraVideoClip* clip = movie->GetClip();
+        ASSERT_TRUE(settle(*movie));
+        ASSERT_TRUE(movietest::eventually([clip] { return !clip->isBusy(); }));
+        // Its queue is full: nothing is left for a worker to do unless the
+        // stop itself asks for a seek.
+        movie->StopMovie();
+    }
+    EXPECT_EQ(log.count("Destroying video clip: "), 5);
+    EXPECT_EQ(log.count(" - Waiting for WorkerThread"), 0);
+}
+
 TEST_F(MovieTest, PathsResolveAgainstTheApplicationFolderWindowsStyle)
 {
     movie->PlayMovie("MOVIES\\Small.OGV", "", false);

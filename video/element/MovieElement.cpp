@@ -199,7 +199,8 @@ void MovieElement::DestroyClip()
     texture_.reset();
     if (TheoraVideoManager::getSingletonPtr() != clipManager_)
         return;  // its manager is gone, and the clip with it
-    clip->stop();
+    // No stop first: its seek to the start would only send a worker into a
+    // clip that is about to go.
     clipManager_->destroyVideoClip(clip);
     clipManager_ = nullptr;
 }

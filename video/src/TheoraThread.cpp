@@ -39,18 +39,23 @@ TheoraWorkerThread::~TheoraWorkerThread()
 void TheoraWorkerThread::run()
 {
     while (mRunning) {
+        // Taken before asking: a wake that comes while the scheduler finds
+        // nothing must still end the idle wait.
+        const unsigned long ticket = mManager->wakeTicket();
         TheoraVideoClip* clip = mManager->requestWork(this);
         mClip = clip;
         if (!clip) {
-            mManager->waitForWork(std::chrono::milliseconds(100));
+            mManager->waitForWork(ticket);
             continue;
         }
         bool decoded = false;
         clip->mThreadAccessMutex->lock();
         try {
-            if (clip->mSeekFrame >= 0)
-                clip->performPendingSeek();
-            decoded = clip->decodeNextFrame();
+            if (!clip->mDestroying) {
+                if (clip->mSeekFrame >= 0)
+                    clip->performPendingSeek();
+                decoded = clip->decodeNextFrame();
+            }
         } catch (const std::exception& e) {
             TheoraVideoManager::logMessage(clip->getName() + ": decoding failed: " + e.what());
         } catch (...) {
@@ -58,8 +63,8 @@ void TheoraWorkerThread::run()
         }
         clip->mThreadAccessMutex->unlock();
         mClip = nullptr;
-        // Released last: once it is clear, destroyVideoClip may delete the clip.
-        clip->mAssignedWorker = nullptr;
+        // The last touch of the clip: once released, destroyVideoClip may delete it.
+        mManager->releaseClip(clip);
         if (!decoded)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }

@@ -273,7 +273,7 @@ int TheoraVideoClip::discardOutdatedFrames(float absTime)
     if (count >= 1) {
         mNumDroppedFrames += count;
         mFrameQueue->_pop(count);
-        TheoraVideoManager::wakeWorkers();
+        TheoraVideoManager::wakeOneWorker();
     }
     return count;
 }
@@ -299,7 +299,7 @@ void TheoraVideoClip::popFrame()
         return;
     ++mNumDisplayedFrames;
     mFrameQueue->pop(1);
-    TheoraVideoManager::wakeWorkers();
+    TheoraVideoManager::wakeOneWorker();
 }
 
 bool TheoraVideoClip::isDone()

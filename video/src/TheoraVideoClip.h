@@ -99,6 +99,9 @@ public:
 
     virtual std::string getDecoderName() = 0;
 
+    /// A worker holds the clip, or an output-mode change is under way.
+    bool isBusy();
+
     /// Bytes of one frame buffer, computed without overflow; 0 for empty sizes.
     static size_t frameBufferSize(int stride, int height, int bytesPerPixel);
 
@@ -114,7 +117,6 @@ protected:
     void resetFrameQueue();
     float getAbsPlaybackTime();
     int discardOutdatedFrames(float absTime);
-    bool isBusy();
     /// Nothing left for a worker: an empty stream, or its end without looping.
     bool isFinishedDecoding();
 
@@ -124,6 +126,9 @@ protected:
     TheoraTimer* mTimer;
     TheoraTimer* mDefaultTimer;
     std::atomic<TheoraWorkerThread*> mAssignedWorker{nullptr};
+    // Set by destroyVideoClip once no worker can be given the clip any more:
+    // a worker that still holds it does no more work on it.
+    std::atomic<bool> mDestroying{false};
     std::atomic<bool> mUseAlpha{false};
     std::atomic<bool> mWaitingForCache{false};
     std::atomic<int> mNumDroppedFrames{0};

@@ -79,21 +79,33 @@ void TheoraVideoManager::setLogFunction(void (*function)(std::string))
 
 void TheoraVideoManager::wakeWorkers()
 {
-    TheoraVideoManager* manager = gSingleton.load();
-    if (!manager)
-        return;
-    {
-        std::lock_guard<std::mutex> guard(manager->mWakeMutex);
-        ++manager->mWakeCount;
-    }
-    manager->mWakeCondition.notify_all();
+    if (TheoraVideoManager* manager = gSingleton.load())
+        manager->wake(true);
 }
 
-void TheoraVideoManager::waitForWork(std::chrono::milliseconds timeout)
+void TheoraVideoManager::wakeOneWorker()
+{
+    if (TheoraVideoManager* manager = gSingleton.load())
+        manager->wake(false);
+}
+
+void TheoraVideoManager::wake(bool all)
+{
+    {
+        std::lock_guard<std::mutex> guard(mWakeMutex);
+        ++mWakeCount;
+    }
+    if (all)
+        mWakeCondition.notify_all();
+    else
+        mWakeCondition.notify_one();
+}
+
+void TheoraVideoManager::waitForWork(unsigned long ticket)
 {
     std::unique_lock<std::mutex> guard(mWakeMutex);
-    unsigned long seen = mWakeCount;
-    mWakeCondition.wait_for(guard, timeout, [&] { return mWakeCount != seen; });
+    mWakeCondition.wait_for(guard, std::chrono::milliseconds(mIdleWaitMs.load()),
+                            [&] { return mWakeCount.load() != ticket; });
 }
 
 TheoraVideoClip* TheoraVideoManager::createVideoClip(const std::string& filename, TheoraOutputMode outputMode,
@@ -129,20 +141,28 @@ void TheoraVideoManager::destroyVideoClip(TheoraVideoClip* clip)
     if (!clip)
         return;
     logMessage("Destroying video clip: " + clip->getName());
-    TheoraMutex::ScopeLock guard(mWorkMutex);
-    bool waited = false;
-    while (clip->mAssignedWorker.load() != nullptr) {
-        if (!waited)
-            logMessage(" - Waiting for WorkerThread to finish decoding in order to destroy");
-        waited = true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    {
+        // Unlisted, no worker can be given the clip again; one that holds it
+        // now skips any work it has not started and cuts a seek short.
+        TheoraMutex::ScopeLock guard(mWorkMutex);
+        std::vector<TheoraVideoClip*>::iterator it = std::find(mClips.begin(), mClips.end(), clip);
+        if (it != mClips.end())
+            mClips.erase(it);
+        mWorkLog.remove(clip);
+        clip->mDestroying = true;
     }
-    if (waited)
+    // Waited for without the work lock, so the other clips' workers go on.
+    std::unique_lock<std::mutex> lock(mReleaseMutex);
+    if (clip->mAssignedWorker.load() != nullptr) {
+        lock.unlock();
+        logMessage(" - Waiting for WorkerThread to finish decoding in order to destroy");
+        lock.lock();
+        mReleased.wait(lock, [clip] { return clip->mAssignedWorker.load() == nullptr; });
+        lock.unlock();
         logMessage(" - WorkerThread done, destroying...");
-    std::vector<TheoraVideoClip*>::iterator it = std::find(mClips.begin(), mClips.end(), clip);
-    if (it != mClips.end())
-        mClips.erase(it);
-    mWorkLog.remove(clip);
+    } else {
+        lock.unlock();
+    }
     delete clip;
 }
 
@@ -172,6 +192,15 @@ TheoraVideoClip* TheoraVideoManager::requestWork(TheoraWorkerThread* caller)
     clip->mAssignedWorker = caller;
     mWorkLog.record(clip, count);
     return clip;
+}
+
+void TheoraVideoManager::releaseClip(TheoraVideoClip* clip)
+{
+    {
+        std::lock_guard<std::mutex> guard(mReleaseMutex);
+        clip->mAssignedWorker = nullptr;
+    }
+    mReleased.notify_all();
 }
 
 void TheoraVideoManager::update(float timeDelta)
@@ -229,11 +258,7 @@ void TheoraVideoManager::destroyWorkerThreads()
     // Ask all to stop first, so their idle waits end together.
     for (TheoraWorkerThread* worker : mWorkerThreads)
         worker->requestStop();
-    {
-        std::lock_guard<std::mutex> guard(mWakeMutex);
-        ++mWakeCount;
-    }
-    mWakeCondition.notify_all();
+    wake(true);
     for (TheoraWorkerThread* worker : mWorkerThreads) {
         worker->join();
         delete worker;

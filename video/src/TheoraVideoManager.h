@@ -4,6 +4,7 @@
 #include "video/src/TheoraPixelTransform.h"
 #include "video/src/TheoraWorkScheduler.h"
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -36,10 +37,13 @@ public:
                                      int numPrecachedOverride = 0, bool usePower2Stride = false);
     TheoraVideoClip* createVideoClip(const std::string& filename, TheoraOutputMode outputMode = TH_RGB,
                                      int numPrecachedOverride = 0, bool usePower2Stride = false);
-    /// Waits until no worker holds the clip, then deletes it. None: no effect.
+    /// Takes the clip away from the workers, waits until none holds it (the
+    /// others go on with their clips), then deletes it. None: no effect.
     void destroyVideoClip(TheoraVideoClip* clip);
     /// The clip a worker decodes next, or none. Called by workers.
     TheoraVideoClip* requestWork(TheoraWorkerThread* caller);
+    /// A worker is done with the clip requestWork gave it.
+    void releaseClip(TheoraVideoClip* clip);
     void update(float timeDelta);
     TheoraVideoClip* getVideoClipByName(const std::string& name);
     int getNumClips();
@@ -61,12 +65,19 @@ public:
 
     /// Ends the idle wait of the singleton's workers (new work may be there).
     static void wakeWorkers();
-    /// The idle wait of a worker: returns after `timeout` or when woken.
-    void waitForWork(std::chrono::milliseconds timeout);
+    /// The same for one worker: one frame was freed.
+    static void wakeOneWorker();
+    /// Taken by a worker before it asks for work: any wake after it ends the
+    /// idle wait that follows.
+    unsigned long wakeTicket() const { return mWakeCount.load(); }
+    /// The idle wait of a worker: returns after the idle time, or at once when
+    /// a wake came since the ticket was taken.
+    void waitForWork(unsigned long ticket);
 
 protected:
     void createWorkerThreads(int n);
     void destroyWorkerThreads();
+    void wake(bool all);
 
     std::vector<TheoraWorkerThread*> mWorkerThreads;
     std::vector<TheoraVideoClip*> mClips;
@@ -79,7 +90,13 @@ protected:
     std::vector<TheoraWorkState> mWorkStates;
     std::vector<TheoraWorkCandidate> mWorkCandidates;
 
+    // How long an idle worker sleeps when nobody wakes it.
+    std::atomic<int> mIdleWaitMs{100};
     std::mutex mWakeMutex;
     std::condition_variable mWakeCondition;
-    unsigned long mWakeCount = 0;
+    std::atomic<unsigned long> mWakeCount{0};  // written under mWakeMutex
+
+    // A clip's release by its worker, for destroyVideoClip to wait on.
+    std::mutex mReleaseMutex;
+    std::condition_variable mReleased;
 };

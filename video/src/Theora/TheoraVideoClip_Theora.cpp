@@ -401,7 +401,8 @@ long TheoraVideoClip_Theora::seekPage(long targetFrame, bool returnKeyFrame)
     if (targetFrame == 0) {
         mStream->seek(0);
     } else {
-        for (int step = 0; step < 100 && low < high; ++step) {
+        // A clip being destroyed is not worth the rest of the search.
+        for (int step = 0; step < 100 && low < high && !mDestroying; ++step) {
             ogg_sync_reset(&mOggSyncState);
             long middle = (low + high) / 2;
             mStream->seek(static_cast<unsigned long>(middle));
@@ -482,6 +483,11 @@ void TheoraVideoClip_Theora::performPendingSeek()
     if (seekFrame != 0) {
         ogg_packet packet;
         for (;;) {
+            if (mDestroying) {
+                if (audio)
+                    mAudioMutex->unlock();
+                return;
+            }
             if (!nextTheoraPacket(packet)) {
                 TheoraVideoManager::logMessage(mName + " [seek]: fineseeking failed, _readData failed!");
                 if (audio)
