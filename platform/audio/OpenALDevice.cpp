@@ -80,7 +80,7 @@ DevicePtr OpenLoopbackDevice(int sampleRate)
 }
 
 ALDevice::ALDevice(ALCdevice* device, ALCcontext* context, bool loopback)
-    : device_(device), context_(context), loopback_(loopback)
+    : device_(device), context_(context), loopback_(loopback), tickMs_(static_cast<int>(kStreamTick.count()))
 {
     thread_ = std::thread(&ALDevice::streamLoop, this);
 }
@@ -102,6 +102,10 @@ void ALDevice::close()
     {
         std::lock_guard<std::mutex> lock(mutex_);
         stopping_ = true;
+    }
+    {
+        std::lock_guard<std::mutex> lock(wakeMutex_);
+        closing_ = true;
     }
     wakeCv_.notify_all();
     if (thread_.joinable())
@@ -140,8 +144,7 @@ void ALDevice::waitForStreams()
     // The thread holds the lock for a whole pass, so the next pass starts after
     // this call and sees every change the caller made.
     const uint64_t target = passes_ + 1;
-    wakeRequested_ = true;
-    wakeCv_.notify_all();
+    wake();
     passCv_.wait(lock, [&] { return passes_ >= target || stopping_; });
 }
 
@@ -159,20 +162,36 @@ void ALDevice::remove(ALSound* sound)
 
 void ALDevice::wake()
 {
-    wakeRequested_ = true;
+    {
+        std::lock_guard<std::mutex> lock(wakeMutex_);
+        wakeRequested_ = true;
+    }
     wakeCv_.notify_all();
+}
+
+bool ALDevice::waitForWake()
+{
+    std::unique_lock<std::mutex> lock(wakeMutex_);
+    wakeCv_.wait_for(lock, std::chrono::milliseconds(tickMs_.load()),
+                     [&] { return closing_ || wakeRequested_; });
+    wakeRequested_ = false;
+    return !closing_;
 }
 
 void ALDevice::streamLoop()
 {
-    std::unique_lock<std::mutex> lock(mutex_);
-    while (!stopping_) {
-        for (ALSound* sound : sounds_)
-            sound->service();
-        ++passes_;
+    for (;;) {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (stopping_)
+                return;
+            for (ALSound* sound : sounds_)
+                sound->service();
+            ++passes_;
+        }
         passCv_.notify_all();
-        wakeCv_.wait_for(lock, kStreamTick, [&] { return stopping_ || wakeRequested_.load(); });
-        wakeRequested_ = false;
+        if (!waitForWake())
+            return;
     }
 }
 

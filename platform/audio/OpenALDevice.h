@@ -4,6 +4,7 @@
 #include <AL/al.h>
 #include <AL/alc.h>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -40,9 +41,13 @@ public:
     void remove(ALSound* sound);
     // Asks the streaming thread for a pass now rather than at its next tick.
     void wake();
+    // How long the streaming thread sleeps when nobody wakes it.
+    void setStreamTick(std::chrono::milliseconds tick) { tickMs_ = static_cast<int>(tick.count()); }
 
 private:
     void streamLoop();
+    // Sleeps until woken or a tick has passed; false when the device closes.
+    bool waitForWake();
 
     ALCdevice* device_;
     ALCcontext* context_;
@@ -50,12 +55,18 @@ private:
     bool open_ = true;
 
     std::mutex mutex_;  // guards sounds_, passes_, stopping_; held for a whole pass
-    std::condition_variable wakeCv_;
     std::condition_variable passCv_;
     std::vector<ALSound*> sounds_;
     uint64_t passes_ = 0;
     bool stopping_ = false;
-    std::atomic<bool> wakeRequested_{false};
+    // The wake request has a lock of its own, never held across a pass, so a
+    // wake neither waits for a pass nor slips in between the thread's look at
+    // the request and its sleep.
+    std::mutex wakeMutex_;
+    std::condition_variable wakeCv_;
+    bool wakeRequested_ = false;  // guarded by wakeMutex_
+    bool closing_ = false;        // guarded by wakeMutex_
+    std::atomic<int> tickMs_;
     std::thread thread_;
 };
 

@@ -2,8 +2,11 @@
 // reads the mixed samples, so nothing depends on sound hardware or timing.
 #include "SoundFixtures.h"
 #include "platform/audio/AudioDevice.h"
+#include "platform/audio/OpenALDevice.h"
 #include "support/LogCapture.h"
 #include <gtest/gtest.h>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 
 using namespace audiotest;
@@ -313,6 +316,52 @@ TEST_F(LoopbackTest, ClosingTheDeviceSilencesItsSoundsAndLeavesThemSafe)
     EXPECT_FALSE(device->openSound(snd::OpenSampleSource(dir.file("ramp.wav")), false));
     float sample[2];
     EXPECT_FALSE(device->render(sample, 1));
+}
+
+// A sound that only counts the streaming thread's passes over it.
+class PassCounter : public snd::ALSound {
+public:
+    void service() override { passes.fetch_add(1); }
+    void releaseAL() override {}
+    void play() override {}
+    void stop() override {}
+    bool isPlaying() override { return false; }
+    void reset() override {}
+    void setRepeat(bool) override {}
+    bool getRepeat() const override { return false; }
+    void setVolume(float) override {}
+    float getVolume() const override { return 0.0f; }
+    int64_t getPosition() override { return 0; }
+    void setPosition(int64_t) override {}
+    int64_t getLength() const override { return 0; }
+
+    std::atomic<uint64_t> passes{0};
+};
+
+TEST(StreamThreadTest, AWakeAsTheThreadGoesToSleepIsNotLost)
+{
+    snd::DevicePtr opened = snd::OpenLoopbackDevice(kRate);
+    ASSERT_TRUE(opened);
+    auto device = std::static_pointer_cast<snd::ALDevice>(opened);
+    // A lost wake now costs a minute instead of one 15 ms tick.
+    device->setStreamTick(std::chrono::minutes(1));
+    PassCounter counter;
+    device->add(&counter);
+    using Clock = std::chrono::steady_clock;
+    for (int i = 0; i < 20000; ++i) {
+        const uint64_t seen = counter.passes.load();
+        // A pass has just been counted and the thread is heading for its
+        // sleep: each wake lands at a slightly different moment of that.
+        for (volatile int spin = 0; spin < i % 256; spin = spin + 1) {
+        }
+        device->wake();
+        const auto deadline = Clock::now() + std::chrono::seconds(5);
+        while (counter.passes.load() == seen && Clock::now() < deadline) {
+        }
+        ASSERT_GT(counter.passes.load(), seen) << "wake " << i << " was lost";
+    }
+    device->remove(&counter);
+    device->close();
 }
 
 TEST(AudioDeviceTest, AnUnknownDeviceNameOpensNothing)
