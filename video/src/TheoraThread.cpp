@@ -7,6 +7,11 @@
 #include <chrono>
 #include <exception>
 
+#ifdef __linux__
+#include <pthread.h>
+#include <sched.h>
+#endif
+
 TheoraThread::~TheoraThread()
 {
     terminate();
@@ -36,8 +41,25 @@ TheoraWorkerThread::~TheoraWorkerThread()
     join();
 }
 
+namespace {
+
+// Decoding is batch work. A woken batch thread does not preempt the thread
+// that woke it, so the main thread, which wakes a worker whenever it shows a
+// frame, keeps its CPU instead of waiting out a whole decode on a busy machine.
+void markAsBatchWork()
+{
+#ifdef __linux__
+    sched_param param{};
+    param.sched_priority = 0;
+    pthread_setschedparam(pthread_self(), SCHED_BATCH, &param);
+#endif
+}
+
+}  // namespace
+
 void TheoraWorkerThread::run()
 {
+    markAsBatchWork();
     while (mRunning) {
         // Taken before asking: a wake that comes while the scheduler finds
         // nothing must still end the idle wait.

@@ -4,8 +4,39 @@
 #include "video/src/TheoraVideoClip.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
-#include <new>
+
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
+
+namespace {
+
+#ifdef __linux__
+const size_t kHugePage = size_t(2) << 20;
+#endif
+
+// A frame buffer is large, lives as long as its queue and is rewritten every
+// frame: where it spans huge pages, back it with them, so that filling it takes
+// a few page faults instead of one per 4 KB (each costly under a hypervisor)
+// and writing a picture misses the TLB far less.
+unsigned char* allocateBuffer(size_t size)
+{
+#ifdef __linux__
+    if (size >= kHugePage) {
+        size_t rounded = (size + kHugePage - 1) / kHugePage * kHugePage;
+        void* memory = nullptr;
+        if (posix_memalign(&memory, kHugePage, rounded) != 0)
+            return nullptr;
+        madvise(memory, rounded, MADV_HUGEPAGE);
+        return static_cast<unsigned char*>(memory);
+    }
+#endif
+    return static_cast<unsigned char*>(std::malloc(size));
+}
+
+}  // namespace
 
 TheoraVideoFrame::TheoraVideoFrame(TheoraVideoClip* clip) : mClip(clip)
 {
@@ -17,7 +48,7 @@ TheoraVideoFrame::TheoraVideoFrame(TheoraVideoClip* clip) : mClip(clip)
     if (size == 0 || mLayoutWidth <= 0)
         return;
     mRowBytes = clip->getStride() * mBpp;
-    mBuffer = new (std::nothrow) unsigned char[size];
+    mBuffer = allocateBuffer(size);
     if (mBuffer) {
         mBufferSize = size;
         std::memset(mBuffer, 0xFF, size);
@@ -26,7 +57,7 @@ TheoraVideoFrame::TheoraVideoFrame(TheoraVideoClip* clip) : mClip(clip)
 
 TheoraVideoFrame::~TheoraVideoFrame()
 {
-    delete[] mBuffer;
+    std::free(mBuffer);
 }
 
 void TheoraVideoFrame::clear()
