@@ -63,7 +63,7 @@ void TheoraWorkerThread::run()
     while (mRunning) {
         // Taken before asking: a wake that comes while the scheduler finds
         // nothing must still end the idle wait.
-        const unsigned long ticket = mManager->wakeTicket();
+        const int ticket = mManager->wakeTicket();
         TheoraVideoClip* clip = mManager->requestWork(this);
         mClip = clip;
         if (!clip) {

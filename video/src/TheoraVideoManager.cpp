@@ -91,21 +91,12 @@ void TheoraVideoManager::wakeOneWorker()
 
 void TheoraVideoManager::wake(bool all)
 {
-    {
-        std::lock_guard<std::mutex> guard(mWakeMutex);
-        ++mWakeCount;
-    }
-    if (all)
-        mWakeCondition.notify_all();
-    else
-        mWakeCondition.notify_one();
+    mWakeSignal.wake(all);
 }
 
-void TheoraVideoManager::waitForWork(unsigned long ticket)
+void TheoraVideoManager::waitForWork(int ticket)
 {
-    std::unique_lock<std::mutex> guard(mWakeMutex);
-    mWakeCondition.wait_for(guard, std::chrono::milliseconds(mIdleWaitMs.load()),
-                            [&] { return mWakeCount.load() != ticket; });
+    mWakeSignal.wait(ticket, std::chrono::milliseconds(mIdleWaitMs.load()));
 }
 
 TheoraVideoClip* TheoraVideoManager::createVideoClip(const std::string& filename, TheoraOutputMode outputMode,

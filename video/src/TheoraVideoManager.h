@@ -2,6 +2,7 @@
 #pragma once
 #include "video/src/TheoraMutex.h"
 #include "video/src/TheoraPixelTransform.h"
+#include "video/src/TheoraWakeSignal.h"
 #include "video/src/TheoraWorkScheduler.h"
 
 #include <atomic>
@@ -69,10 +70,10 @@ public:
     static void wakeOneWorker();
     /// Taken by a worker before it asks for work: any wake after it ends the
     /// idle wait that follows.
-    unsigned long wakeTicket() const { return mWakeCount.load(); }
+    int wakeTicket() const { return mWakeSignal.ticket(); }
     /// The idle wait of a worker: returns after the idle time, or at once when
     /// a wake came since the ticket was taken.
-    void waitForWork(unsigned long ticket);
+    void waitForWork(int ticket);
 
 protected:
     void createWorkerThreads(int n);
@@ -92,9 +93,7 @@ protected:
 
     // How long an idle worker sleeps when nobody wakes it.
     std::atomic<int> mIdleWaitMs{100};
-    std::mutex mWakeMutex;
-    std::condition_variable mWakeCondition;
-    std::atomic<unsigned long> mWakeCount{0};  // written under mWakeMutex
+    TheoraWakeSignal mWakeSignal;
 
     // A clip's release by its worker, for destroyVideoClip to wait on.
     std::mutex mReleaseMutex;
