@@ -199,8 +199,8 @@ public:
                 mBlocked = true;
                 mChanged.notify_all();
                 mChanged.wait(lock, [this] { return !mHold; });
-            } else {
-                ++mFreeReads;
+            } else if (mFreeReads) {
+                ++*mFreeReads;
             }
         }
         return mInner.read(output, nBytes);
@@ -227,11 +227,12 @@ public:
         mHold = true;
         mBlocked = false;
     }
-    // Reads by workers that began while the source was not holding them.
-    int freeReads()
+    // Counts the reads by workers that begin while the source holds none, in
+    // a counter that outlives the source (its clip deletes it).
+    void countFreeReadsIn(std::atomic<int>& counter)
     {
         std::lock_guard<std::mutex> lock(mMutex);
-        return mFreeReads;
+        mFreeReads = &counter;
     }
 
 private:
@@ -241,7 +242,7 @@ private:
     std::condition_variable mChanged;
     bool mHold = true;
     bool mBlocked = false;
-    int mFreeReads = 0;
+    std::atomic<int>* mFreeReads = nullptr;
 };
 
 TEST(VideoManager, DestroyWaitsForTheWorkerHoldingTheClip)
@@ -347,6 +348,8 @@ TEST(VideoManager, DestroyLetsOtherClipsDecodeAndCutsItsSeekShort)
     ASSERT_TRUE(eventually([&] { return doomed->getNumReadyFrames() == 4 && other->getNumReadyFrames() == 2; }));
 
     // A worker is caught in a seek that bisects the file.
+    std::atomic<int> freeReads{0};
+    gated->countFreeReadsIn(freeReads);
     gated->hold();
     doomed->seek(8.0f);
     ASSERT_TRUE(gated->waitBlocked());
@@ -361,7 +364,7 @@ TEST(VideoManager, DestroyLetsOtherClipsDecodeAndCutsItsSeekShort)
     destroyer.join();
     // The seek stopped at its next step instead of searching on and decoding
     // up to the frame for a clip that is gone.
-    EXPECT_LE(gated->freeReads(), 1);
+    EXPECT_LE(freeReads.load(), 1);
     EXPECT_EQ(log.count(" - WorkerThread done, destroying..."), 1);
     EXPECT_EQ(manager.getNumClips(), 1);
 }
