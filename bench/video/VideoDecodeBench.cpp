@@ -210,7 +210,7 @@ TheoraDataSource* memorySource(const std::vector<unsigned char>& file)
 void quietLog(std::string) {}
 
 // Frames per second through the library: `clips` looping clips, whose ready
-// frames the main thread takes as fast as they come. Counts the frames
+// frames the main thread takes as they come. Counts the frames
 // decoded inside the measured time only (those queued at its start and end
 // are accounted for); the CPU figure is the workers' (the process's less the
 // main thread's).
@@ -242,8 +242,10 @@ Rate libraryRate(const std::vector<unsigned char>& file, int workers, int clips,
                 any = true;
             }
         }
+        // A game takes frames once a frame; a millisecond is far less than
+        // the eight queued frames last, and the checks steal no decode time.
         if (!any)
-            std::this_thread::sleep_for(std::chrono::microseconds(50));
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     frames += readyNow();
     Rate rate;
