@@ -369,6 +369,28 @@ TEST(VideoManager, DestroyLetsOtherClipsDecodeAndCutsItsSeekShort)
     EXPECT_EQ(manager.getNumClips(), 1);
 }
 
+TEST(VideoManager, OpeningAClipHoldsUpNoOtherClip)
+{
+    TheoraVideoManager manager(2);
+    TheoraVideoClip* playing = manager.createVideoClip(source("small.ogv"), TH_BGRX, 2);
+    ASSERT_TRUE(eventually([&] { return playing->getNumReadyFrames() == 2; }));
+    // Opened on another thread than the source's, so its reads are held: the
+    // opening stops halfway.
+    GatedSource* gated = new GatedSource(videotest::movie("index.ogv"));
+    TheoraVideoClip* opened = nullptr;
+    std::thread opener([&] { opened = manager.createVideoClip(gated, TH_BGRX, 4); });
+    ASSERT_TRUE(gated->waitBlocked());
+    for (int i = 0; i < 3; ++i) {
+        playing->popFrame();
+        EXPECT_TRUE(eventually([&] { return playing->getNumReadyFrames() == 2; })) << "frame " << i;
+    }
+    gated->release();
+    opener.join();
+    ASSERT_NE(opened, nullptr);
+    EXPECT_EQ(manager.getNumClips(), 2);
+    EXPECT_TRUE(eventually([&] { return opened->getNumReadyFrames() == 4; }));
+}
+
 TEST(VideoManager, NonTheoraClipIsOverAndGetsNoWork)
 {
     TheoraVideoManager manager(2);

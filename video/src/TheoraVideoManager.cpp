@@ -109,19 +109,20 @@ TheoraVideoClip* TheoraVideoManager::createVideoClip(TheoraDataSource* dataSourc
                                                      int numPrecachedOverride, bool usePower2Stride)
 {
     std::unique_ptr<TheoraDataSource> source(dataSource);
-    std::unique_ptr<TheoraVideoClip> clip;
+    const int count = numPrecachedOverride == 0 ? mDefaultNumPrecachedFrames : numPrecachedOverride;
+    logMessage("Creating video from data source: " + source->repr() + " [" + std::to_string(count) +
+               " precached frames].");
+    // Opened and given its first frame before it is listed: no worker can see
+    // it yet, so this needs no work lock and the other clips' workers go on.
+    std::unique_ptr<TheoraVideoClip_Theora> clip(
+        new TheoraVideoClip_Theora(source.get(), outputMode, count, usePower2Stride));
+    // From here the clip owns the source, also when opening fails.
+    clip->openStream(source.release());
+    clip->decodeNextFrame();
     {
         TheoraMutex::ScopeLock guard(mWorkMutex);
-        int count = numPrecachedOverride == 0 ? mDefaultNumPrecachedFrames : numPrecachedOverride;
-        logMessage("Creating video from data source: " + source->repr() + " [" + std::to_string(count) +
-                   " precached frames].");
-        clip.reset(new TheoraVideoClip_Theora(source.get(), outputMode, count, usePower2Stride));
-        // From here the clip owns the source, also when opening fails.
-        TheoraVideoClip* opened = clip.get();
-        static_cast<TheoraVideoClip_Theora*>(opened)->openStream(source.release());
-        static_cast<TheoraVideoClip_Theora*>(opened)->decodeNextFrame();
         mWorkLog.reserve(static_cast<int>(mClips.size()) + 1);
-        mClips.push_back(opened);
+        mClips.push_back(clip.get());
     }
     wakeWorkers();
     return clip.release();
