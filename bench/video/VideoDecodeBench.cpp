@@ -363,6 +363,11 @@ void reportFrames(const char* what, FrameTimes& times)
                 at(wall, 0.5), at(wall, 0.99), times.worstWall);
     std::printf("    less time waiting for a CPU:     median %5.0f us, 99%% %6.0f us, worst %6.0f us (in %s)\n",
                 at(blocked, 0.5), at(blocked, 0.99), times.worstBlocked, times.worstCall);
+    auto over = [](const std::vector<double>& v, double limit) {
+        return static_cast<long>(v.end() - std::upper_bound(v.begin(), v.end(), limit));
+    };
+    std::printf("    frames above 2 ms: %ld by the wall clock, %ld less the CPU wait\n", over(wall, 2000.0),
+                over(blocked, 2000.0));
 }
 
 // A 60 Hz game loop over a looping movie for runSeconds. With churn, a second

@@ -273,7 +273,6 @@ int TheoraVideoClip::discardOutdatedFrames(float absTime)
     if (count >= 1) {
         mNumDroppedFrames += count;
         mFrameQueue->_pop(count);
-        TheoraVideoManager::wakeOneWorker();
     }
     return count;
 }
@@ -284,12 +283,15 @@ TheoraVideoFrame* TheoraVideoClip::getNextFrame()
         return nullptr;
     mFrameQueue->lock();
     float now = getAbsPlaybackTime();
-    discardOutdatedFrames(now);
+    const bool discarded = discardOutdatedFrames(now) > 0;
+    const bool low = discarded && isQueueLow();
     TheoraVideoFrame* frame = mFrameQueue->_getFirstAvailableFrame();
     float duration = mDuration > 0.0f ? mDuration : 0.0f;
     if (frame && now < frame->mIteration * duration + frame->mTimeToDisplay)
         frame = nullptr;
     mFrameQueue->unlock();
+    if (low)
+        TheoraVideoManager::wakeOneWorker();
     return frame;
 }
 
@@ -298,8 +300,20 @@ void TheoraVideoClip::popFrame()
     if (!mFrameQueue)
         return;
     ++mNumDisplayedFrames;
-    mFrameQueue->pop(1);
-    TheoraVideoManager::wakeOneWorker();
+    mFrameQueue->lock();
+    mFrameQueue->_pop(1);
+    const bool low = isQueueLow();
+    mFrameQueue->unlock();
+    if (low)
+        TheoraVideoManager::wakeOneWorker();
+}
+
+bool TheoraVideoClip::isQueueLow()
+{
+    // A sleeping worker comes back by itself within its idle wait, long before
+    // half a queue is shown; waking it only when the queue runs low spares the
+    // main thread a system call (costly under a hypervisor) on most frames.
+    return mFrameQueue->_getReadyCount() * 2 <= static_cast<int>(mFrameQueue->_getFrameQueue().size());
 }
 
 bool TheoraVideoClip::isDone()

@@ -117,6 +117,8 @@ protected:
     void resetFrameQueue();
     float getAbsPlaybackTime();
     int discardOutdatedFrames(float absTime);
+    /// Half the queue or more is free, so a worker should be hurried (queue lock held).
+    bool isQueueLow();
     /// Nothing left for a worker: an empty stream, or its end without looping.
     bool isFinishedDecoding();
 
