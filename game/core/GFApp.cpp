@@ -6,13 +6,29 @@
 #include "game/core/Screen.h"
 #include "game/core/ScreenStack.h"
 #include "render/Cursor.h"
+#include "scene/gui/GUIHost.h"
 
 namespace gf {
 
-GFApp::GFApp() = default;
+namespace {
+
+wf::Cursor* FindGameCursor(const ph::string& name)
+{
+    GFApp* app = GFApp::GetGFApp();
+    return app ? app->getCursorByName(name) : nullptr;
+}
+
+}  // namespace
+
+GFApp::GFApp()
+{
+    // GUI elements name their cursors; the names are the game's.
+    wf::SetCursorLookup(&FindGameCursor);
+}
 
 GFApp::~GFApp()
 {
+    wf::SetCursorLookup(nullptr);
     // The screens leave while the scripts still run; the pool takes what the
     // root's removals hand over, so the screens die before the Lua state closes.
     ph::AutoreleasePool pool;

@@ -4,6 +4,7 @@
 #include "framework/application/Console.h"
 #include "render/Cursor.h"
 #include "render/ResourceCache.h"
+#include "scene/gui/GUIControl.h"
 #include "support/RenderFixtures.h"
 
 #include <gtest/gtest.h>
@@ -75,6 +76,40 @@ TEST_F(GFAppTest, DefaultCursorIsMadeCurrentAndRegistered)
     app->setDefaultCursor(arrow);
     EXPECT_EQ(app->GetCursor(), arrow);
     EXPECT_EQ(app->getCursorByName("arrow"), arrow);
+}
+
+// A GUI control finds its cursor among the game's cursors: entering shows it,
+// renaming it while hovered shows the new one at once and enters again, and
+// leaving restores the cursor from before the first entry.
+TEST_F(GFAppTest, GUIControlsShowTheGamesCursorsByName)
+{
+    wf::Cursor* arrow = cursor("arrow");
+    wf::Cursor* hand = cursor("hand");
+    wf::Cursor* eye = cursor("eye");
+    app->setDefaultCursor(arrow);
+    app->addCursor(hand);
+    app->addCursor(eye);
+    ph::Pointer<wf::GUIControl> control(new wf::GUIControl);
+    control->Release();
+    int entries = 0;
+    struct CountEntries : wf::InvocationArg<wf::GUIControl*> {
+        int* count;
+        explicit CountEntries(int* c) : count(c) {}
+        void Invoke(wf::GUIControl*) override { ++*count; }
+    };
+    auto* onEnter = new CountEntries(&entries);
+    control->SetActionIn(onEnter);
+    onEnter->Release();
+    control->SetCursorName("hand");
+    const wf::InputEvent hover(wf::InputEvent::kMouseMove, 5, 5, -1);
+
+    control->OnMouseIn(hover);
+    EXPECT_EQ(app->GetCursor(), hand);
+    control->SetCursorName("eye");
+    EXPECT_EQ(app->GetCursor(), eye);
+    EXPECT_EQ(entries, 2);
+    control->OnMouseOut(hover);
+    EXPECT_EQ(app->GetCursor(), arrow);
 }
 
 TEST_F(GFAppTest, KeyboardGoesToTheTopScreenThenTheApplication)
