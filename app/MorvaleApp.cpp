@@ -95,6 +95,16 @@ bool MorvaleApp::OnKeyDown(const wf::InputEvent& event)
     return true;
 }
 
+bool MorvaleApp::update(float dt)
+{
+    const bool result = gf::GFApp::update(dt);
+    // After the scene: a pulse is drawn on top of whatever scale the widget's
+    // own animation gave it in this frame, and effects run whichever screen is
+    // on top, paused or not.
+    CGUIEffectsManager::Instance()->update(dt);
+    return result;
+}
+
 gf::Screen* MorvaleApp::getGameScreen(const std::function<bool(gf::Screen*)>& isGameScreen) const
 {
     gf::ScreenStack* stack = getMainScreenStack();

@@ -16,7 +16,8 @@ class SpriteElement;
 // The game's application: owns the main screen stack (through the game
 // application base), starts "data/scripts/main.lua" once the engine is ready,
 // hands key presses and the end of the run to the scripts' global hooks, and
-// shows messages natively until the scripts run, then on their message screen.
+// shows messages natively until the scripts run, then on their message screen,
+// and advances the started GUI effects once per frame.
 class MorvaleApp : public gf::GFApp {
 public:
     MorvaleApp();
@@ -27,6 +28,8 @@ public:
     bool InitSystem() override;
     void DisplayMessage(const ph::string& title, const ph::string& text) override;
     bool OnKeyDown(const wf::InputEvent& event) override;
+    // The application's frame update, then the running GUI effects.
+    bool update(float dt) override;
 
     // Never set: scripts always see nil.
     wf::SpriteElement* getSecondSprite() const { return secondSprite_; }

@@ -118,8 +118,8 @@ private:
 
 // The one register of started effect instances: one instance per effect id,
 // kept from its first start on, in registration order. Owns a reference to each.
-// Its update advances the running ones; nothing in the frame calls it, so started
-// effects stay where their start left them.
+// Its update advances the running ones; the game application calls it once per
+// frame.
 class CGUIEffectsManager : public wf::Element {
 public:
     // Built on the first call.

@@ -3,6 +3,7 @@
 #include "framework/lua/LuaHolder.h"
 
 #include "app/MorvaleApp.h"
+#include "app/widgets/GUIEffects.h"
 #include "app/lua/EntryBindings.h"
 #include "foundation/AutoreleasePool.h"
 #include "framework/InputEvent.h"
@@ -258,3 +259,36 @@ TEST_F(MorvaleScript, CreditsStopAtTheFirstFailingCallAndRefuseNonObjects)
 }
 
 }  // namespace
+
+// Effects belong to the game's frame: a pulse started by a widget's event moves
+// the widget's scale with each update of the application (frames of 0.25 s),
+// around the scale it had when the effect started.
+TEST_F(MorvaleScript, StartedEffectsPulseWithTheFrameUpdate)
+{
+    struct Case {
+        const char* effect;
+        std::vector<float> factors;  // after each frame
+    };
+    const Case cases[] = {
+        {"PulsatingEffect(0.2, 1, 1, false)", {1.2f, 1.0f, 0.8f, 1.0f, 1.0f}},
+        // Fading over two iterations: the second at half the amplitude.
+        {"PulsatingEffect(0.2, 1, 2, false)", {1.2f, 1.0f, 0.8f, 1.0f, 1.1f, 1.0f, 0.9f, 1.0f, 1.0f}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.effect);
+        run(std::string("pulse = ") + c.effect + R"(
+            widget = CreateSimplePanelSolid("w", 10, 10, 0, 0, 0, 255)
+            widget:SetScale(2)
+            widget:SetEffect("go", pulse)
+            local event = Event("go")
+            event:Autorelease()
+            widget:dispatchEvent(event)
+        )");
+        for (size_t i = 0; i < c.factors.size(); ++i) {
+            app->update(0.25f);
+            EXPECT_NEAR(std::stof(eval("widget:GetScaleX()")), 2.0f * c.factors[i], 1e-4f) << "frame " << i + 1;
+        }
+        run("widget, pulse = nil, nil");
+        CGUIEffectsManager::DestroyInstance();
+    }
+}
