@@ -49,13 +49,7 @@ const AnimationTrack* Animator::GetTrack(int32_t id) const
 
 Element* Animator::GetDrivenElement() const
 {
-    if (!bound_)
-        return nullptr;
-    // A child is alive while it is in its parent's list; an owner vouches for
-    // itself until its destructor.
-    if (static_cast<Object*>(bound_) == parent_ || bound_ == owner_)
-        return bound_;
-    return nullptr;
+    return bound_ && boundLife_ && boundLife_->IsAlive() ? bound_ : nullptr;
 }
 
 void Animator::unbind()
@@ -63,6 +57,7 @@ void Animator::unbind()
     for (AnimationTrack& track : tracks_)
         track.SetSetter(nullptr);
     bound_ = nullptr;
+    boundLife_.reset();
 }
 
 void Animator::OnParentChanged()
@@ -73,6 +68,7 @@ void Animator::OnParentChanged()
         return;
     }
     bound_ = element;
+    boundLife_ = element->GetLife();
     for (int32_t id = kFirstTrace; id <= kLastTrace; ++id) {
         // Made here with their creation reference handed to the track: binding
         // needs no autorelease pool.

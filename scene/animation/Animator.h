@@ -1,4 +1,5 @@
 #pragma once
+#include "foundation/Pointer.h"
 #include "scene/Object.h"
 #include "scene/animation/AnimationTrack.h"
 
@@ -7,12 +8,13 @@
 namespace wf {
 
 class Element;
+class ElementLife;
 
 // Moves, turns, scales and fades one element along key frames. Lives as a
 // (normally paused) child of the element it drives and owns its seven tracks;
-// the tracks' setters name the element without retaining it. The setters reach
-// the element only while it is known to be alive: while the animator is its
-// child, or while the element has declared itself the animator's owner.
+// the tracks' setters name the element without retaining it, and a weak watch
+// on the element lets them reach it while it lives, also after the animator was
+// taken out of its children.
 class Animator : public Object {
 public:
     enum Flags : uint32_t {
@@ -71,14 +73,8 @@ public:
     const AnimationTrack* GetTrack(int32_t id) const;
     // The element the setters are bound to (may be gone when not reachable).
     Element* GetBoundElement() const { return bound_; }
-    // The bound element when it is known to be alive, else null.
+    // The bound element while it lives, else null.
     Element* GetDrivenElement() const;
-
-    // An element that keeps this animator for its whole life (as a composition
-    // keeps its effector) declares itself here, and clears it (null) in its
-    // destructor: its setters then stay live even when a script takes the
-    // animator out of its children.
-    void SetOwner(Element* owner) { owner_ = owner; }
 
 private:
     void step(float dt);
@@ -96,7 +92,7 @@ private:
     int32_t mode_ = 0;
     AnimationTrack tracks_[kLastTrace];
     Element* bound_ = nullptr;
-    Element* owner_ = nullptr;
+    ph::Pointer<ElementLife> boundLife_;
 };
 
 }  // namespace wf

@@ -12,15 +12,9 @@ CompositionElement::CompositionElement(pr::Animation* animation)
     SetAnimation(animation);
     SetIgnoresMouse(true);
     Add(effector_.get());
-    effector_->SetOwner(this);
 }
 
-CompositionElement::~CompositionElement()
-{
-    // A script may still hold the effector: it must not reach this element again.
-    if (effector_)
-        effector_->SetOwner(nullptr);
-}
+CompositionElement::~CompositionElement() = default;
 
 void CompositionElement::Rewind(bool toEnd)
 {

@@ -385,14 +385,19 @@ TEST_F(AnimatorTest, SettersFollowTheParentAndNeverReachADeadElement)
     EXPECT_FLOAT_EQ(other->GetX(), 10);
     EXPECT_FLOAT_EQ(element->GetX(), 0);
 
-    // Taken out of its element, the animator keeps its binding but no longer
-    // writes: the element may be gone by the time a script calls it.
+    // Taken out of its element, the animator keeps its binding and still
+    // drives the element while the element lives.
     animator->Detach();
     EXPECT_EQ(animator->GetBoundElement(), other.get());
     other->SetX(3);
     animator->SetToStart();
+    EXPECT_FLOAT_EQ(other->GetX(), 0);
     animator->SetTime(0.5f);
-    EXPECT_FLOAT_EQ(other->GetX(), 3);
+    EXPECT_FLOAT_EQ(other->GetX(), 5);
+    animator->SetToFinish();
+    EXPECT_FLOAT_EQ(other->GetX(), 10);
+    EXPECT_EQ(animator->GetDrivenElement(), other.get());
+    // Once it is gone, nothing reaches it.
     other.reset();
     {
         ph::AutoreleasePool inner;
