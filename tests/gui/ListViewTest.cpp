@@ -200,6 +200,16 @@ TEST_F(ListDrawing, SelectedLineUnderABarOrThePicture)
     quads.clear();
     list->render();
     EXPECT_EQ(quads.size(), 2u);
+
+    // Nor does a list with nothing selected: the picture would mark the line
+    // above the first.
+    list->RemoveAllItems();
+    list->AddItem("a", 1);
+    list->AddItem("b", 2);
+    ASSERT_EQ(list->GetSelectedPos(), -1);
+    quads.clear();
+    list->render();
+    EXPECT_EQ(quads.size(), 2u);
 }
 
 // ---- scroll view ----
