@@ -125,6 +125,69 @@ char16_t* decodeUtf8(char16_t* dest, const char* bytes, uint32_t length)
     return dest;
 }
 
+char16_t singleTypedCharacter(const char* utf8)
+{
+    if (utf8 == nullptr)
+        return 0;
+    const auto* in = reinterpret_cast<const unsigned char*>(utf8);
+    const size_t length = std::strlen(utf8);
+    uint32_t c;
+    size_t need;
+    if (in[0] < 0x80) {
+        c = in[0];
+        need = 1;
+    } else if (in[0] >= 0xC2 && in[0] <= 0xDF) {
+        c = in[0] & 0x1Fu;
+        need = 2;
+    } else if (in[0] >= 0xE0 && in[0] <= 0xEF) {
+        c = in[0] & 0x0Fu;
+        need = 3;
+    } else {
+        return 0;  // no lead byte, or a character beyond the 16-bit plane
+    }
+    if (length != need)
+        return 0;
+    for (size_t k = 1; k < need; ++k) {
+        if (!isContinuation(in[k]))
+            return 0;
+        c = (c << 6) | (in[k] & 0x3Fu);
+    }
+    const bool overlong = need == 3 && c < 0x800;
+    const bool control = c < 0x20 || (c >= 0x7F && c < 0xA0);
+    const bool surrogate = c >= 0xD800 && c < 0xE000;
+    return overlong || control || surrogate ? 0 : static_cast<char16_t>(c);
+}
+
+void appendUtf8(string& text, char16_t c)
+{
+    if (c < 0x80) {
+        text += static_cast<char>(c);
+    } else if (c < 0x800) {
+        text += static_cast<char>(0xC0 | (c >> 6));
+        text += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0xD800 || c >= 0xE000) {
+        text += static_cast<char>(0xE0 | (c >> 12));
+        text += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        text += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+void eraseLastUtf8Character(string& text)
+{
+    size_t start = text.size();
+    while (start > 0 && isContinuation(static_cast<unsigned char>(text[start - 1])))
+        --start;
+    if (start == text.size()) {
+        if (!text.empty())
+            text.pop_back();
+        return;
+    }
+    // Continuation bytes without their lead go alone: they were never a character.
+    if (start > 0 && static_cast<unsigned char>(text[start - 1]) >= 0xC0)
+        --start;
+    text.erase(start);
+}
+
 std::u16string utf8ToWide(const char* utf8)
 {
     if (utf8 == nullptr)

@@ -22,6 +22,15 @@ uint32_t countUtf16Units(const char* bytes, uint32_t length);
 // them; returns the end of the written units.
 char16_t* decodeUtf8(char16_t* dest, const char* bytes, uint32_t length);
 
+// The one character that the text holds, strictly: exactly one well-formed UTF-8
+// sequence of a printable character of the 16-bit plane (no control character,
+// no surrogate). 0 for anything else.
+char16_t singleTypedCharacter(const char* utf8);
+// Appends the character's UTF-8 bytes (a lone surrogate is skipped).
+void appendUtf8(string& text, char16_t c);
+// Removes the last character: its lead byte and the continuation bytes after it.
+void eraseLastUtf8Character(string& text);
+
 // Reads a leading hexadecimal number with the standard stream rules (leading
 // blanks skipped, an optional 0x, stops at the first non-digit). Text without
 // one gives 0; a number too large for 32 bits gives 0xFFFFFFFF.

@@ -1,6 +1,8 @@
 // The window procedure, the input queue, key names and the windowed/full-screen toggle.
 #include "system/HGE_Impl.h"
 
+#include "foundation/StringUtils.h"
+
 #include <cmath>
 
 namespace {
@@ -311,6 +313,13 @@ int HGE_Impl::WindowProc(const PlatformEvent& ev)
             return 0;
         }
         BuildEvent(INPUT_KEYDOWN, ev.vk, ev.scancode, ev.repeat ? HGEINP_REPEAT : 0, -1, -1, ev.mods);
+        hgeInputEvent& record = queue_.back();
+        if (ev.typesText && record.chr >= 0x20) {
+            // The layout's text event says what this key typed; a key that sends
+            // none (a dead key) typed nothing, whatever the US layout would say.
+            record.chr = 0;
+            char_ = 0;
+        }
         return 0;
     }
     case PlatformEvent::KeyUp:
@@ -319,13 +328,20 @@ int HGE_Impl::WindowProc(const PlatformEvent& ev)
         BuildEvent(INPUT_KEYUP, ev.vk, ev.scancode, 0, -1, -1, ev.mods);
         return 0;
     case PlatformEvent::TextInput: {
-        // The typed character of another layout replaces the US-layout guess of the
-        // key-down just before it; only plain ASCII is taken.
-        unsigned char c = static_cast<unsigned char>(ev.text[0]);
-        if (lastKeyDownRecord_ >= 0 && c >= 0x20 && c < 0x7F && ev.text[1] == 0) {
-            queue_[static_cast<size_t>(lastKeyDownRecord_)].chr = c;
-            char_ = c;
+        // What the layout typed (any layout, a composed dead key, an input
+        // method's commit) becomes the character of the key-down just before it,
+        // and the frame's typed character even when no key-down is pending. A
+        // record holds one character: longer text is not taken.
+        const char16_t c = ph::singleTypedCharacter(ev.text);
+        if (c == 0)
+            return 0;
+        if (lastKeyDownRecord_ >= 0) {
+            hgeInputEvent& record = queue_[static_cast<size_t>(lastKeyDownRecord_)];
+            if (record.chr != 0 && record.chr < 0x20)
+                return 0;  // a control key types no text: this belongs to something else
+            record.chr = c;
         }
+        char_ = c;
         return 0;
     }
     case PlatformEvent::MouseMove: {

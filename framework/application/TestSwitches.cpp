@@ -1,9 +1,11 @@
 #include "framework/application/TestSwitches.h"
 
 #include "foundation/Log.h"
+#include "foundation/StringUtils.h"
 #include "system/HGE_Impl.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -127,9 +129,9 @@ size_t InputReplay::Parse(const std::string& text)
             r.vk = static_cast<int>(n[0]);
             r.mods = w.size() == 4 ? static_cast<int>(n[1]) : 0;
         } else if (kind == "text") {
-            ok = w.size() == 3 && w[2].size() == 1;
+            ok = w.size() == 3 && ph::singleTypedCharacter(w[2].c_str()) != 0;
             r.kind = PlatformEvent::TextInput;
-            r.text = ok ? w[2][0] : 0;
+            r.text = ok ? w[2] : std::string();
         } else if (kind == "close") {
             ok = w.size() == 2;
             r.kind = PlatformEvent::CloseRequest;
@@ -176,7 +178,8 @@ void InputReplay::Feed(int frame, HGE_Impl& system)
         ev.wheelDelta = r.wheel;
         ev.x = r.x;
         ev.y = r.y;
-        ev.text[0] = r.text;
+        // A single character is at most three bytes: it always fits.
+        std::strncpy(ev.text, r.text.c_str(), sizeof ev.text - 1);
         system.WindowProc(ev);
     }
 }

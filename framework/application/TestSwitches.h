@@ -33,7 +33,8 @@ struct TestSwitches {
 //   <frame> keydown|keyup <virtual-key code> [modifier flags]
 //   <frame> key <virtual-key code> [modifier flags]      (down, then up)
 //   <frame> text <character>      (right after a keydown of the same frame: the
-//                                  character that key typed, for non-US layouts)
+//                                  character that key typed, in UTF-8, for
+//                                  other layouts)
 //   <frame> close
 // Positions are screen pixels of the back buffer. A bad line is logged with its
 // number and skipped.
@@ -47,7 +48,7 @@ public:
         int button = 0;
         int wheel = 0;
         float x = 0, y = 0;
-        char text = 0;
+        std::string text;  // one character in UTF-8
     };
 
     bool Load(const std::string& path);

@@ -25,6 +25,7 @@ struct PlatformEvent {
     int vk = 0;         // Windows virtual-key code, 0 when unmapped
     int scancode = 0;
     bool repeat = false;
+    bool typesText = false;  // key-down of a keyboard whose typed text comes as TextInput events
     int mods = 0;       // HGEINP_SHIFT .. HGEINP_NUMLOCK as held when the event happened
     float x = 0, y = 0;
     int button = 0;

@@ -469,6 +469,7 @@ bool SdlDisplay::PollEvent(PlatformEvent& out)
             out.vk = SdlVirtualKey(e.key.keysym.scancode, e.key.keysym.sym);
             out.scancode = e.key.keysym.scancode;
             out.repeat = e.key.repeat != 0;
+            out.typesText = e.type == SDL_KEYDOWN && SDL_IsTextInputActive();
             out.mods = ModsToFlags(e.key.keysym.mod);
             GetMouse(&out.x, &out.y);
             return true;

@@ -1,5 +1,6 @@
 #include "scene/gui/TextField.h"
 
+#include "foundation/StringUtils.h"
 #include "framework/Notification.h"
 #include "render/Font.h"
 #include "render/ResourceCache.h"
@@ -16,9 +17,17 @@ const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
 const char kDigits[] = "0123456789";
 const char kSeparators[] = "()-[]_ .";
 
-bool InTable(const char* table, unsigned char c)
+bool InTable(const char* table, int c)
 {
-    return c != 0 && std::strchr(table, c) != nullptr;
+    return c > 0 && c < 0x80 && std::strchr(table, c) != nullptr;
+}
+
+// The letters of Latin-1 and Latin Extended-A, which the game's fonts carry:
+// what French, German, Polish and their neighbours type. Times and divide are
+// no letters.
+bool IsLatinLetter(int c)
+{
+    return (c >= 0xC0 && c <= 0x17F) && c != 0xD7 && c != 0xF7;
 }
 
 const int kReturnKey = 13;  // VK_RETURN
@@ -42,9 +51,9 @@ void TextField::SetText(const ph::string& text)
     PostTextChangedNotification(NotificationCenter::Instance(), this);
 }
 
-bool TextField::Accepts(unsigned char c) const
+bool TextField::Accepts(int c) const
 {
-    return InTable(kLetters, c) || InTable(kDigits, c) ||
+    return InTable(kLetters, c) || IsLatinLetter(c) || InTable(kDigits, c) ||
            (GetAcceptsSeparatorCharacters() && InTable(kSeparators, c));
 }
 
@@ -55,11 +64,15 @@ bool TextField::update(float dt)
     const bool result = GUIControl::update(dt);
     if (!IsEditable())
         return result;
-    const unsigned char c = static_cast<unsigned char>(GetGUIHost()->GetChar());
+    const int c = GetGUIHost()->GetChar();
     switch (c) {
     case 8:
-        if (!text_.empty())
-            SetText(text_.substr(0, text_.size() - 1));
+        if (!text_.empty()) {
+            // A whole character: the text is UTF-8.
+            ph::string shorter = text_;
+            ph::eraseLastUtf8Character(shorter);
+            SetText(shorter);
+        }
         break;
     case 13:
         // Enter as the key equivalent has performed the action already.
@@ -69,12 +82,17 @@ bool TextField::update(float dt)
     case 27:
     case 0:
         break;
-    default:
-        if (maxLength_ >= 0 && text_.size() >= static_cast<size_t>(maxLength_))
+    default: {
+        if (!Accepts(c))
             break;
-        if (Accepts(c))
-            SetText(text_ + static_cast<char>(c));
+        ph::string longer = text_;
+        ph::appendUtf8(longer, static_cast<char16_t>(c));
+        // The limit is in bytes: a character that does not fit whole stays out.
+        if (maxLength_ >= 0 && longer.size() > static_cast<size_t>(maxLength_))
+            break;
+        SetText(longer);
         break;
+    }
     }
     return result;
 }

@@ -13,7 +13,8 @@ namespace wf {
 // The engine's text control: a caption drawn with a bitmap font inside the
 // control's rectangle and, when editable, a one-line input box that takes the
 // frame's typed character (letters, digits and, when allowed, a few
-// separators), edits at the end of its text and performs its action on Enter.
+// separators), edits at the end of its text (UTF-8) and performs its action on
+// Enter.
 // Owns its text and font settings; the font itself is the cache's and is
 // changed only for the length of one draw.
 class TextField : public GUIControl {
@@ -54,8 +55,10 @@ public:
     // Height of the text word-wrapped to the field's width at the field's font size.
     float GetRealStringHeight();
 
-    // Whether typing may add the byte.
-    bool Accepts(unsigned char c) const;
+    // Whether typing may add the character (a UTF-16 code): the ASCII letters
+    // and digits, the letters of Latin-1 and Latin Extended-A, and the
+    // separators while they are allowed.
+    bool Accepts(int c) const;
 
 private:
     void setFieldFlag(uint32_t bit, bool on) { flags_ = on ? (flags_ | bit) : (flags_ & ~bit); }

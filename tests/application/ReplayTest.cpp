@@ -35,10 +35,16 @@ TEST(InputReplay, ParsesEveryRecordKindAndSkipsBadLines)
         "9 text b\n"
         "9 keydown 66\n"
         "9 keyup 66\n"
-        "9 text b\n");
-    EXPECT_EQ(taken, 12u);
+        "9 text b\n"
+        "10 keydown 50\n"
+        "10 text \xc3\xa9\n"
+        "11 keydown 50\n"
+        "11 text ab\n"
+        "12 keydown 50\n"
+        "12 text \xe9\n");
+    EXPECT_EQ(taken, 16u);
     const auto& r = replay.GetRecords();
-    ASSERT_EQ(r.size(), 13u) << "\"key\" makes a down and an up record";
+    ASSERT_EQ(r.size(), 17u) << "\"key\" makes a down and an up record";
     EXPECT_EQ(r[0].kind, PlatformEvent::MouseMove);
     EXPECT_EQ(r[0].x, 10.0f);
     EXPECT_EQ(r[0].y, 20.0f);
@@ -54,9 +60,14 @@ TEST(InputReplay, ParsesEveryRecordKindAndSkipsBadLines)
     EXPECT_EQ(r[7].kind, PlatformEvent::KeyUp);
     EXPECT_EQ(r[7].vk, 27);
     EXPECT_EQ(r[9].kind, PlatformEvent::TextInput);
-    EXPECT_EQ(r[9].text, 'a');
+    EXPECT_EQ(r[9].text, "a");
+    // One character in UTF-8, as a layout types it; not two, not a broken one.
+    EXPECT_EQ(r[14].kind, PlatformEvent::TextInput);
+    EXPECT_EQ(r[14].text, "\xc3\xa9");
     EXPECT_EQ(r[10].kind, PlatformEvent::CloseRequest);
-    EXPECT_EQ(cap.count("Input replay line"), 8) << cap.joined();
+    EXPECT_EQ(cap.count("Input replay line"), 10) << cap.joined();
+    EXPECT_TRUE(cap.contains("Input replay line 26 not understood: 11 text ab"));
+    EXPECT_TRUE(cap.contains("Input replay line 28 not understood"));
     EXPECT_TRUE(cap.contains("Input replay line 18: frames must not go back"));
     // Text names the character of the key-down just before it in its frame;
     // alone, or after a key-up, it would type nothing.

@@ -280,5 +280,38 @@ end
     EXPECT_FALSE(HasCrashReport(dir.path()));
 }
 
+// Recorded keys with the text another layout typed for them reach an editable
+// field as those letters, Backspace included.
+TEST(GameRun, TypedLettersOfOtherLayoutsReachAnEditableField)
+{
+    test::TempDir dir;
+    MakeGame(dir, R"lua(
+function StartApplication(app)
+    VSetLogLevel(2)
+    local field = CreateTextField()
+    field:SetEditable(true)
+    app:Add(field)
+    CreateTimer(0.2, function()
+        VLog(2, "e2e: typed " .. field:GetText())
+        app:PerformExit()
+    end):AttachTo(app)
+end
+function onKeyDown(app, key) end
+function ApplicationWillExit(app) end
+)lua");
+    dir.write("input.txt",
+              "3 keydown 50\n3 text \xc3\xa9\n"        // French e acute on the 2 key
+              "4 keydown 189\n4 text \xc3\x9f\n"       // German sharp s
+              "5 keydown 76\n5 text \xc5\x81\n"        // Polish L stroke
+              "6 key 8\n"                               // Backspace takes it whole
+              "7 keydown 69\n7 text \xc3\xaa\n");      // a composed e circumflex
+    int status = RunGameInChild(
+        dir, {{"VEYLMOOR_FIXED_DT", "0.02"}, {"VEYLMOOR_FRAMES", "100"}, {"VEYLMOOR_INPUT", dir.file("input.txt")}});
+    ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+    const std::string log = dir.read("Log.log");
+    EXPECT_NE(log.find("e2e: typed \xc3\xa9\xc3\x9f\xc3\xaa\n"), std::string::npos) << log;
+    EXPECT_EQ(log.find("ERROR"), std::string::npos) << log;
+}
+
 }  // namespace
 }  // namespace e2e

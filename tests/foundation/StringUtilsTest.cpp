@@ -71,6 +71,42 @@ TEST(Utf8, StopsAtGivenLengthAndTerminator)
     EXPECT_EQ(Utf8ToWString(ph::string("ab\0cd", 5)), u"ab");
 }
 
+// A typed character: one well-formed sequence of a printable 16-bit character,
+// strictly, since it comes from a keyboard or a recorded input file.
+TEST(Utf8, OneTypedCharacterStrictly)
+{
+    const struct {
+        const char* bytes;
+        char16_t expected;
+    } cases[] = {
+        {"a", u'a'},           {"\xC3\xA9", 0xE9},    {"\xC5\x81", 0x141},   {"\xE2\x82\xAC", 0x20AC},
+        {"", 0},               {"ab", 0},             {"\xC3\xA9x", 0},      {"\xE9", 0},
+        {"\xC3", 0},            {"\x81", 0},            {"\xC0\xA9", 0},       {"\xE0\x81\x81", 0},
+        {"\xED\xA0\x80", 0},    {"\xF0\x9F\x98\x80", 0}, {"\t", 0},            {"\xC2\x85", 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ph::singleTypedCharacter(c.bytes), c.expected) << ::testing::PrintToString(std::string(c.bytes));
+    EXPECT_EQ(ph::singleTypedCharacter(nullptr), 0);
+}
+
+TEST(Utf8, AppendingAndErasingWholeCharacters)
+{
+    ph::string text;
+    for (char16_t c : {u'a', char16_t(0xE9), char16_t(0x141), char16_t(0x20AC), char16_t(0xD800)})
+        ph::appendUtf8(text, c);
+    EXPECT_EQ(text, "a\xC3\xA9\xC5\x81\xE2\x82\xAC");  // the lone surrogate is skipped
+    const char* const after[] = {"a\xC3\xA9\xC5\x81", "a\xC3\xA9", "a", ""};
+    for (const char* expected : after) {
+        ph::eraseLastUtf8Character(text);
+        EXPECT_EQ(text, expected);
+    }
+    ph::eraseLastUtf8Character(text);
+    EXPECT_EQ(text, "");
+    text = "a\x81\x82";  // continuation bytes without a lead go, the letter stays
+    ph::eraseLastUtf8Character(text);
+    EXPECT_EQ(text, "a");
+}
+
 TEST(HexColor, ParsesWithStreamRulesAndFormatsEightDigits)
 {
     const struct {

@@ -3,13 +3,17 @@
 #include "GuiTestSupport.h"
 #include "foundation/AutoreleasePool.h"
 #include "framework/Notification.h"
+#include "render/Font.h"
 #include "render/ResourceCache.h"
+#include "render/Sprite.h"
 #include "scene/gui/TextField.h"
 #include "support/RenderFixtures.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <vector>
 
 using namespace guitest;
 
@@ -86,6 +90,41 @@ TEST_F(TextFieldTest, TypingKeepsLettersDigitsAndAllowedSeparators)
         type(r.typed);
         EXPECT_EQ(field->GetText(), r.text) << r.what;
         EXPECT_EQ(counter->count, r.changes) << r.what;
+    }
+}
+
+// The frame's character is a UTF-16 code, so other keyboard layouts' letters
+// reach the field; the text keeps them as UTF-8, the limit counts its bytes and
+// Backspace takes a whole character.
+TEST_F(TextFieldTest, LettersOfOtherLayoutsAreTypedAsUtf8)
+{
+    struct Row {
+        const char* what;
+        int maxLength;
+        std::string start;
+        std::vector<int> typed;
+        std::string text;
+    };
+    const Row rows[] = {
+        {"French, German and Polish letters", -1, "", {0xE9, 0xFC, 0xDF, 0x141, 0x17E}, "\xc3\xa9\xc3\xbc\xc3\x9f\xc5\x81\xc5\xbe"},
+        // Times, divide, the euro and Greek alpha are no letters of the fonts'
+        // Latin; a Cyrillic letter whose low byte is 'A' is not an 'A'.
+        {"not letters of the Latin tables", -1, "", {0xD7, 0xF7, 0x20AC, 0x3B1, 0x441}, ""},
+        {"backspace takes the whole character", -1, "a\xc5\x81", {8}, "a"},
+        {"backspace then an ASCII letter", -1, "\xc3\xa9", {8, 'b'}, "b"},
+        {"the limit counts bytes", 2, "a", {0xE9}, "a"},
+        {"a character that fits the limit", 3, "a", {0xE9}, "a\xc3\xa9"},
+    };
+    field->SetEditable(true);
+    for (const Row& r : rows) {
+        field->SetText(r.start);
+        field->SetMaxLength(r.maxLength);
+        for (int c : r.typed) {
+            scope.host.typed = c;
+            field->update(0.016f);
+        }
+        scope.host.typed = 0;
+        EXPECT_EQ(field->GetText(), r.text) << r.what;
     }
 }
 
@@ -242,4 +281,32 @@ TEST_F(TextFieldDrawing, LongTextIsCutAtTheFontsBufferNotBeyond)
     field->SetEditable(true);
     EXPECT_EQ(draw().size(), 2047u);  // the caret falls beyond the cut
     EXPECT_GT(field->GetRealStringHeight(), 0.0f);
+}
+
+// The font the build bakes for the game has a glyph of its own for every letter
+// a field takes, so a name typed on a French, German or Polish layout is drawn,
+// not left blank.
+TEST(TextFieldFont, TheBakedFontHasEveryLetterAFieldTakes)
+{
+    test::RenderEnv env;
+    for (const char* file : {"SystemFont.fnt", "SystemFont_0.png"})
+        ASSERT_EQ(std::system(("cp '" VEYL_FONT_DIR "/" + std::string(file) + "' '" + env.Path(file) + "'").c_str()), 0);
+    pr::ResourceCache cache;
+    ph::AutoreleasePool pool;
+    auto field = Make<wf::TextField>();
+    pr::Font* font = cache.GetFont("SystemFont.fnt");
+    const pr::Sprite* blank = font->GetGlyph(u' ');
+    ASSERT_NE(blank, nullptr);
+    int letters = 0;
+    std::vector<int> undrawn;
+    for (int c = 0x21; c < 0x250; ++c) {
+        if (!field->Accepts(c))
+            continue;
+        ++letters;
+        const pr::Sprite* glyph = font->GetGlyph(static_cast<char16_t>(c));
+        if (!glyph || glyph == blank || glyph->GetWidth() <= 0)
+            undrawn.push_back(c);
+    }
+    EXPECT_GT(letters, 62 + 60 + 120);  // ASCII, Latin-1 and Latin Extended-A letters
+    EXPECT_TRUE(undrawn.empty()) << ::testing::PrintToString(undrawn);
 }

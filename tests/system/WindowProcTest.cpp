@@ -132,26 +132,62 @@ TEST_F(WindowProcFixture, SystemKeysAndWindowsKeysAreNotQueued)
     EXPECT_EQ(1u, Drain(sys.hge).size()) << "Tab without Alt is an ordinary key";
 }
 
-TEST_F(WindowProcFixture, TypedTextCorrectsTheKeyJustPressed)
+// The character of a key-down is what the keyboard layout typed: the text that
+// follows the key replaces the US-layout guess, whatever the layout; a key of a
+// keyboard that types through text events and sends none (a dead key) types
+// nothing; control characters stay; a key without text events (recorded or
+// pushed input) keeps the guess.
+TEST_F(WindowProcFixture, TypedTextGivesTheKeyItsCharacter)
 {
+    struct Case {
+        const char* what;
+        int vk, mods;
+        bool textFollows;  // the key came from a keyboard that types through text events
+        const char* text;  // the text event after it, or null
+        int chr;
+    };
+    const Case cases[] = {
+        {"German Z on the Y key", 'Y', 0, true, "z", 'z'},
+        {"French e acute on the 2 key", '2', 0, true, "\xc3\xa9", 0xE9},
+        {"German sharp s", HGEK_MINUS, 0, true, "\xc3\x9f", 0xDF},
+        {"Polish L stroke", 'L', 0, true, "\xc5\x81", 0x141},
+        {"dead circumflex types nothing", HGEK_LBRACKET, 0, true, nullptr, 0},
+        {"then the composed e circumflex", 'E', 0, true, "\xc3\xaa", 0xEA},
+        {"control characters stay", 'C', HGEINP_CTRL, true, nullptr, 3},
+        {"enter stays", HGEK_ENTER, 0, true, nullptr, 13},
+        {"two characters are not one", 'A', 0, true, "ab", 0},
+        {"outside the 16-bit plane", 'A', 0, true, "\xf0\x9f\x98\x80", 0},
+        {"broken UTF-8", 'A', 0, true, "\xe9", 0},
+        {"recorded key keeps the guess", 'A', 0, false, nullptr, 'a'},
+        {"recorded key with its text", '2', 0, false, "\xc3\xa9", 0xE9},
+    };
+    for (const Case& c : cases) {
+        PlatformEvent key = Key(PlatformEvent::KeyDown, c.vk, c.mods);
+        key.typesText = c.textFollows;
+        Send(key);
+        if (c.text) {
+            PlatformEvent text;
+            text.kind = PlatformEvent::TextInput;
+            std::strcpy(text.text, c.text);
+            Send(text);
+        }
+        auto r = Drain(sys.hge);
+        ASSERT_EQ(1u, r.size()) << c.what;
+        EXPECT_EQ(c.chr, r[0].chr) << c.what;
+        EXPECT_EQ(c.chr, sys.hge->Input_GetChar()) << c.what;
+    }
+
+    // Text after another record names no key; an input method's commit that
+    // comes on its own is still the frame's typed character.
     PlatformEvent text;
     text.kind = PlatformEvent::TextInput;
-    std::strcpy(text.text, "z");
-    Send(Key(PlatformEvent::KeyDown, 'Y'));
-    Send(text);
-    std::strcpy(text.text, "\xc3\xa9");  // non-ASCII text keeps the table's character
-    Send(Key(PlatformEvent::KeyDown, '2'));
-    Send(text);
-    auto r = Drain(sys.hge);
-    ASSERT_EQ(2u, r.size());
-    EXPECT_EQ('z', r[0].chr);
-    EXPECT_EQ('2', r[1].chr);
-    std::strcpy(text.text, "q");
+    std::strcpy(text.text, "\xc3\xbc");
     Send(Mouse(PlatformEvent::MouseMove, 5, 5));
     Send(text);
-    r = Drain(sys.hge);
+    auto r = Drain(sys.hge);
     ASSERT_EQ(1u, r.size());
-    EXPECT_EQ(0, r[0].chr) << "text after a move changes nothing";
+    EXPECT_EQ(0, r[0].chr) << "text after a move changes no record";
+    EXPECT_EQ(0xFC, sys.hge->Input_GetChar());
 }
 
 TEST_F(WindowProcFixture, MovesAreDeduplicatedAndClamped)

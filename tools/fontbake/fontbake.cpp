@@ -3,8 +3,8 @@
 //
 //   fontbake --font DejaVuSans.ttf --size 16 --name SystemFont --out build/bin/data/fonts
 //
-// Characters: 32..126, 160..255 and U+20AC, the space first so that characters a
-// font lacks draw as blanks.
+// Characters: 32..126, Latin-1 (160..255), Latin Extended-A (U+0100..U+017F) and
+// U+20AC, the space first so that characters a font lacks draw as blanks.
 #include <stb_image_write.h>
 #include <stb_truetype.h>
 
@@ -21,7 +21,7 @@ struct Range {
     int first;
     int count;
 };
-const Range kRanges[] = {{32, 95}, {160, 96}, {0x20AC, 1}};
+const Range kRanges[] = {{32, 95}, {160, 96}, {0x100, 128}, {0x20AC, 1}};
 
 bool ReadFile(const std::string& path, std::vector<unsigned char>& out)
 {
