@@ -154,6 +154,29 @@ TEST_F(MovieTest, SeekMovesThePictureAndIsIgnoredWithoutAClip)
     EXPECT_EQ(shown(), 101 % 64);
 }
 
+// A movie sought to its end or past it ends as one that played there: the
+// finish function runs once and the movie stops playing.
+TEST_F(MovieTest, SeekingToTheEndOrPastItFinishesOnce)
+{
+    for (float seconds : {10.0f, 60.0f, 9.96f}) {  // 250 frames at 25 fps: 10 s
+        SCOPED_TRACE(seconds);
+        finishes = 0;
+        countFinishes();
+        movie->PlayMovie("movies/index.ogv", "", false);
+        step();
+        movie->Seek(seconds);
+        for (int i = 0; i < 8; ++i)
+            step();
+        EXPECT_EQ(finishes, 1);
+        EXPECT_FALSE(movie->IsPlaying());
+        // Resuming without a seek starts no second ending.
+        movie->Resume();
+        for (int i = 0; i < 4; ++i)
+            step();
+        EXPECT_EQ(finishes, 1);
+    }
+}
+
 TEST_F(MovieTest, RepeatLoopsWithoutFinishingAndTurningItOffAfterALoopStillEnds)
 {
     countFinishes();

@@ -131,6 +131,7 @@ void MovieElement::PlayMovie(const ph::string& video, const ph::string& audio, b
     }
     CreateVideoTexture();
     elapsedTime_ = 0.0f;
+    endingReported_ = false;
     update(0.0f);
 }
 
@@ -164,8 +165,10 @@ void MovieElement::setVolume(float volume)
 
 void MovieElement::Seek(float seconds)
 {
-    if (clip_)
+    if (clip_) {
         clip_->seek(seconds);
+        endingReported_ = false;  // the next end is a new one
+    }
 }
 
 void MovieElement::Resume()
@@ -270,16 +273,23 @@ void MovieElement::Finish()
 
 bool MovieElement::update(float dt)
 {
-    if (!clip_ || clip_->isPaused() || clip_->isDone())
+    if (!clip_ || clip_->isPaused())
         return true;
-    // The track's own volume; the audio manager applies the music bank's on top.
-    if (soundTrack_ && soundTrack_->GetVolume() != ClampVolume(volume_))
-        soundTrack_->SetVolume(volume_);
-    clip_->update(dt);
-    ShowFrame();
-    if (clip_->isDone() && !clip_->getAutoRestart()) {
+    if (!clip_->isDone()) {
+        // The track's own volume; the audio manager applies the music bank's on top.
+        if (soundTrack_ && soundTrack_->GetVolume() != ClampVolume(volume_))
+            soundTrack_->SetVolume(volume_);
+        clip_->update(dt);
+        ShowFrame();
+    }
+    // Also a clip that became done between updates (sought to its end or past
+    // it, with no frame left to show) ends here: its finish must not be lost.
+    if (clip_ && clip_->isDone() && !clip_->getAutoRestart()) {
         clip_->pause();
-        Finish();
+        if (!endingReported_) {
+            endingReported_ = true;
+            Finish();
+        }
     }
     return true;
 }

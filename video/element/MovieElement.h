@@ -103,6 +103,9 @@ private:
     TheoraVideoManager* clipManager_ = nullptr;
     bool alpha_ = false;
     bool trackPausedByStop_ = false;
+    // The finish function has run for the clip's current ending; a seek or a
+    // new movie starts another.
+    bool endingReported_ = false;
 
     static float firstFrameTimeout_;
 };
