@@ -475,14 +475,20 @@ void Application::SetHovered(Element* found, const InputEvent& event)
         static_cast<Responder*>(found)->OnMouseIn(event);
 }
 
-void Application::UpdateFrame(RunLoop*, float dt)
+bool Application::CountFrame()
 {
-    ph::AutoreleasePool pool;
     ++frameCount_;
     if (!switches_.inputPath.empty()) {
         if (HGE_Impl* impl = HGE_Impl::Instance())
             replay_.Feed(static_cast<int>(frameCount_), *impl);
     }
+    return !(switches_.frames > 0 && frameCount_ >= switches_.frames);
+}
+
+void Application::UpdateFrame(RunLoop*, float dt)
+{
+    ph::AutoreleasePool pool;
+    const bool withinLimit = CountFrame();
     UpdateMousePosition();
     if (!IsTrackingMouse()) {
         Element* found = FindHoverElement(mousePos_);
@@ -492,7 +498,7 @@ void Application::UpdateFrame(RunLoop*, float dt)
     if (!update(dt))
         runLoop_->Stop();
     ScriptEngine::CollectGarbage();
-    if (switches_.frames > 0 && frameCount_ >= switches_.frames)
+    if (!withinLimit)
         runLoop_->Stop();
 }
 

@@ -87,6 +87,11 @@ public:
 
     // The frame (run-loop delegate), the update and the render pass.
     void UpdateFrame(RunLoop* loop, float dt) override;
+    // Counts a frame and hands it the replayed input of its number; false when
+    // the frame reached the run's frame limit. Every frame goes through it, also
+    // those of a loop nested in a script call (the console's block), so recorded
+    // input reaches a waiting script and the limit ends every run.
+    bool CountFrame();
     void HandleInputEvent(RunLoop* loop, const InputEvent& event) override;
     bool update(float dt) override;
     void RenderFrame();

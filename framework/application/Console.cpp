@@ -221,7 +221,8 @@ void Console::BlockExecution(const ph::string& source, const ph::string& line)
     AddRef();  // a command run inside the block may drop the console from the tree
     hge->System_Start();
     if (IsBlocked()) {
-        // The window closed (or the system loop could not run): nobody can answer.
+        // The window closed, the run reached its frame limit, or the system loop
+        // could not run: nobody can answer.
         stateFlags_ &= ~kBlocked;
         hge->System_SetStateFunc(HGE_FRAMEFUNC, gSavedFrameFunc);
         RunLoop::NoteQuit();
@@ -234,6 +235,8 @@ bool Console::BlockedFrameFunc()
 {
     HGE* hge = hgeCreate();
     Console* console = gMainConsole;
+    Application* app = GetApplication();
+    const bool withinLimit = !app || app->CountFrame();
     if (console) {
         console->update(hge->Timer_GetDelta());
         // The nested frames deliver their key-downs to the console, or the
@@ -245,7 +248,7 @@ bool Console::BlockedFrameFunc()
                 console->OnKeyDown(event);
         }
     }
-    bool done = !console || !console->IsBlocked();
+    bool done = !console || !console->IsBlocked() || !withinLimit;
     if (done)
         hge->System_SetStateFunc(HGE_FRAMEFUNC, gSavedFrameFunc);
     hge->Release();

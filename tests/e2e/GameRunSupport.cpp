@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <sstream>
 
@@ -69,8 +70,17 @@ int RunGameInChild(const test::TempDir& dir, const std::vector<std::pair<std::st
         }();
         ::_exit(code);
     }
+    // A run that never ends fails its test instead of stalling the suite.
+    const int kLimitTenths = 2400;
     int status = 0;
-    ::waitpid(pid, &status, 0);
+    for (int tenths = 0; ::waitpid(pid, &status, WNOHANG) == 0; ++tenths) {
+        if (tenths == kLimitTenths) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &status, 0);
+            break;
+        }
+        ::usleep(100000);
+    }
     return status;
 }
 

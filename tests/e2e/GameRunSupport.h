@@ -25,7 +25,8 @@ bool HasCrashReport(const std::string& folder);
 // Runs the program in a child process (its singletons, Lua, window and console,
 // stay there) on the game folder `dir`, with saves under dir/xdg, the given
 // environment additions and command-line arguments, and an optional look at the
-// application after its frame loop; returns the wait status.
+// application after its frame loop; returns the wait status. A child still
+// running after four minutes is killed.
 int RunGameInChild(const test::TempDir& dir, const std::vector<std::pair<std::string, std::string>>& env,
                    std::vector<std::string> args = {},
                    std::function<void(wf::Application&)> afterRun = nullptr);

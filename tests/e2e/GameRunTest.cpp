@@ -280,6 +280,58 @@ end
     EXPECT_FALSE(HasCrashReport(dir.path()));
 }
 
+// A script waiting for the console's confirmation still lives in counted
+// frames: recorded input keeps arriving, so the run can type the answer and go
+// on, and the frame limit ends a run that never answers.
+TEST(GameRun, ABlockedScriptTakesRecordedInputAndTheFrameLimitEndsItsRun)
+{
+    struct Case {
+        const char* input;
+        bool answered;
+    };
+    const Case cases[] = {
+        {"10 keydown 89\n10 text y\n11 key 13\n30 key 65\n", true},
+        {"", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answered ? "answered" : "unanswered");
+        test::TempDir dir;
+        MakeGame(dir, R"lua(
+function StartApplication(app)
+    VSetLogLevel(2)
+    CreateTimer(0.1, function()
+        VLog(2, "e2e: blocking")
+        Console:BlockExecution()
+        VLog(2, "e2e: continued")
+        Console:Hide()  -- the keyboard back to the game
+    end):AttachTo(app)
+end
+function onKeyDown(app, key) VLog(2, "e2e: key " .. key) end
+function ApplicationWillExit(app) end
+)lua");
+        dir.write("input.txt", c.input);
+        int status = RunGameInChild(
+            dir, {{"VEYLMOOR_FIXED_DT", "0.02"}, {"VEYLMOOR_FRAMES", "40"}, {"VEYLMOOR_INPUT", dir.file("input.txt")}},
+            {}, [&](wf::Application& app) { std::ofstream(dir.file("frames.txt")) << app.GetFrameCount(); });
+        ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+        EXPECT_EQ(dir.read("frames.txt"), "40");
+        const std::string text = dir.read("Log.log");
+        const std::vector<std::string> log = Lines(text);
+        const int blocking = Find(log, "e2e: blocking");
+        ASSERT_GE(blocking, 0) << text;
+        const int afterAnswer = Find(log, "e2e: key 65");
+        if (c.answered) {
+            // Answered in the block, then the frame loop went on to the key of frame 30.
+            EXPECT_GT(afterAnswer, Find(log, "e2e: continued")) << text;
+            EXPECT_GT(Find(log, "e2e: continued"), blocking) << text;
+        } else {
+            EXPECT_EQ(afterAnswer, -1) << text;
+        }
+        EXPECT_EQ(Find(log, "ERROR"), -1) << text;
+    }
+}
+
 // Recorded keys with the text another layout typed for them reach an editable
 // field as those letters, Backspace included.
 TEST(GameRun, TypedLettersOfOtherLayoutsReachAnEditableField)
