@@ -1,5 +1,6 @@
 #include "platform/audio/OpenALDevice.h"
 #include "foundation/Log.h"
+#include "platform/desktop/CrashHandler.h"
 #include <AL/alext.h>
 #include <algorithm>
 #include <chrono>
@@ -180,6 +181,7 @@ bool ALDevice::waitForWake()
 
 void ALDevice::streamLoop()
 {
+    desktop::PrepareThreadForCrashReports();  // a stack overflow here is still reported
     for (;;) {
         {
             std::lock_guard<std::mutex> lock(mutex_);

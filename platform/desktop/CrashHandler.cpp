@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <typeinfo>
 #include <unistd.h>
 
@@ -22,11 +23,19 @@ namespace desktop {
 namespace {
 
 // Everything the handler needs is prepared at installation: fixed buffers, the
-// scratch file and the alternate stack. The crash path then allocates only inside
-// minizip, which is acceptable for a process that is about to die.
+// scratch file and the alternate stacks. The dying process itself only calls
+// async-signal-safe functions: the archive (minizip, which allocates) is written
+// by a child forked without fork handlers. A crash inside the allocator leaves
+// its lock held, and the child then stalls in its first allocation: the process
+// waits for the child a bounded time, ends it and dies all the same.
 constexpr size_t kPathMax = 4096;
 constexpr size_t kChunk = 64 * 1024;
 constexpr int kMaxFrames = 64;
+constexpr size_t kAltStackSize = 256 * 1024;
+// How long the writing child may take; another thread that crashes meanwhile
+// waits a little longer, then ends the process itself.
+constexpr int kReportSeconds = 5;
+constexpr int kOtherThreadSeconds = kReportSeconds + 5;
 const int kSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 
 struct CrashState {
@@ -40,6 +49,9 @@ struct CrashState {
     int scratch = -1;  // the snapshot text is assembled here (a memory file)
     char chunk[kChunk];
     void* frames[kMaxFrames];
+    int frameCount = 0;
+    long crashedPid = 0;  // the dying process and thread, as the child reports them
+    long crashedTid = 0;
     char reason[1024] = {};
 };
 
@@ -142,7 +154,7 @@ void CopyFdInto(int from, int to)
     }
 }
 
-void WriteSnapshotText(int sig, const siginfo_t* info, int frameCount)
+void WriteSnapshotText(int sig, const siginfo_t* info)
 {
     int fd = gState.scratch;
     if (fd < 0)
@@ -152,9 +164,9 @@ void WriteSnapshotText(int sig, const siginfo_t* info, int frameCount)
     Put(fd, "Crash report\nApplication: ");
     Put(fd, gState.appName);
     Put(fd, "\nProcess: ");
-    PutNumber(fd, ::getpid());
+    PutNumber(fd, gState.crashedPid);
     Put(fd, "\nThread: ");
-    PutNumber(fd, ::syscall(SYS_gettid));
+    PutNumber(fd, gState.crashedTid);
     Put(fd, "\nTime: ");
     PutNumber(fd, static_cast<long long>(std::time(nullptr)));
     Put(fd, "\nSignal: ");
@@ -175,8 +187,8 @@ void WriteSnapshotText(int sig, const siginfo_t* info, int frameCount)
         Put(fd, "\n");
     }
     Put(fd, "\nBacktrace:\n");
-    if (frameCount > 0)
-        ::backtrace_symbols_fd(gState.frames, frameCount, fd);
+    if (gState.frameCount > 0)
+        ::backtrace_symbols_fd(gState.frames, gState.frameCount, fd);
     Put(fd, "\nMemory map:\n");
     int maps = ::open("/proc/self/maps", O_RDONLY | O_CLOEXEC);
     if (maps >= 0) {
@@ -225,13 +237,11 @@ void AddEntryFromFd(zipFile zip, const char* name, int fd, const zip_fileinfo& f
     zipCloseFileInZip(zip);
 }
 
-void WriteReport(int sig, const siginfo_t* info)
+// In the forked child: the snapshot and the log into the claimed archive. True
+// when the archive is complete.
+bool WriteArchive(int sig, const siginfo_t* info)
 {
-    int frameCount = ::backtrace(gState.frames, kMaxFrames);
-    WriteSnapshotText(sig, info, frameCount);
-    if (!ClaimReportPath())
-        return;
-
+    WriteSnapshotText(sig, info);
     zip_fileinfo fileInfo;
     std::memset(&fileInfo, 0, sizeof fileInfo);
     time_t now = std::time(nullptr);
@@ -247,7 +257,7 @@ void WriteReport(int sig, const siginfo_t* info)
 
     zipFile zip = zipOpen(gState.reportPath, APPEND_STATUS_CREATE);
     if (!zip)
-        return;
+        return false;
     if (gState.scratch >= 0 && ::lseek(gState.scratch, 0, SEEK_SET) == 0)
         AddEntryFromFd(zip, "snapshot.txt", gState.scratch, fileInfo);
     const char* logPath = gState.logPath ? gState.logPath() : nullptr;
@@ -255,13 +265,63 @@ void WriteReport(int sig, const siginfo_t* info)
     AddEntryFromFd(zip, "log.txt", logFd, fileInfo);
     if (logFd >= 0)
         ::close(logFd);
-    zipClose(zip, nullptr);
+    return zipClose(zip, nullptr) == ZIP_OK;
+}
+
+// Waits for the writing child at most kReportSeconds; ends it when it takes
+// longer. True when it wrote the archive.
+bool WaitForWriter(pid_t child)
+{
+    timespec start {};
+    ::clock_gettime(CLOCK_MONOTONIC, &start);
+    for (;;) {
+        int status = 0;
+        pid_t done = ::waitpid(child, &status, WNOHANG);
+        if (done == child)
+            return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        if (done < 0 && errno != EINTR)
+            return true;  // reaped elsewhere (children ignored): the archive is whatever it wrote
+        timespec now {};
+        ::clock_gettime(CLOCK_MONOTONIC, &now);
+        if (now.tv_sec - start.tv_sec >= kReportSeconds) {
+            ::kill(child, SIGKILL);
+            while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+            }
+            return false;
+        }
+        timespec tick {0, 10 * 1000 * 1000};
+        ::nanosleep(&tick, nullptr);
+    }
+}
+
+void WriteReport(int sig, const siginfo_t* info)
+{
+    gState.frameCount = ::backtrace(gState.frames, kMaxFrames);
+    gState.crashedPid = ::getpid();
+    gState.crashedTid = ::syscall(SYS_gettid);
+    if (!ClaimReportPath())
+        return;
+    // _Fork, unlike fork, runs no fork handlers and takes no locks of the dying process.
+    pid_t child = ::_Fork();
+    if (child == 0) {
+        struct sigaction plain {};
+        plain.sa_handler = SIG_DFL;
+        for (int s : kSignals)
+            ::sigaction(s, &plain, nullptr);
+        ::alarm(kReportSeconds + 1);  // ends on its own, should the parent be gone
+        ::_exit(WriteArchive(sig, info) ? 0 : 1);
+    }
+    if (child < 0 || !WaitForWriter(child)) {
+        ::unlink(gState.reportPath);  // a half-written archive is no report
+        return;
+    }
     if (gState.reported)
         gState.reported(gState.reportPath, info != nullptr);
 }
 
 // True for the first crashing thread. A crash inside the report itself dies at
-// once; another thread crashing meanwhile waits for the first to end the process.
+// once; another thread crashing meanwhile gives the first time to write its
+// report and end the process, then ends it itself.
 bool EnterCrash()
 {
     long self = ::syscall(SYS_gettid);
@@ -269,8 +329,9 @@ bool EnterCrash()
     if (gCrashingThread.compare_exchange_strong(expected, self))
         return true;
     if (expected != self) {
-        for (;;)
-            ::pause();
+        timespec wait {kOtherThreadSeconds, 0};
+        while (::nanosleep(&wait, &wait) != 0 && errno == EINTR) {
+        }
     }
     return false;
 }
@@ -317,22 +378,47 @@ void OnTerminate()
     DieWith(SIGABRT);
 }
 
-bool InstallAltStack()
-{
-    static char* stack = nullptr;
-    if (stack)
-        return true;
-    size_t size = 256 * 1024;
-    stack = static_cast<char*>(::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
-    if (stack == MAP_FAILED) {
-        stack = nullptr;
-        return false;
+// One thread's alternate signal stack, with a guard page below it; given back
+// when the thread ends.
+class ThreadAltStack {
+public:
+    ~ThreadAltStack()
+    {
+        if (!memory_)
+            return;
+        stack_t off {};
+        off.ss_flags = SS_DISABLE;
+        ::sigaltstack(&off, nullptr);
+        ::munmap(memory_, size_);
     }
-    stack_t ss {};
-    ss.ss_sp = stack;
-    ss.ss_size = size;
-    return ::sigaltstack(&ss, nullptr) == 0;
-}
+
+    bool Install()
+    {
+        if (memory_)
+            return true;
+        const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+        size_ = kAltStackSize + page;
+        void* memory = ::mmap(nullptr, size_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (memory == MAP_FAILED)
+            return false;
+        ::mprotect(memory, page, PROT_NONE);
+        stack_t ss {};
+        ss.ss_sp = static_cast<char*>(memory) + page;
+        ss.ss_size = kAltStackSize;
+        if (::sigaltstack(&ss, nullptr) != 0) {
+            ::munmap(memory, size_);
+            return false;
+        }
+        memory_ = memory;
+        return true;
+    }
+
+private:
+    void* memory_ = nullptr;
+    size_t size_ = 0;
+};
+
+thread_local ThreadAltStack tAltStack;
 
 }  // namespace
 
@@ -354,7 +440,7 @@ bool InstallCrashHandler(const CrashHandlerSetup& setup)
     ::backtrace(gState.frames, kMaxFrames);
     ::tzset();
     gState.scratch = ::memfd_create("crash-snapshot", MFD_CLOEXEC);
-    InstallAltStack();
+    PrepareThreadForCrashReports();
     struct sigaction sa {};
     sa.sa_sigaction = OnFatalSignal;
     sa.sa_flags = SA_SIGINFO | SA_ONSTACK;
@@ -364,6 +450,11 @@ bool InstallCrashHandler(const CrashHandlerSetup& setup)
     std::set_terminate(OnTerminate);
     gState.installed = true;
     return true;
+}
+
+bool PrepareThreadForCrashReports()
+{
+    return tAltStack.Install();
 }
 
 std::string CrashReportPath()

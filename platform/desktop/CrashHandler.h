@@ -1,7 +1,9 @@
 #pragma once
 // The process's crash handler: fatal signals (SIGSEGV, SIGBUS, SIGFPE, SIGILL,
 // SIGABRT, on an alternate stack) and std::terminate write a report archive, then
-// the process dies with the original signal (SIGABRT for terminate).
+// the process dies with the original signal (SIGABRT for terminate). The archive
+// is written by a forked child within a few seconds; a crash that leaves it no
+// way to finish (the allocator's lock held) ends the process without one.
 //
 // The archive is "<prefix><n>.zip" for the first n from the given start whose
 // file does not exist at the moment of the crash. It holds "snapshot.txt" (the
@@ -29,6 +31,11 @@ struct CrashHandlerSetup {
 // Installs the handlers on the first call; later calls replace the setup only.
 // Paths longer than the handler's fixed buffers are refused (false).
 bool InstallCrashHandler(const CrashHandlerSetup& setup);
+
+// Gives the calling thread an alternate signal stack, so that its stack
+// overflow still reaches the handler. Every thread the engine starts calls it
+// first; the stack goes when the thread ends. False when none could be made.
+bool PrepareThreadForCrashReports();
 
 // The archive name the next crash would try first.
 std::string CrashReportPath();

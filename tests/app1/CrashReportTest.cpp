@@ -2,14 +2,18 @@
 
 #include "foundation/Log.h"
 #include "support/LogCapture.h"
+#include "video/src/TheoraThread.h"
 
 #include <minizip/unzip.h>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <csignal>
+#include <cstdlib>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -38,7 +42,8 @@ bool readZipEntry(const std::string& zipPath, const std::string& name, std::stri
 bool exists(const std::string& path) { return ::access(path.c_str(), F_OK) == 0; }
 
 // Runs `body` in a forked child (the handlers are process-wide and a crash must
-// not take the test runner with it); returns the child's wait status.
+// not take the test runner with it); returns the child's wait status. A child
+// still running after a minute is killed: a crash must end its process.
 template <class F>
 int runChild(F body)
 {
@@ -50,7 +55,14 @@ int runChild(F body)
         ::_exit(0);
     }
     int status = 0;
-    ::waitpid(pid, &status, 0);
+    for (int tenths = 0; ::waitpid(pid, &status, WNOHANG) == 0; ++tenths) {
+        if (tenths == 600) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &status, 0);
+            break;
+        }
+        ::usleep(100000);
+    }
     return status;
 }
 
@@ -137,28 +149,94 @@ TEST(CrashReportTest, MissingLogGivesAnEmptyEntryAndATakenNameIsSkipped)
     EXPECT_EQ(archivedLog, "");
 }
 
-TEST(CrashReportTest, StackOverflowIsReportedOnTheAlternateStack)
+// Frames well under a page, so the stack pointer walks into the guard page
+// below a thread's stack instead of jumping over it.
+int overflowTheStack(volatile int depth)
+{
+    volatile char pad[256];
+    pad[0] = static_cast<char>(depth);
+    if (depth < 0)
+        return 0;  // never: the stack runs out first
+    return overflowTheStack(depth + 1) + pad[0];
+}
+
+// A video decoding worker of the engine whose stack runs out.
+class OverflowingWorker : public TheoraThread {
+public:
+    void execute() override { overflowTheStack(0); }
+};
+
+// A stack overflow is reported from the alternate stack: on the main thread and
+// on a thread the engine starts (its decoding workers, the audio streaming).
+TEST(CrashReportTest, StackOverflowIsReportedOnTheAlternateStackOfEveryEngineThread)
+{
+    for (bool onWorker : {false, true}) {
+        SCOPED_TRACE(onWorker ? "worker thread" : "main thread");
+        test::TempDir dir;
+        int status = runChild([&] {
+            gLogFilePath = dir.file("Log.log");
+            InstallCrashReporter(dir.path(), "Veylmoor");
+            if (!onWorker)
+                overflowTheStack(0);
+            OverflowingWorker worker;
+            worker.start();
+            ::pause();  // the worker's crash ends the process
+        });
+        ASSERT_TRUE(WIFSIGNALED(status));
+        EXPECT_EQ(WTERMSIG(status), SIGSEGV);
+        std::string snapshot;
+        EXPECT_TRUE(readZipEntry(dir.file("memory.dmp0.zip"), "snapshot.txt", &snapshot));
+    }
+}
+
+#if !defined(__SANITIZE_ADDRESS__)
+// The allocator finds a double free and aborts while it holds its lock (it
+// takes it once a second thread has ever run): the report cannot be written,
+// since writing one allocates, but the process still ends, by its signal, and
+// leaves no half-written archive.
+TEST(CrashReportTest, ACrashInsideTheAllocatorStillEndsTheProcess)
 {
     test::TempDir dir;
     int status = runChild([&] {
         gLogFilePath = dir.file("Log.log");
         InstallCrashReporter(dir.path(), "Veylmoor");
-        struct Recurse {
-            static int down(volatile int depth)
-            {
-                volatile char pad[4096];
-                pad[0] = static_cast<char>(depth);
-                if (depth < 0)
-                    return 0;  // never: the stack runs out first
-                return down(depth + 1) + pad[0];
-            }
-        };
-        Recurse::down(0);
+        std::thread([] {}).join();
+        char* volatile block = static_cast<char*>(std::malloc(2000));
+        void* volatile after = std::malloc(2000);  // keeps the block off the top of the heap
+        std::free(block);
+        std::free(block);
+        std::free(after);
     });
-    ASSERT_TRUE(WIFSIGNALED(status));
+    ASSERT_TRUE(WIFSIGNALED(status)) << "exit code " << (WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+    EXPECT_EQ(WTERMSIG(status), SIGABRT);
+    EXPECT_FALSE(exists(dir.file("memory.dmp0.zip")));
+}
+#endif
+
+// Two threads crash at once: one writes the report, the other waits for it,
+// and the process ends by the signal with one report.
+TEST(CrashReportTest, TwoThreadsCrashingAtOnceEndTheProcessWithOneReport)
+{
+    test::TempDir dir;
+    int status = runChild([&] {
+        gLogFilePath = dir.file("Log.log");
+        InstallCrashReporter(dir.path(), "Veylmoor");
+        std::atomic<int> ready{0};
+        auto crashTogether = [&] {
+            ++ready;
+            while (ready < 2) {
+            }
+            crashBySegv();
+        };
+        std::thread first(crashTogether), second(crashTogether);
+        first.join();
+        second.join();
+    });
+    ASSERT_TRUE(WIFSIGNALED(status)) << "exit code " << (WIFEXITED(status) ? WEXITSTATUS(status) : -1);
     EXPECT_EQ(WTERMSIG(status), SIGSEGV);
     std::string snapshot;
     EXPECT_TRUE(readZipEntry(dir.file("memory.dmp0.zip"), "snapshot.txt", &snapshot));
+    EXPECT_FALSE(exists(dir.file("memory.dmp1.zip")));
 }
 
 TEST(CrashReportTest, IntToStringIsDecimal)

@@ -1,5 +1,6 @@
 // Video playback library: thread start and stop, and the worker loop.
 #include "video/src/TheoraThread.h"
+#include "platform/desktop/CrashHandler.h"
 #include "video/src/TheoraMutex.h"
 #include "video/src/TheoraVideoClip.h"
 #include "video/src/TheoraVideoManager.h"
@@ -20,7 +21,10 @@ TheoraThread::~TheoraThread()
 void TheoraThread::start()
 {
     mRunning = true;
-    mThread = std::thread([this] { execute(); });
+    mThread = std::thread([this] {
+        desktop::PrepareThreadForCrashReports();  // a stack overflow here is still reported
+        execute();
+    });
 }
 
 void TheoraThread::join()
