@@ -97,11 +97,8 @@ std::string DataHome()
         if (user.empty())
             return std::string();
         home = StripTrailingSlashes(user) + "/.local/share";
-        MakeDirectory(StripTrailingSlashes(user) + "/.local");
     }
-    home = StripTrailingSlashes(home);
-    MakeDirectory(home);
-    return IsDirectory(home) ? home : std::string();
+    return StripTrailingSlashes(home);
 }
 
 std::string ParseUserDirs(const std::string& text, const std::string& key, const std::string& home)
@@ -159,6 +156,31 @@ bool MakeDirectory(const std::string& path)
     if (::mkdir(path.c_str(), 0755) == 0)
         return true;
     return IsDirectory(path);
+}
+
+bool MakeDirectories(const std::string& path, std::string* reason)
+{
+    if (path.empty()) {
+        if (reason)
+            *reason = "no path";
+        return false;
+    }
+    // Each component in turn, so that a missing parent is made first.
+    for (size_t end = path.find('/', 1);; end = path.find('/', end + 1)) {
+        const std::string part = path.substr(0, end);
+        if (!part.empty() && ::mkdir(part.c_str(), 0755) != 0 && errno != EEXIST) {
+            if (reason)
+                *reason = "mkdir " + part + ": " + std::strerror(errno);
+            return false;
+        }
+        if (end == std::string::npos)
+            break;
+    }
+    if (IsDirectory(path))
+        return true;
+    if (reason)
+        *reason = StripTrailingSlashes(path) + ": " + std::strerror(ENOTDIR);
+    return false;
 }
 
 bool CopyFile(const std::string& source, const std::string& target, bool failIfExists)

@@ -16,7 +16,7 @@ std::string ExecutablePath();
 std::string ExecutableFolder();
 
 // $XDG_DATA_HOME when it is an absolute path, else $HOME/.local/share; no trailing
-// '/'. Empty when neither can be formed. The folder is created when missing.
+// '/'. Empty when neither can be formed. It may not exist yet.
 std::string DataHome();
 
 enum class UserDir { kDesktop, kDocuments };
@@ -33,6 +33,9 @@ std::string ParseUserDirs(const std::string& text, const std::string& key, const
 
 // mkdir with mode 0755; true when the directory exists afterwards.
 bool MakeDirectory(const std::string& path);
+// The directory and every missing folder above it (mode 0755); true when it
+// exists afterwards, else false with the folder that failed and why.
+bool MakeDirectories(const std::string& path, std::string* reason);
 
 // Copies a regular file. The data goes to a temporary file beside the target that
 // is then moved into place, so a failed copy never leaves a half-written target.

@@ -280,10 +280,15 @@ void ApplicationWin32::SetSaveFolder(const ph::string& company, const ph::string
         PH_LOG(1) << "SetSaveFolder: no data folder (HOME and XDG_DATA_HOME are unset)";
         return;
     }
-    saveFolder_ = dataHome + "/" + company + "/";
-    desktop::MakeDirectory(saveFolder_);
-    saveFolder_ += folderName + "/";
-    desktop::MakeDirectory(saveFolder_);
+    const ph::string folder = dataHome + "/" + company + "/" + folderName + "/";
+    std::string reason;
+    if (!desktop::MakeDirectories(folder, &reason)) {
+        // Said loudly: the saves would otherwise land elsewhere without a word.
+        PH_LOG(0) << "SetSaveFolder: cannot create the save folder " << folder << " (" << reason
+                  << "); saves stay in " << (saveFolder_.empty() ? GetAppFolder() : saveFolder_);
+        return;
+    }
+    saveFolder_ = folder;
 }
 
 bool ApplicationWin32::CreateRenderer()

@@ -74,21 +74,39 @@ TEST_F(GlueTest, SaveFolderUnderTheDataHome)
         {"data", "", "", "Veylmoor"},  // an empty product takes the application's name
         {nullptr, "Veylmoor", "~/.local/share", "Veylmoor"},
         {"relative/path", "Veylmoor", "~/.local/share", "Veylmoor"},  // ignored, as XDG says
+        {"data/not/yet/there", "Veylmoor", "", "Veylmoor"},           // made, every part of it
     };
+    const std::string dataRoot = data.path().substr(0, data.path().size() - 1);
     for (const Case& c : cases) {
-        std::string base = c.expectedBase.empty() ? data.path().substr(0, data.path().size() - 1)
-                                                  : homeDir() + c.expectedBase.substr(1);
-        if (!c.dataHome)
-            ::unsetenv("XDG_DATA_HOME");
-        else if (std::string(c.dataHome) == "data")
-            ::setenv("XDG_DATA_HOME", data.path().c_str(), 1);
+        // "data" stands for the temporary folder; an empty base is the data home itself.
+        const std::string dataHome = !c.dataHome                               ? std::string()
+                                     : std::string(c.dataHome).rfind("data", 0) == 0 ? dataRoot + (c.dataHome + 4)
+                                                                                       : std::string(c.dataHome);
+        const std::string base = c.expectedBase.empty() ? dataHome : homeDir() + c.expectedBase.substr(1);
+        if (c.dataHome)
+            ::setenv("XDG_DATA_HOME", dataHome.c_str(), 1);
         else
-            ::setenv("XDG_DATA_HOME", c.dataHome, 1);
+            ::unsetenv("XDG_DATA_HOME");
         app.SetSaveFolder("Brenvask", c.product);
         const std::string expected = base + "/Brenvask/" + c.folder + "/";
         EXPECT_EQ(app.GetSaveFolder(), expected) << c.product;
         EXPECT_TRUE(isDir(expected)) << expected;
     }
+}
+
+// A data home that cannot be made (a file stands in its way) is logged with the
+// reason, and the save folder stays where it was.
+TEST_F(GlueTest, SaveFolderThatCannotBeMadeIsLoggedWithItsReason)
+{
+    test::TempDir data;
+    data.write("file", "not a folder");
+    ::setenv("XDG_DATA_HOME", (data.path() + "file/home").c_str(), 1);
+    test::LogCapture cap(0);
+    app.SetSaveFolder("Brenvask", "Veylmoor");
+    EXPECT_EQ(app.GetSaveFolder(), "");
+    EXPECT_TRUE(cap.contains("cannot create the save folder " + data.path() + "file/home/Brenvask/Veylmoor/"))
+        << cap.joined();
+    EXPECT_TRUE(cap.contains("Not a directory")) << cap.joined();
 }
 
 TEST_F(GlueTest, UserDirsFileIsParsed)
