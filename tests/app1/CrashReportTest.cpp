@@ -213,6 +213,22 @@ TEST(CrashReportTest, ACrashInsideTheAllocatorStillEndsTheProcess)
 }
 #endif
 
+// Engine threads that crash as soon as both of them run.
+class CrashingWorker : public TheoraThread {
+public:
+    explicit CrashingWorker(std::atomic<int>& ready) : ready_(ready) {}
+    void execute() override
+    {
+        ++ready_;
+        while (ready_ < 2) {
+        }
+        crashBySegv();
+    }
+
+private:
+    std::atomic<int>& ready_;
+};
+
 // Two threads crash at once: one writes the report, the other waits for it,
 // and the process ends by the signal with one report.
 TEST(CrashReportTest, TwoThreadsCrashingAtOnceEndTheProcessWithOneReport)
@@ -222,15 +238,10 @@ TEST(CrashReportTest, TwoThreadsCrashingAtOnceEndTheProcessWithOneReport)
         gLogFilePath = dir.file("Log.log");
         InstallCrashReporter(dir.path(), "Veylmoor");
         std::atomic<int> ready{0};
-        auto crashTogether = [&] {
-            ++ready;
-            while (ready < 2) {
-            }
-            crashBySegv();
-        };
-        std::thread first(crashTogether), second(crashTogether);
-        first.join();
-        second.join();
+        CrashingWorker first(ready), second(ready);
+        first.start();
+        second.start();
+        ::pause();
     });
     ASSERT_TRUE(WIFSIGNALED(status)) << "exit code " << (WIFEXITED(status) ? WEXITSTATUS(status) : -1);
     EXPECT_EQ(WTERMSIG(status), SIGSEGV);
