@@ -55,11 +55,16 @@ public:
 
     // package.path = package.path .. ";" .. text; the stack is left as it was.
     static void AppendPackagePath(lua_State* L, const std::string& text);
-    // luabind's pcall callback: logs Lua's message and leaves it as the error value.
+    // luabind's pcall callback: logs the error described and leaves the value as
+    // the error value.
     static int OnCallError(lua_State* L);
     // The top-of-stack value as text: a string or a number, else empty. Not popped.
     static std::string GetErrorMessage(lua_State* L);
-    // One error line: prefix, "\n", the top-of-stack message.
+    // The top-of-stack error value as readable text, never empty: a string or a
+    // number as it is; a value with a __tostring metamethod by it (run
+    // protected); anything else "(error object is a <type> value)". Not popped.
+    static std::string DescribeError(lua_State* L);
+    // One error line: prefix, "\n", the top-of-stack error described.
     static void LogScriptError(const char* prefix, lua_State* L);
     static void LogError(const std::string& text);
 

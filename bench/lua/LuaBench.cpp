@@ -1,8 +1,11 @@
 // Costs of the script boundary, in nanoseconds per call, median of several runs:
-// the engine calling Lua through invocations, and Lua calling the engine through
-// a bound method and the "Point" constructor. Prints figures; no pass or fail.
+// the engine calling Lua through invocations, Lua calling the engine through a
+// bound method and the "Point" constructor, and a failing script call (an
+// ordinary error against a runaway recursion, each followed by the full
+// collection every frame makes). Prints figures; no pass or fail.
 #include "framework/lua/LuaHolder.h"
 
+#include "foundation/Log.h"
 #include "foundation/lua/FoundationBindings.h"
 #include "framework/ScriptEngine.h"
 #include "framework/ScriptInvocation.h"
@@ -106,6 +109,22 @@ int main()
     std::printf("Lua -> engine (ns per call, loop overhead removed)\n");
     std::printf("  bound getter o:GetValue()    %8.1f\n", luaLoopNs(calls, "local v = o:GetValue()"));
     std::printf("  Point(x, y) construction     %8.1f\n", luaLoopNs(calls, "local p = Point(i, i)"));
+
+    std::printf("a failing call and a full collection (microseconds per call)\n");
+    ScriptEngine::DoString("function bench_error() error('failed') end\n"
+                           "function bench_overflow() local function f() return f() + 1 end f() end");
+    const int saved = gLogLevel;
+    gLogLevel = -1;  // the failures would each write a log line
+    const long failures = 200;
+    for (const char* name : {"bench_error", "bench_overflow"}) {
+        std::printf("  %-28s %8.1f\n", name, medianNs(failures, [&] {
+                        for (long i = 0; i < failures; ++i) {
+                            ScriptEngine::CallGlobal(name);
+                            ScriptEngine::CollectGarbage();
+                        }
+                    }) / 1000.0);
+    }
+    gLogLevel = saved;
 
     ScriptEngine::Close();
     return 0;

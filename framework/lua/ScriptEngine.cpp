@@ -4,6 +4,7 @@
 #include "foundation/FileSystem.h"
 #include "foundation/Log.h"
 #include "foundation/PathResolve.h"
+#include "framework/lua/CallDepthLimit.h"
 
 #include <lua.hpp>
 #include <luabind/open.hpp>
@@ -99,6 +100,7 @@ ScriptEngine::ScriptEngine()
     lua_pop(state_, 1);
     luabind::open(state_);
     luabind::set_pcall_callback(&ScriptEngine::OnCallError);
+    wf::script::LimitCallDepth(state_);
     gOpenState = state_;
 }
 
@@ -313,7 +315,7 @@ int ScriptEngine::OnCallError(lua_State* L)
 {
     // Runs as Lua's message handler: no C++ exception may cross the C frames.
     try {
-        LogError(GetErrorMessage(L));
+        LogError(DescribeError(L));
     } catch (...) {
     }
     return 1;
@@ -335,9 +337,31 @@ std::string ScriptEngine::GetErrorMessage(lua_State* L)
     return message;
 }
 
+std::string ScriptEngine::DescribeError(lua_State* L)
+{
+    if (!L || lua_gettop(L) == 0)
+        return "(no error object)";
+    const int type = lua_type(L, -1);
+    if (type == LUA_TSTRING || type == LUA_TNUMBER)
+        return GetErrorMessage(L);
+    std::string text = std::string("(error object is a ") + lua_typename(L, type) + " value)";
+    // The metamethod is script code: it may raise, or overflow again after a
+    // stack overflow, so it runs protected and its failure keeps the type text.
+    if (!lua_checkstack(L, 3))
+        return text;
+    const int top = lua_gettop(L);
+    if (luaL_getmetafield(L, top, "__tostring")) {
+        lua_pushvalue(L, top);
+        if (lua_pcall(L, 1, 1, 0) == LUA_OK && lua_type(L, -1) == LUA_TSTRING)
+            text = GetErrorMessage(L);
+    }
+    lua_settop(L, top);
+    return text;
+}
+
 void ScriptEngine::LogScriptError(const char* prefix, lua_State* L)
 {
-    LogError(std::string(prefix) + "\n" + GetErrorMessage(L));
+    LogError(std::string(prefix) + "\n" + DescribeError(L));
 }
 
 void ScriptEngine::LogError(const std::string& text) { PH_LOG(0) << text; }

@@ -4,6 +4,7 @@
 
 #include "foundation/FileSystem.h"
 #include "framework/ScriptEngine.h"
+#include "framework/lua/CallDepthLimit.h"
 #include "framework/lua/ScriptCall.h"
 #include "support/LogCapture.h"
 
@@ -11,8 +12,9 @@
 #include <minizip/zip.h>
 
 #include <filesystem>
-
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -59,8 +61,7 @@ TEST_F(ScriptEngineTest, DoStringRunsChunksAndLogsEachFailureOnce)
         {"return 1, 2, 3", true, {}},
         {"ds_y = = 2", false, {"Lua do string error:\n[string \"ds_y = = 2\"]:1: unexpected symbol near '='"}},
         {"error('kaboom')", false, {"Lua do string error:\n[string \"error('kaboom')\"]:1: kaboom"}},
-        // An error value that is neither a string nor a number has no text.
-        {"error({})", false, {"Lua do string error:\n"}},
+        {"error({})", false, {"Lua do string error:\n(error object is a table value)"}},
         {"error(42, 0)", false, {"Lua do string error:\n42"}},
     };
     for (const Case& c : cases) {
@@ -89,7 +90,7 @@ TEST_F(ScriptEngineTest, CallGlobalLogsLuaMessageThenItsOwnLine)
         {"cg_missing", {"attempt to call a nil value", "script call function cg_missing runtime error"}},
         {"cg_false", {"attempt to call a boolean value", "script call function cg_false runtime error"}},
         {"cg_raise", {"bad thing", "script call function cg_raise runtime error"}},
-        {"cg_table", {"", "script call function cg_table runtime error"}},
+        {"cg_table", {"(error object is a table value)", "script call function cg_table runtime error"}},
     };
     for (const Case& c : cases) {
         test::LogCapture cap(4);
@@ -189,6 +190,98 @@ TEST_F(ScriptEngineTest, ErrorMessageIsTextOfStringsAndNumbersOnly)
     lua_newtable(L);
     EXPECT_EQ(ScriptEngine::GetErrorMessage(L), "");
     lua_pop(L, 3);
+}
+
+// Whatever a script raises, the log says something: on each road into Lua
+// (a chunk, a named call, a hook of a script subclass), error values that are
+// not text are named by their __tostring or their type.
+TEST_F(ScriptEngineTest, ErrorValuesOfEveryKindLogReadableText)
+{
+    test::Run("class 'EvWidget' (Widget)\n"
+              "function EvWidget:__init(n) Widget.__init(self, n) end\n"
+              "function EvWidget:OnUpdate(dt) error(ev_value, 0) end\n"
+              "function ev_raise() error(ev_value, 0) end\n"
+              "ev_widget = EvWidget('ev'); ev_widget:Release()");
+    test::Widget* widget = luabind::object_cast<test::Widget*>(luabind::globals(L)["ev_widget"]);
+    struct Case {
+        const char* value;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"'plain text'", "plain text"},
+        {"42", "42"},
+        {"nil", "(error object is a nil value)"},
+        {"{}", "(error object is a table value)"},
+        {"true", "(error object is a boolean value)"},
+        {"coroutine.create(print)", "(error object is a thread value)"},
+        {"setmetatable({}, {__tostring = function() return 'told by tostring' end})", "told by tostring"},
+        // A __tostring that fails, or answers with something else, leaves the type.
+        {"setmetatable({}, {__tostring = function() error('worse') end})", "(error object is a table value)"},
+        {"setmetatable({}, {__tostring = function() return {} end})", "(error object is a table value)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        test::Run(std::string("ev_value = ") + c.value);
+        {
+            test::LogCapture cap(4);
+            EXPECT_FALSE(ScriptEngine::DoString((std::string("error(") + c.value + ", 0)").c_str()));
+            EXPECT_EQ(texts(cap), (Lines{std::string("Lua do string error:\n") + c.text}));
+        }
+        {
+            test::LogCapture cap(4);
+            ScriptEngine::CallGlobal("ev_raise");
+            EXPECT_EQ(texts(cap), (Lines{c.text, "script call function ev_raise runtime error"}));
+        }
+        {
+            test::LogCapture cap(4);
+            EXPECT_FALSE(widget->OnUpdate(1));
+            EXPECT_EQ(texts(cap), (Lines{c.text}));
+        }
+        EXPECT_EQ(lua_gettop(L), top);
+    }
+    test::Run("ev_widget = nil; ev_value = nil");
+}
+
+// A runaway recursion fails at the engine's depth limit, on every road and in
+// a coroutine too: the calls made before the error are bounded (Lua's own
+// limit lets some hundred thousand pile up, each frame of a hook that
+// recurses), the log line is short, and the call returns. Recursion below the
+// limit works.
+TEST_F(ScriptEngineTest, RunawayRecursionStopsAtTheDepthLimit)
+{
+    using wf::script::kDepthCheckInterval;
+    using wf::script::kMaxCallDepth;
+    test::Run("function rr_recurse() rr_depth = rr_depth + 1 return rr_recurse() + 1 end\n"
+              "function rr_in_coroutine() local ok, e = coroutine.resume(coroutine.create(rr_recurse)) error(e, 0) end\n"
+              "class 'RrWidget' (Widget)\n"
+              "function RrWidget:__init(n) Widget.__init(self, n) end\n"
+              "function RrWidget:OnUpdate(dt) return rr_recurse() end\n"
+              "rr_widget = RrWidget('rr'); rr_widget:Release()");
+    test::Widget* widget = luabind::object_cast<test::Widget*>(luabind::globals(L)["rr_widget"]);
+    const std::vector<std::pair<const char*, std::function<void()>>> roads = {
+        {"chunk", [] { EXPECT_FALSE(ScriptEngine::DoString("rr_recurse()")); }},
+        {"named call", [] { ScriptEngine::CallGlobal("rr_recurse"); }},
+        {"hook", [&] { EXPECT_FALSE(widget->OnUpdate(1)); }},
+        {"coroutine", [] { ScriptEngine::CallGlobal("rr_in_coroutine"); }},
+    };
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.first);
+        test::Run("rr_depth = 0");
+        test::LogCapture cap(0);
+        road.second();
+        const double depth = test::Number("rr_depth");
+        EXPECT_GT(depth, kMaxCallDepth - 10);
+        EXPECT_LE(depth, kMaxCallDepth + kDepthCheckInterval);
+        ASSERT_FALSE(cap.lines().empty());
+        const std::string& line = cap.lines()[0].text;
+        EXPECT_NE(line.find("stack overflow"), std::string::npos) << line;
+        EXPECT_LT(line.size(), 200u) << line;
+        EXPECT_EQ(lua_gettop(L), top);
+    }
+    test::Run("function rr_count(n) if n == 0 then return 0 end return rr_count(n - 1) + 1 end\n"
+              "rr_counted = rr_count(" + std::to_string(kMaxCallDepth - 20) + ")");
+    EXPECT_EQ(test::Number("rr_counted"), kMaxCallDepth - 20);
+    test::Run("rr_widget = nil");
 }
 
 TEST_F(ScriptEngineTest, ValueCallsReturnTheFirstResultOrFail)
