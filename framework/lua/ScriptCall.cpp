@@ -53,6 +53,12 @@ bool ProtectedCall(lua_State* L, int nargs, int nresults)
     return luabind::detail::pcall(L, nargs, nresults) == 0;
 }
 
+void FailValueCall(lua_State* L, CallResult& r)
+{
+    r.error = ScriptEngine::DescribeError(L);
+    throw luabind::error(L);
+}
+
 namespace {
 
 int callGlobal(lua_State* L)

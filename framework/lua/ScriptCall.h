@@ -108,8 +108,13 @@ inline void PushValue(lua_State* L, const luabind::object& value) { value.push(L
 struct CallResult {
     CallStatus status = CallStatus::kOk;
     luabind::object value;  // nil unless the call succeeded
+    std::string error;      // a failed Lua call's error, described as the log has it
     bool ok() const { return status == CallStatus::kOk; }
 };
+
+// Inside a value call's body, after ProtectedCall failed: keeps the error
+// (on top of the stack) as text in `r` and leaves the body.
+[[noreturn]] void FailValueCall(lua_State* L, CallResult& r);
 
 // Value-returning calls of a global by name, of a method of a Lua object, and
 // of a Lua function; the first result comes back (nil when there is none).
@@ -122,7 +127,7 @@ CallResult CallGlobalValue(lua_State* L, const char* name, const A&... args)
         lua_pushstring(L, name);
         (PushValue(L, args), ...);
         if (!ProtectedCall(L, 1 + int(sizeof...(A)), 1))
-            throw luabind::error(L);
+            FailValueCall(L, r);
         r.value = luabind::object(luabind::from_stack(L, -1));
     });
     return r;
@@ -143,7 +148,7 @@ CallResult CallMethodValue(const luabind::object& target, const char* name, cons
         lua_pushstring(L, name);
         (PushValue(L, args), ...);
         if (!ProtectedCall(L, 2 + int(sizeof...(A)), 1))
-            throw luabind::error(L);
+            FailValueCall(L, r);
         r.value = luabind::object(luabind::from_stack(L, -1));
     });
     return r;
@@ -162,7 +167,7 @@ CallResult CallFunctionValue(const luabind::object& function, const A&... args)
         function.push(L);
         (PushValue(L, args), ...);
         if (!ProtectedCall(L, int(sizeof...(A)), 1))
-            throw luabind::error(L);
+            FailValueCall(L, r);
         r.value = luabind::object(luabind::from_stack(L, -1));
     });
     return r;

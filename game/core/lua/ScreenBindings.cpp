@@ -12,6 +12,8 @@
 #include "render/Sprite.h"
 #include "scene/SpriteElement.h"
 
+#include <stdexcept>
+
 namespace {
 
 using gf::Screen;
@@ -19,14 +21,16 @@ using gf::ScriptedScreen;
 using Wrapper = gf::ScriptedScreenHooks<ScriptedScreen>;
 using Defaults = gf::ScriptedScreenDefaults;
 
-// The screen that the global function `name` builds, autoreleased; null (with
-// a log line) when the function fails or answers with something else.
+// The screen that the global function `name` builds, autoreleased; null when
+// it answers nil. A function that fails (or is missing) or answers with
+// anything but a scripted screen raises a Lua error in the calling script,
+// besides the log line.
 ScriptedScreen* createScreen(const std::string& name)
 {
     lua_State* L = ScriptEngine::GetState();
     wf::script::CallResult r = wf::script::CallGlobalValue(L, name.c_str());
     if (!r.ok())
-        return nullptr;
+        throw std::runtime_error("CreateScreen: " + name + " failed" + (r.error.empty() ? "" : ": " + r.error));
     if (luabind::type(r.value) == LUA_TNIL)
         return nullptr;
     ScriptedScreen* screen = nullptr;
@@ -37,8 +41,9 @@ ScriptedScreen* createScreen(const std::string& name)
         });
     }
     if (!screen) {
-        PH_LOG(0) << "CreateScreen: " << name << " did not return a screen";
-        return nullptr;
+        const std::string text = "CreateScreen: " + name + " did not return a screen";
+        PH_LOG(0) << text;
+        throw std::runtime_error(text);
     }
     return ph::Autorelease(screen);
 }

@@ -214,26 +214,48 @@ TEST_F(GameCoreScript, HookErrorsAreLoggedAndGiveTheSafeAnswer)
     run("broken = nil");
 }
 
-TEST_F(GameCoreScript, CreateScreenAnswersNilForAnythingButAScreen)
+// "CreateScreen" answers nil for nil; a function that fails, is missing or
+// answers with anything but a scripted screen raises an error the script can
+// catch, and the log has the reason too.
+TEST_F(GameCoreScript, CreateScreenRaisesForAnythingButAScreenOrNil)
 {
     run(R"(
         function NoScreen() return nil end
         function NumberScreen() return 5 end
         function TableScreen() return {} end
-        function FailingScreen() error("cannot build") end
+        function StackScreen() return GetApplication():getMainScreenStack() end
+        function FailingScreen() error("cannot build", 0) end
     )");
-    test::LogCapture cap(0);
-    run(R"(
-        r1 = CreateScreen("NoScreen") == nil
-        r2 = CreateScreen("NumberScreen") == nil
-        r3 = CreateScreen("TableScreen") == nil
-        r4 = CreateScreen("FailingScreen") == nil
-        r5 = CreateScreen("NoSuchFunction") == nil
-    )");
-    for (const char* name : {"r1", "r2", "r3", "r4", "r5"})
-        EXPECT_TRUE(luabind::object_cast<bool>(luabind::globals(L)[name])) << name;
-    EXPECT_EQ(cap.count("did not return a screen"), 2);
-    EXPECT_TRUE(cap.contains("cannot build"));
+    struct Case {
+        const char* name;
+        const char* error;  // empty: no error, the answer is nil
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"NoScreen", "", ""},
+        {"NumberScreen", "CreateScreen: NumberScreen did not return a screen", "did not return a screen"},
+        {"TableScreen", "CreateScreen: TableScreen did not return a screen", "did not return a screen"},
+        {"StackScreen", "CreateScreen: StackScreen did not return a screen", "did not return a screen"},
+        {"FailingScreen", "CreateScreen: FailingScreen failed: cannot build", "cannot build"},
+        {"NoSuchFunction", "CreateScreen: NoSuchFunction failed: attempt to call a nil value",
+         "attempt to call a nil value"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::LogCapture cap(0);
+        run(std::string("cs_ok, cs_answer = pcall(CreateScreen, '") + c.name + "')\n"
+            "cs_answer = tostring(cs_answer)");
+        const bool raised = *c.error != 0;
+        EXPECT_EQ(luabind::object_cast<bool>(luabind::globals(L)["cs_ok"]), !raised);
+        const std::string answer = luabind::object_cast<std::string>(luabind::globals(L)["cs_answer"]);
+        if (raised) {
+            EXPECT_NE(answer.find(c.error), std::string::npos) << answer;
+            EXPECT_TRUE(cap.contains(c.logged)) << cap.joined();
+        } else {
+            EXPECT_EQ(answer, "nil");
+            EXPECT_TRUE(cap.lines().empty()) << cap.joined();
+        }
+    }
 }
 
 TEST_F(GameCoreScript, StackMethodsFromScripts)
