@@ -258,23 +258,26 @@ TEST_F(MovieTest, PathsResolveAgainstTheApplicationFolderWindowsStyle)
 
 // Each file either cannot be opened or has no picture to show: PlayMovie throws
 // (a Lua error for a script), leaves the element and the manager without a
-// clip, stops the earlier movie and never waits long.
+// clip, stops the earlier movie and never waits long. The message names the
+// raising source by its place in the project, never by the build's path.
 TEST_F(MovieTest, MissingOrBrokenMoviesFailCleanlyAndQuickly)
 {
     struct Case {
         const char* file;
         const char* message;
+        const char* source;
     };
+    const char* const kElement = "[video/element/MovieElement.cpp:";
     const Case cases[] = {
-        {"movies/missing.ogv", "Can't open video file: "},
-        {"movies/empty.ogv", "No frame decoded from video file: movies/empty.ogv"},
-        {"movies/random.ogv", "No frame decoded from video file: movies/random.ogv"},
-        {"movies/audio_only.ogv", "No frame decoded from video file: movies/audio_only.ogv"},
-        {"movies/tiny.ogv", ""},
-        {"movies/truncated_bos.ogv", ""},
-        {"movies/header_gap.ogv", ""},
-        {"movies/bad_setup.ogv", ""},
-        {"movies", ""},  // a folder
+        {"movies/missing.ogv", "Can't open video file: ", "[TheoraDataSource.cpp:"},
+        {"movies/empty.ogv", "No frame decoded from video file: movies/empty.ogv", kElement},
+        {"movies/random.ogv", "No frame decoded from video file: movies/random.ogv", kElement},
+        {"movies/audio_only.ogv", "No frame decoded from video file: movies/audio_only.ogv", kElement},
+        {"movies/tiny.ogv", "", "["},
+        {"movies/truncated_bos.ogv", "", "["},
+        {"movies/header_gap.ogv", "", "["},
+        {"movies/bad_setup.ogv", "", "["},
+        {"movies", "", "["},  // a folder
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
@@ -292,6 +295,10 @@ TEST_F(MovieTest, MissingOrBrokenMoviesFailCleanlyAndQuickly)
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         EXPECT_FALSE(what.empty()) << "no exception";
         EXPECT_NE(what.find(c.message), std::string::npos) << what;
+        const std::string::size_type source = what.find(c.source);
+        ASSERT_NE(source, std::string::npos) << what;
+        EXPECT_NE(what[source + 1], '/') << what;
+        EXPECT_NE(what[source + 1], '.') << what;
         if (std::string(c.file) == "movies/missing.ogv") {
             EXPECT_NE(what.find("missing.ogv"), std::string::npos) << what;
         }
