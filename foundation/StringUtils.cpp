@@ -7,6 +7,7 @@
 #include <cinttypes>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <sstream>
 
@@ -212,6 +213,16 @@ string formatHexColor(uint32_t color)
     char buffer[16];
     std::snprintf(buffer, sizeof buffer, "%08" PRIX32, color);
     return buffer;
+}
+
+bool parseNumber(const string& text, double& value)
+{
+    char* end = nullptr;
+    const double number = std::strtod(text.c_str(), &end);
+    if (!end || end == text.c_str() || *end != 0)
+        return false;
+    value = number;
+    return true;
 }
 
 string formatAddress(const void* address)

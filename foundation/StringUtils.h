@@ -38,6 +38,10 @@ void parseHexColor(const string& text, uint32_t& out);
 // Eight upper-case hexadecimal digits, zero-padded.
 string formatHexColor(uint32_t color);
 
+// True when the whole text is one decimal number (strtod's syntax), then in
+// `value`.
+bool parseNumber(const string& text, double& value);
+
 // Upper-case hexadecimal of the whole address, at least 8 digits, no prefix.
 string formatAddress(const void* address);
 

@@ -4,26 +4,12 @@
 #include "foundation/StringUtils.h"
 #include "system/HGE_Impl.h"
 
-#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
 
 namespace wf {
 namespace {
-
-const char* Env(const char* name)
-{
-    const char* v = std::getenv(name);
-    return v && *v ? v : nullptr;
-}
-
-bool ParseNumber(const std::string& text, double* value)
-{
-    char* end = nullptr;
-    *value = std::strtod(text.c_str(), &end);
-    return end && end != text.c_str() && *end == 0;
-}
 
 int ButtonOf(const std::string& word)
 {
@@ -34,29 +20,6 @@ int ButtonOf(const std::string& word)
 }
 
 }  // namespace
-
-TestSwitches TestSwitches::FromEnvironment()
-{
-    TestSwitches s;
-    if (const char* v = Env("VEYLMOOR_HEADLESS"))
-        s.headless = std::string(v) != "0";
-    double number = 0;
-    if (const char* v = Env("VEYLMOOR_FIXED_DT")) {
-        if (ParseNumber(v, &number) && number > 0 && number < 10)
-            s.fixedDelta = static_cast<float>(number);
-        else
-            PH_LOG(0) << "VEYLMOOR_FIXED_DT ignored: '" << v << "' is not a frame time in seconds";
-    }
-    if (const char* v = Env("VEYLMOOR_FRAMES")) {
-        if (ParseNumber(v, &number) && number >= 1 && number <= 1e9)
-            s.frames = static_cast<int>(number);
-        else
-            PH_LOG(0) << "VEYLMOOR_FRAMES ignored: '" << v << "' is not a frame count";
-    }
-    if (const char* v = Env("VEYLMOOR_INPUT"))
-        s.inputPath = v;
-    return s;
-}
 
 bool InputReplay::Load(const std::string& path)
 {
@@ -92,14 +55,14 @@ size_t InputReplay::Parse(const std::string& text)
 
         Record r;
         double n[4] = {0, 0, 0, 0};
-        bool ok = w.size() >= 2 && ParseNumber(w[0], &n[0]) && n[0] >= 1 && n[0] <= 1e9;
+        bool ok = w.size() >= 2 && ph::parseNumber(w[0], n[0]) && n[0] >= 1 && n[0] <= 1e9;
         if (ok)
             r.frame = static_cast<int>(n[0]);
         auto numbers = [&](size_t first, size_t count) {
             if (w.size() != first + count)
                 return false;
             for (size_t i = 0; i < count; ++i)
-                if (!ParseNumber(w[first + i], &n[i]))
+                if (!ph::parseNumber(w[first + i], n[i]))
                     return false;
             return true;
         };
@@ -112,7 +75,7 @@ size_t InputReplay::Parse(const std::string& text)
             r.y = static_cast<float>(n[1]);
         } else if (kind == "down" || kind == "up") {
             ok = w.size() == 5 && (r.button = ButtonOf(w[2])) != 0;
-            ok = ok && ParseNumber(w[3], &n[0]) && ParseNumber(w[4], &n[1]);
+            ok = ok && ph::parseNumber(w[3], n[0]) && ph::parseNumber(w[4], n[1]);
             r.kind = kind == "down" ? PlatformEvent::ButtonDown : PlatformEvent::ButtonUp;
             r.x = static_cast<float>(n[0]);
             r.y = static_cast<float>(n[1]);

@@ -1,4 +1,6 @@
 #pragma once
+#include "foundation/RunSwitches.h"
+
 #include <string>
 #include <vector>
 
@@ -6,23 +8,8 @@ class HGE_Impl;
 
 namespace wf {
 
-// The environment switches that let tests and benchmarks drive the real
-// program; all off by default:
-//   VEYLMOOR_HEADLESS  any value but "" or "0": offscreen video, null audio,
-//                      message boxes logged instead of shown (read by the
-//                      platform layer itself)
-//   VEYLMOOR_FIXED_DT  seconds per frame handed to the update
-//   VEYLMOOR_FRAMES    the game ends after this many frames
-//   VEYLMOOR_INPUT     a file of recorded input records (InputReplay)
-struct TestSwitches {
-    bool headless = false;
-    float fixedDelta = 0.0f;
-    int frames = 0;
-    std::string inputPath;
-
-    // Read once per call; malformed numbers are logged and ignored.
-    static TestSwitches FromEnvironment();
-};
+// The environment switches, as the one reader in the foundation gives them.
+using TestSwitches = ph::RunSwitches;
 
 // Recorded input, fed to the system layer's window procedure at the start of
 // the frame it names, so the records take the road real input takes. One

@@ -1,5 +1,6 @@
 #include "platform/audio/OpenALDevice.h"
 #include "foundation/Log.h"
+#include "foundation/RunSwitches.h"
 #include "platform/desktop/CrashHandler.h"
 #include <AL/alext.h>
 #include <algorithm>
@@ -57,7 +58,7 @@ DevicePtr OpenDevice(const char* name, const char* /*parameters*/)
 {
     // A headless run must never wait on a sound server: it gets the silent driver
     // unless the caller chose one.
-    if (std::getenv("VEYLMOOR_HEADLESS"))
+    if (ph::IsHeadlessRun())
         setenv("ALSOFT_DRIVERS", "null", 0);
     ALCdevice* device = alcOpenDevice(name);
     if (!device)

@@ -2,6 +2,7 @@
 #include "platform/display/Display.h"
 
 #include "foundation/Log.h"
+#include "foundation/RunSwitches.h"
 
 #include <SDL2/SDL.h>
 
@@ -122,12 +123,6 @@ SDL_Scancode ScancodeOf(int vk)
     return SDL_SCANCODE_UNKNOWN;
 }
 
-bool EnvSet(const char* name)
-{
-    const char* v = std::getenv(name);
-    return v && *v && std::strcmp(v, "0") != 0;
-}
-
 // Owns the SDL video subsystem, the window, its GL context and the arrow cursor.
 class SdlDisplay : public IDisplay {
 public:
@@ -148,7 +143,7 @@ public:
         *w = mode.w;
         *h = mode.h;
         // Headless runs get a desktop larger than the design size, so nothing forces full screen.
-        if (EnvSet("VEYLMOOR_HEADLESS")) {
+        if (ph::IsHeadlessRun()) {
             *w = std::max(*w, 1920);
             *h = std::max(*h, 1080);
         }
@@ -352,7 +347,7 @@ public:
 
     bool IsHeadless() const override
     {
-        if (EnvSet("VEYLMOOR_HEADLESS"))
+        if (ph::IsHeadlessRun())
             return true;
         const char* driver = SDL_GetCurrentVideoDriver();
         if (!driver)

@@ -3,6 +3,7 @@
 #include "foundation/CommandLine.h"
 #include "foundation/Log.h"
 #include "foundation/PathResolve.h"
+#include "foundation/RunSwitches.h"
 #include "foundation/StringUtils.h"
 #include "platform/desktop/Desktop.h"
 #include "system/HGE_Impl.h"
@@ -36,12 +37,6 @@ bool IsSafeRelativePath(const ph::string& path)
             return false;
     }
     return true;
-}
-
-bool IsHeadless()
-{
-    const char* v = std::getenv("VEYLMOOR_HEADLESS");
-    return v && *v && ph::string(v) != "0";
 }
 
 }  // namespace
@@ -156,7 +151,7 @@ void ApplicationWin32::OpenInShell(const ph::string& path)
     bool isAddress = colon != ph::string::npos && colon > 1 && target.find('/') > colon;
     if (!isAddress && target[0] != '/')
         target = GetAppFolder() + target;
-    if (IsHeadless()) {
+    if (ph::IsHeadlessRun()) {
         PH_LOG(2) << "OpenInShell (headless, not opened): " << target;
         return;
     }

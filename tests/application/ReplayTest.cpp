@@ -75,26 +75,4 @@ TEST(InputReplay, ParsesEveryRecordKindAndSkipsBadLines)
     EXPECT_TRUE(cap.contains("Input replay line 22: text must follow a keydown"));
 }
 
-TEST(TestSwitches, ReadTheEnvironmentAndRefuseNonsense)
-{
-    struct Case {
-        const char* fixedDt;
-        const char* frames;
-        float expectedDt;
-        int expectedFrames;
-    } cases[] = {
-        {"0.016", "120", 0.016f, 120}, {"abc", "-3", 0.0f, 0}, {"0", "1.5e2", 0.0f, 150}, {nullptr, nullptr, 0.0f, 0},
-    };
-    for (const auto& c : cases) {
-        if (c.fixedDt) setenv("VEYLMOOR_FIXED_DT", c.fixedDt, 1); else unsetenv("VEYLMOOR_FIXED_DT");
-        if (c.frames) setenv("VEYLMOOR_FRAMES", c.frames, 1); else unsetenv("VEYLMOOR_FRAMES");
-        test::LogCapture quiet(0);
-        wf::TestSwitches s = wf::TestSwitches::FromEnvironment();
-        EXPECT_EQ(s.fixedDelta, c.expectedDt);
-        EXPECT_EQ(s.frames, c.expectedFrames);
-    }
-    unsetenv("VEYLMOOR_FIXED_DT");
-    unsetenv("VEYLMOOR_FRAMES");
-}
-
 }  // namespace
