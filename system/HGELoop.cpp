@@ -23,16 +23,13 @@ bool HGE_Impl::System_Start()
 
     for (;;) {
         if (!hwndParent_) {
+            // A quit may also come from the last frame (a replayed close, Alt+F4
+            // fed by the frame function): it is taken whether or not window
+            // events follow, which some video drivers never send.
             PlatformEvent ev;
-            bool quit = false;
-            while (display_->PollEvent(ev)) {
+            while (!quitPosted_ && display_->PollEvent(ev))
                 WindowProc(ev);
-                if (quitPosted_) {
-                    quit = true;
-                    break;
-                }
-            }
-            if (quit) {
+            if (quitPosted_) {
                 quitPosted_ = false;  // the quit message is taken by this loop
                 break;
             }

@@ -236,6 +236,10 @@ bool Application::InitSystem()
 
     if (switches_.fixedDelta > 0.0f)
         runLoop_->SetFixedDelta(switches_.fixedDelta);
+    // A run with a frame limit must reach it: a window without the focus keeps
+    // counting frames instead of suspending them.
+    if (switches_.frames > 0)
+        hge_->System_SetStateBool(HGE_DONTSUSPEND, true);
     if (!switches_.inputPath.empty())
         replay_.Load(switches_.inputPath);
     PH_LOG(2) << "Engine initialization complete.";

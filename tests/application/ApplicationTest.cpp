@@ -249,6 +249,59 @@ TEST(ApplicationFrame, TestSwitchesFixTheFrameTimeAndTheFrameCount)
     EXPECT_EQ(run.calls.back(), "finished");
 }
 
+// A scene object that takes the focus from the window in its second update, as
+// another window would.
+class FocusThief : public wf::Object {
+public:
+    bool update(float) override
+    {
+        if (++updates_ == 2) {
+            PlatformEvent e;
+            e.kind = PlatformEvent::Activate;
+            e.active = false;
+            HGE_Impl::Instance()->WindowProc(e);
+        }
+        return true;
+    }
+
+private:
+    int updates_ = 0;
+};
+
+// A run with a frame limit always ends: a replayed close ends it after its
+// frame, and a window that loses the focus keeps counting frames to the limit
+// instead of waiting for the focus to come back.
+TEST(ApplicationFrame, FrameLimitedRunEndsWhenClosedOrOutOfFocus)
+{
+    struct Case {
+        const char* what;
+        const char* replay;
+        bool loseFocus;
+        int64_t frames;
+    };
+    const Case cases[] = {
+        {"closed", "3 close\n", false, 3},
+        {"focus lost", "", true, 6},
+    };
+    // A run that never ends fails the suite here instead of stalling it.
+    alarm(60);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        AppRun run;
+        run.switches.frames = 6;
+        ASSERT_TRUE(run.Init(c.replay));
+        if (c.loseFocus) {
+            ph::Pointer<FocusThief> thief(new FocusThief);
+            thief->Release();
+            run.app->Add(thief.get());
+        }
+        run.app->Run();
+        EXPECT_EQ(run.app->GetFrameCount(), c.frames);
+        wf::RunLoop::ClearQuit();  // the window's quit ends every loop of the process
+    }
+    alarm(0);
+}
+
 // Recorded pointer input: hover enter and leave from the update (synthetic
 // events), moves through the hovered element's chain, clicks to the hovered
 // element, the middle button to nobody, and a click on nothing to the application.

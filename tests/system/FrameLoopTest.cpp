@@ -226,6 +226,30 @@ TEST_F(LoopFixture, CloseRequestEndsTheLoopUnlessRefused)
     EXPECT_FALSE(sys.display->shown);
 }
 
+// A close that reaches the window procedure from inside a frame (a replayed
+// close record) ends the loop before the next frame, without waiting for a
+// window event to carry the quit: some video drivers send none.
+TEST_F(LoopFixture, CloseFromInsideAFrameEndsTheLoopWithoutAnotherWindowEvent)
+{
+    auto& events = sys.display->events;
+    const PlatformEvent endOfPass = Event(PlatformEvent::None);
+    for (int pass = 0; pass < 3; ++pass)
+        events.push_back(endOfPass);
+    events.push_back(Event(PlatformEvent::MouseMove));  // a late window event
+    int frames = 0;
+    gFrame = [&] {
+        FrameTakes(5);
+        if (++frames == 2)
+            sys.hge->WindowProc(Event(PlatformEvent::CloseRequest));
+        return frames == 50;
+    };
+    sys.clock.sleeps.clear();
+    ASSERT_TRUE(sys.hge->System_Start());
+    EXPECT_EQ(2, frames);
+    EXPECT_TRUE(sys.clock.sleeps.empty()) << "the loop idled, waiting for the quit";
+    EXPECT_EQ(2u, events.size()) << "the loop read window events after the quit";
+}
+
 TEST_F(LoopFixture, TemporaryWindowReturnsToFullScreenASecondAfterActivation)
 {
     ASSERT_TRUE(sys.hge->System_GetStateBool(HGE_WINDOWED));
