@@ -12,6 +12,41 @@
 #include <map>
 #include <vector>
 
+namespace {
+
+// What the game reads from its command line: "-n"/"--nologo", "-l"/"--loadlevel",
+// "-e"/"--execute", "--killmusic" and "--fullscreen".
+bool IsKnownOption(const ph::string& name)
+{
+    static const char* const kKnown[] = {"n", "l", "e", "nologo", "loadlevel", "execute", "killmusic", "fullscreen"};
+    for (const char* known : kKnown) {
+        if (name == known)
+            return true;
+    }
+    return false;
+}
+
+// Whatever the game does not read is ignored, as it always was, but named in
+// the log (at error level, the level written by default, as for the
+// environment switches), so a mistyped option is not lost without a word.
+void LogIgnoredCommandLine(const std::vector<ph::string>& tokens, const std::map<ph::string, ph::string>& options,
+                           const std::vector<ph::string>& arguments, const std::vector<ph::string>& undeclared)
+{
+    for (const auto& option : options) {
+        if (option.first == ":" && !tokens.empty()) {
+            PH_LOG(0) << "Command line: option -" << tokens.back().back() << " has no value; ignored";
+        } else if (option.first != "?" && option.first != ":" && !IsKnownOption(option.first)) {
+            PH_LOG(0) << "Command line: unknown option --" << option.first << " ignored";
+        }
+    }
+    for (const ph::string& letter : undeclared)
+        PH_LOG(0) << "Command line: unknown option " << letter << " ignored";
+    for (const ph::string& argument : arguments)
+        PH_LOG(0) << "Command line: argument '" << argument << "' ignored";
+}
+
+}  // namespace
+
 int RunGame(int argc, char** argv, const EntryOptions& entry)
 {
     // The shell has split and unquoted the command line already: its words are
@@ -21,7 +56,9 @@ int RunGame(int argc, char** argv, const EntryOptions& entry)
         tokens.push_back(argv[i]);
     std::map<ph::string, ph::string> options;
     std::vector<ph::string> arguments;
-    ph::parseOptions(tokens, "nl:e:", "\"'", options, arguments);
+    std::vector<ph::string> undeclared;
+    ph::parseOptions(tokens, "nl:e:", "\"'", options, arguments, &undeclared);
+    LogIgnoredCommandLine(tokens, options, arguments, undeclared);
     tokens.clear();
 
     lua_State* L = ScriptEngine::GetState().GetLuaState();

@@ -71,7 +71,8 @@ string stripQuotes(const string& value, const string& quotes)
 }
 
 int32_t parseOptions(const std::vector<string>& tokens, const string& optionString, const string& quotes,
-                     std::map<string, string>& options, std::vector<string>& arguments)
+                     std::map<string, string>& options, std::vector<string>& arguments,
+                     std::vector<string>* undeclared)
 {
     auto valueOf = [&quotes](const string& raw) { return quotes.empty() ? raw : stripQuotes(raw, quotes); };
 
@@ -107,6 +108,8 @@ int32_t parseOptions(const std::vector<string>& tokens, const string& optionStri
             const string::size_type decl = letter == ':' ? string::npos : optionString.find(letter);
             if (decl == string::npos) {
                 options.emplace("?", kTrue);
+                if (undeclared)
+                    undeclared->push_back(string("-") + letter);
                 continue;
             }
             if (decl + 1 < optionString.size() && optionString[decl + 1] == ':') {

@@ -23,8 +23,10 @@ string stripQuotes(const string& value, const string& quotes);
 // plain arguments. The first value of a repeated option is kept. "-" or "--"
 // ends parsing. Undeclared letters leave "?" = "true"; an option left without its
 // value leaves ":" = "true" and makes the result -1. Otherwise returns the number
-// of option occurrences accepted.
+// of option occurrences accepted. With `undeclared`, each undeclared letter is
+// also listed there as written ("-x"), so a caller can name it.
 int32_t parseOptions(const std::vector<string>& tokens, const string& optionString, const string& quotes,
-                     std::map<string, string>& options, std::vector<string>& arguments);
+                     std::map<string, string>& options, std::vector<string>& arguments,
+                     std::vector<string>* undeclared = nullptr);
 
 }  // namespace ph

@@ -1,5 +1,7 @@
 #include "foundation/Log.h"
 
+#include "foundation/Executable.h"
+
 #include <log4cplus/consoleappender.h>
 #include <log4cplus/fileappender.h>
 #include <log4cplus/layout.h>
@@ -8,7 +10,10 @@
 #include <memory>
 
 int gLogLevel = 0;
-std::string gLogFilePath = "Log.log";
+// Beside the executable until the application names its folder: a line
+// logged early in the start (a bad switch or start-up chunk) must not land
+// wherever the program was started from.
+std::string gLogFilePath = ph::executableFolder() + "Log.log";
 
 namespace {
 const std::string kLogLayout = "%d{%H:%M:%S.%q} %-5p: %m%n";

@@ -7,7 +7,7 @@
 extern int gLogLevel;
 
 // Where the log file is opened by the first line that is built; later changes do
-// not move an open log.
+// not move an open log. At first "Log.log" beside the executable.
 extern std::string gLogFilePath;
 
 // One log line: collects text and hands it to the root logger when it dies.

@@ -5,6 +5,7 @@
 #include "system/HGEServices.h"
 #include "system/TextureService.h"
 
+#include "foundation/Executable.h"
 #include "foundation/Log.h"
 
 #include <stb_image_write.h>
@@ -26,17 +27,6 @@ int gHgeRefs = 0;
 
 // Any non-null value stands for the standard arrow.
 char gArrowCursor;
-
-std::string ExecutableFolder()
-{
-    char buf[4096];
-    ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-    if (n <= 0)
-        return "./";
-    std::string path(buf, static_cast<size_t>(n));
-    size_t slash = path.rfind('/');
-    return slash == std::string::npos ? std::string("./") : path.substr(0, slash + 1);
-}
 
 bool FileExists(const std::string& path)
 {
@@ -156,7 +146,7 @@ HGE_Impl::HGE_Impl()
     : display_(CreateSdlDisplay()),
       backend_(gfx::CreateGlBackend()),
       clock_(&SystemClock()),
-      appPath_(ExecutableFolder()),
+      appPath_(ph::executableFolder()),
       cursor_(&gArrowCursor),
       view_(hgeMatrix::Identity()),
       proj_(hgeMatrix::Identity()),

@@ -74,20 +74,6 @@ bool WriteAll(int fd, const char* data, size_t size)
 
 }  // namespace
 
-std::string ExecutablePath()
-{
-    char buf[PATH_MAX];
-    ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
-    return n > 0 ? std::string(buf, static_cast<size_t>(n)) : std::string();
-}
-
-std::string ExecutableFolder()
-{
-    std::string path = ExecutablePath();
-    size_t slash = path.rfind('/');
-    return slash == std::string::npos ? std::string("./") : path.substr(0, slash + 1);
-}
-
 std::string DataHome()
 {
     std::string home = EnvValue("XDG_DATA_HOME");

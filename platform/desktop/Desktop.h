@@ -9,12 +9,6 @@
 
 namespace desktop {
 
-// The executable's full path; empty when it cannot be read.
-std::string ExecutablePath();
-
-// The folder the executable lives in, ending in '/'; "./" when it cannot be read.
-std::string ExecutableFolder();
-
 // $XDG_DATA_HOME when it is an absolute path, else $HOME/.local/share; no trailing
 // '/'. Empty when neither can be formed. It may not exist yet.
 std::string DataHome();

@@ -1,6 +1,7 @@
 #include "system/glue/ApplicationWin32.h"
 
 #include "foundation/CommandLine.h"
+#include "foundation/Executable.h"
 #include "foundation/Log.h"
 #include "foundation/PathResolve.h"
 #include "foundation/RunSwitches.h"
@@ -66,7 +67,7 @@ ph::string ApplicationWin32::GetAppFolder() const
             return folder;
         }
     }
-    return desktop::ExecutableFolder();
+    return ph::executableFolder();
 }
 
 void ApplicationWin32::SetAppFolder(const ph::string& folder)
@@ -175,7 +176,7 @@ void ApplicationWin32::setAsScreensaver(bool enable)
     }
     // The executable's path with its extension replaced by "scr"; a name without
     // an extension gets one. The short form of a path is the path itself here.
-    ph::string exe = desktop::ExecutablePath();
+    ph::string exe = ph::executablePath();
     if (exe.empty())
         return;
     size_t slash = exe.rfind('/');

@@ -85,7 +85,7 @@ int RunGameInChild(const test::TempDir& dir, const std::vector<std::pair<std::st
 }
 
 int RunExecutable(const test::TempDir& dir, const std::vector<std::string>& args,
-                  const std::vector<std::string>& extraEnv)
+                  const std::vector<std::string>& extraEnv, const std::string& cwd)
 {
     const std::string exe = dir.file("veylmoor");
     if (system(("cp '" VEYL_EXECUTABLE "' '" + exe + "'").c_str()) != 0)
@@ -119,6 +119,8 @@ int RunExecutable(const test::TempDir& dir, const std::vector<std::string>& args
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    if (!cwd.empty())
+        posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
     int rc = posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0)

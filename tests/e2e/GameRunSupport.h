@@ -32,9 +32,10 @@ int RunGameInChild(const test::TempDir& dir, const std::vector<std::pair<std::st
                    std::function<void(wf::Application&)> afterRun = nullptr);
 
 // The executable copied into a game folder (its folder is the application
-// folder), started with a command line; returns the wait status.
+// folder), started with a command line, from the test's folder or from `cwd`;
+// returns the wait status.
 int RunExecutable(const test::TempDir& dir, const std::vector<std::string>& args,
-                  const std::vector<std::string>& extraEnv);
+                  const std::vector<std::string>& extraEnv, const std::string& cwd = std::string());
 
 // A BMP snapshot read back as 0xRRGGBB pixels.
 class Snapshot {

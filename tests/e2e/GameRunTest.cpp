@@ -365,5 +365,41 @@ function ApplicationWillExit(app) end
     EXPECT_EQ(log.find("ERROR"), std::string::npos) << log;
 }
 
+// Lines logged before the start-up finishes (a switch or a start-up chunk that
+// cannot be used, command-line words the game does not read) go to the log
+// beside the executable, whatever folder the program was started from, and
+// each ignored word is named.
+TEST(GameRun, EarlyLinesGoToTheLogBesideTheExecutable)
+{
+    struct Case {
+        std::vector<std::string> args;
+        std::vector<std::string> env;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {{}, {"VEYLMOOR_FIXED_DT=fast"}, {"VEYLMOOR_FIXED_DT ignored: 'fast'"}},
+        {{"-e", "error('early chunk', 0)"}, {}, {"Lua do string error:", "early chunk"}},
+        {{"--fulscreen", "-x", "hall", "-n"},
+         {},
+         {"Command line: unknown option --fulscreen ignored", "Command line: unknown option -x ignored",
+          "Command line: argument 'hall' ignored"}},
+        {{"-n", "-l"}, {}, {"Command line: option -l has no value; ignored"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lines[0]);
+        test::TempDir dir, elsewhere;
+        MakeGame(dir, "function StartApplication(app) end\nfunction ApplicationWillExit(app) end\n");
+        std::vector<std::string> env = c.env;
+        env.push_back("VEYLMOOR_FRAMES=3");
+        const int status = RunExecutable(dir, c.args, env, elsewhere.path());
+        ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+        const std::string log = dir.read("Log.log");
+        for (const std::string& line : c.lines)
+            EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+        EXPECT_EQ(elsewhere.read("Log.log"), "");
+    }
+}
+
 }  // namespace
 }  // namespace e2e

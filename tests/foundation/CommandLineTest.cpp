@@ -121,6 +121,31 @@ TEST(ParseOptions, ShortLongAndPlainTokens)
     }
 }
 
+// The caller that wants to name an undeclared letter gets each one as written;
+// everything else parses as without the list.
+TEST(ParseOptions, ListsUndeclaredLettersForTheCaller)
+{
+    const struct {
+        Tokens tokens;
+        Tokens undeclared;
+    } cases[] = {
+        {{"-x"}, {"-x"}},
+        {{"-n:"}, {"-:"}},
+        {{"-xnyl", "v"}, {"-x", "-y"}},
+        {{"-l", "-x"}, {}},  // a value, not an option
+        {{"--bogus", "-n"}, {}},  // long names are the caller's to judge
+        {{"-n", "--", "-x"}, {}},
+    };
+    for (const auto& c : cases) {
+        Options options, withoutList;
+        Tokens arguments, undeclared;
+        const int32_t result = ph::parseOptions(c.tokens, kOptionString, kQuotes, options, arguments, &undeclared);
+        EXPECT_EQ(undeclared, c.undeclared) << c.tokens[0];
+        EXPECT_EQ(ph::parseOptions(c.tokens, kOptionString, kQuotes, withoutList, arguments), result);
+        EXPECT_EQ(options, withoutList);
+    }
+}
+
 TEST(ParseOptions, FlagAtEndOfOptionStringAndUnstrippedValues)
 {
     Options options;
