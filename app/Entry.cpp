@@ -79,6 +79,10 @@ int RunGame(int argc, char** argv, const EntryOptions& entry)
     }
 
     if (app->InitSystem()) {
+        // A hook after the run reads the last frame, which its swap may have undone.
+        if (entry.afterRun)
+            if (HGE_Impl* hge = HGE_Impl::Instance())
+                hge->DebugKeepFrames(true);
         app->Run();
         if (entry.afterRun)
             entry.afterRun(*app);

@@ -12,7 +12,8 @@ struct EntryOptions {
     // The application folder (ending in '/'); empty: the executable's folder.
     std::string appFolder;
     // Called after the frame loop ended, before the shutdown (tests take their
-    // snapshot here, while the window and its last frame still exist).
+    // snapshot here, while the window and its last frame still exist). With a
+    // hook, each frame is kept past its swap for it (a read of the screen per frame).
     std::function<void(wf::Application&)> afterRun;
 };
 

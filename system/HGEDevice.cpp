@@ -72,8 +72,17 @@ void HGE_Impl::SetProjection(int w, int h)
     backend_->SetProjection(proj_.m);
 }
 
+void HGE_Impl::TellWindowSize()
+{
+    int dw = 0, dh = 0;
+    display_->DrawableSize(&dw, &dh);
+    backend_->SetWindowSize(dw, dh);
+}
+
 void HGE_Impl::SetupDeviceState()
 {
+    keptFrameValid_ = false;
+    TellWindowSize();
     // Render targets come back empty, as after a lost device.
     backend_->BindTarget(0);
     curTarget_ = nullptr;
@@ -146,6 +155,10 @@ bool HGE_Impl::Gfx_BeginScene(HTARGET targ)
         PostError("Gfx_BeginScene: Can't set render target");
         return false;
     }
+    // The window may have changed size since the last frame: the device chooses
+    // between drawing into it and drawing a frame to scale.
+    if (!target)
+        TellWindowSize();
     if (target != curTarget_) {
         if (target) {
             backend_->BindTarget(target->fbo);
@@ -173,10 +186,44 @@ void HGE_Impl::Gfx_EndScene()
         return;
     RenderBatch(true);
     if (!curTarget_) {
+        KeepFrame();
         int dw = 0, dh = 0;
         display_->DrawableSize(&dw, &dh);
         backend_->Present(dw, dh);
         display_->SwapBuffers();
+    }
+}
+
+void HGE_Impl::KeepFrame()
+{
+    // A screen framebuffer keeps its frame by itself.
+    keptFrameValid_ = false;
+    if (!keepFrames_ || !backend_->DrawsToWindow())
+        return;
+    keptFrame_.resize(static_cast<size_t>(screenWidth_) * screenHeight_);
+    keptFrameValid_ = backend_->ReadScreen(0, 0, screenWidth_, screenHeight_, keptFrame_.data());
+}
+
+bool HGE_Impl::ReadFrame(int x, int y, int w, int h, uint32_t* argb)
+{
+    RenderBatch(false);
+    bool inScreenFrame = vertArray_ && !curTarget_;
+    if (inScreenFrame || !keptFrameValid_)
+        return backend_->ReadScreen(x, y, w, h, argb);
+    if (x < 0 || y < 0 || w <= 0 || h <= 0 || x + w > screenWidth_ || y + h > screenHeight_)
+        return false;
+    for (int row = 0; row < h; ++row)
+        std::copy_n(keptFrame_.data() + static_cast<size_t>(y + row) * screenWidth_ + x, w,
+                    argb + static_cast<size_t>(row) * w);
+    return true;
+}
+
+void HGE_Impl::DebugKeepFrames(bool on)
+{
+    keepFrames_ = on;
+    if (!on) {
+        keptFrameValid_ = false;
+        std::vector<uint32_t>().swap(keptFrame_);
     }
 }
 

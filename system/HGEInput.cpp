@@ -400,8 +400,10 @@ int HGE_Impl::WindowProc(const PlatformEvent& ev)
         quitPosted_ = true;
         return 0;
     case PlatformEvent::Expose:
-        // Shows the last finished frame again instead of running scene code from the pump.
-        if (deviceCreated_ && windowed_ && !vertArray_ && !curTarget_) {
+        // Shows the last finished frame again instead of running scene code from the
+        // pump. A frame drawn straight into the window is gone after its swap: the
+        // next frame repaints it.
+        if (deviceCreated_ && windowed_ && !vertArray_ && !curTarget_ && !backend_->DrawsToWindow()) {
             int dw = 0, dh = 0;
             display_->DrawableSize(&dw, &dh);
             backend_->Present(dw, dh);

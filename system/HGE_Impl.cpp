@@ -236,10 +236,9 @@ void HGE_Impl::System_Snapshot(const char* filename)
     }
     if (!HasDevice())
         return;
-    RenderBatch(false);
     int w = screenWidth_, h = screenHeight_;
     std::vector<uint32_t> argb(static_cast<size_t>(w) * h);
-    if (!backend_->ReadScreen(0, 0, w, h, argb.data()))
+    if (!ReadFrame(0, 0, w, h, argb.data()))
         return;
     std::vector<uint8_t> rgb(static_cast<size_t>(w) * h * 3);
     for (size_t i = 0; i < argb.size(); ++i) {
@@ -293,7 +292,8 @@ bool HGE_Impl::Window_Create(const char* caption)
     if (hwndParent_)
         windowed_ = true;  // child mode forces windowed mode
     std::string error;
-    if (!display_->CreateWindow(caption ? caption : "", screenWidth_, screenHeight_, !windowed_, &error)) {
+    if (!display_->CreateWindow(caption ? caption : "", screenWidth_, screenHeight_, !windowed_, zBuffer_,
+                                &error)) {
         PostError("Can't create window");
         if (!error.empty()) {
             PH_LOG(3) << "Window creation failed: " << error;
@@ -556,7 +556,6 @@ bool HGE_Impl::DebugReadScreen(int x, int y, int w, int h, std::vector<uint32_t>
 {
     if (!HasDevice() || w <= 0 || h <= 0)
         return false;
-    RenderBatch(false);
     argb.assign(static_cast<size_t>(w) * h, 0);
-    return backend_->ReadScreen(x, y, w, h, argb.data());
+    return ReadFrame(x, y, w, h, argb.data());
 }

@@ -211,8 +211,13 @@ public:
     // The window procedure: one event in, records queued; returns the message result.
     int WindowProc(const PlatformEvent& ev);
 
-    // Pixels of the screen framebuffer as 0xAARRGGBB, row 0 at the top.
+    // Pixels of the screen as 0xAARRGGBB, row 0 at the top: the frame being drawn,
+    // or between frames the last one (see DebugKeepFrames).
     bool DebugReadScreen(int x, int y, int w, int h, std::vector<uint32_t>& argb);
+    // After a swap the window's back buffer is undefined. When on, each frame drawn
+    // straight into the window is read back before its swap, so reads and snapshots
+    // between frames see it; for tests (it costs a read of the screen per frame).
+    void DebugKeepFrames(bool on);
     // Draw calls issued, and nanoseconds spent handing them to the device, since the
     // device was made.
     uint64_t DebugDrawCalls() const { return drawCalls_; }
@@ -243,6 +248,11 @@ private:
     bool GfxRestore();
     void GfxDone();
     void SetProjection(int w, int h);
+    // Tells the device the window's drawable size (it chooses how frames reach it).
+    void TellWindowSize();
+    void KeepFrame();
+    // Screen pixels, row 0 at the top: the frame in progress, else the last one.
+    bool ReadFrame(int x, int y, int w, int h, uint32_t* argb);
     void RenderBatch(bool endScene);
     void SetBlendMode(int blend);
     void BindCurrentTextures();
@@ -316,6 +326,9 @@ private:
         forceColourAdd_ = kStateUnknown;
     uint64_t drawCalls_ = 0;
     uint64_t deviceNs_ = 0;
+    bool keepFrames_ = false;
+    bool keptFrameValid_ = false;
+    std::vector<uint32_t> keptFrame_;  // the last finished frame, when kept
 
     // Input.
     int vKey_ = 0, char_ = 0, zPos_ = 0;

@@ -38,8 +38,9 @@ public:
     virtual bool DesktopSize(int* w, int* h) = 0;
 
     // Creates the window hidden, with its GL context current. The back buffer is
-    // bw x bh; a full-screen window covers the desktop and shows it letterboxed.
-    virtual bool CreateWindow(const std::string& caption, int bw, int bh, bool fullscreen,
+    // bw x bh, with a depth buffer when asked; a full-screen window covers the
+    // desktop and shows it letterboxed.
+    virtual bool CreateWindow(const std::string& caption, int bw, int bh, bool fullscreen, bool depth,
                               std::string* error) = 0;
     virtual void DestroyWindow() = 0;
     virtual bool HasWindow() const = 0;

@@ -1,8 +1,10 @@
 #pragma once
 // The drawing device under the system layer: one shader reproducing the fixed
 // states the layer uses (two texture stages, colour modulate or add, alpha test at
-// 1/255, explicit blend factors, depth writes), a streamed vertex buffer, the screen
-// framebuffer in top-row-first orientation, render targets and textures. The GL
+// 1/255, explicit blend factors, depth writes), a streamed vertex buffer, the
+// screen, render targets and textures. The screen is the window's back buffer when
+// the window shows it one to one, else a framebuffer scaled into the window at
+// present. Every coordinate the layer gives has row 0 at the top. The GL
 // implementation is the only code that includes GL headers.
 #include <cstdint>
 #include <memory>
@@ -31,13 +33,20 @@ public:
     // Builds the device objects for a screen of w x h; false with a reason.
     virtual bool Init(int w, int h, bool zbuffer, std::string* error) = 0;
     virtual void Shutdown() = 0;
-    // Recreates the screen framebuffer for a new size or depth choice.
+    // A new screen size or depth choice.
     virtual bool ResizeScreen(int w, int h, bool zbuffer) = 0;
+    // The window's drawable size, told before each frame drawn to the screen: when
+    // it equals the screen (and the window has the depth buffer the screen needs),
+    // the frame goes straight into the window's back buffer; otherwise into the
+    // screen framebuffer, letterboxed into the window at present.
+    virtual void SetWindowSize(int w, int h) = 0;
+    // Whether screen frames go straight into the window's back buffer.
+    virtual bool DrawsToWindow() const = 0;
     // Generation of the live device; 0 when none. Textures made under an older
     // generation are gone with their context.
     virtual uint32_t Generation() const = 0;
 
-    // 0 is the screen framebuffer.
+    // 0 is the screen.
     virtual void BindTarget(TargetId target) = 0;
     virtual void SetViewport(int x, int y, int w, int h) = 0;
     // Row-vector 4x4 matrices, as the layer builds them.
@@ -58,11 +67,16 @@ public:
     virtual void SetWhiteVertices(bool white) = 0;
     virtual void Clear(uint32_t argb, bool depth) = 0;
 
-    // Shows the screen framebuffer letterboxed in a drawable of dw x dh. Waits for
-    // the previous frame, so at most one stays queued.
+    // Finishes a screen frame for the swap in a drawable of dw x dh: a scaled
+    // screen is letterboxed into the window. Then waits for the frame before, so at
+    // most one stays queued.
     virtual void Present(int dw, int dh) = 0;
-    // Screen framebuffer pixels as 0xAARRGGBB, row 0 at the top.
+    // Screen pixels as 0xAARRGGBB, row 0 at the top: from the window's back buffer
+    // when frames go there, else from the screen framebuffer.
     virtual bool ReadScreen(int x, int y, int w, int h, uint32_t* out) = 0;
+    // The window's back buffer as 0xAARRGGBB, row 0 at the top, whichever way
+    // frames go: what the next swap shows.
+    virtual bool ReadWindow(int x, int y, int w, int h, uint32_t* out) = 0;
 
     virtual TexId CreateTexture(int w, int h, bool mipmaps) = 0;
     // Uploads a w x h rectangle of B,G,R,A bytes whose rows are `pitchPixels` apart.

@@ -6,6 +6,7 @@
 #include "platform/display/Display.h"
 #include "platform/display/GfxBackend.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <unordered_map>
@@ -118,12 +119,27 @@ public:
     bool ResizeScreen(int w, int h, bool zbuffer) override;
     uint32_t Generation() const override { return generation_; }
 
+    void SetWindowSize(int w, int h) override;
+    bool DrawsToWindow() const override { return direct_; }
     void BindTarget(TargetId target) override
     {
-        glBindFramebuffer(GL_FRAMEBUFFER, target ? target : screenFbo_);
         boundTarget_ = target;
+        glBindFramebuffer(GL_FRAMEBUFFER, target ? target : ScreenFramebuffer());
+        bool flip = !target && direct_;
+        if (flip != flipY_) {
+            flipY_ = flip;
+            ++matrixVersion_;
+        }
+        ApplyViewport();
     }
-    void SetViewport(int x, int y, int w, int h) override { glViewport(x, y, w, h); }
+    void SetViewport(int x, int y, int w, int h) override
+    {
+        viewport_[0] = x;
+        viewport_[1] = y;
+        viewport_[2] = w;
+        viewport_[3] = h;
+        ApplyViewport();
+    }
     void SetProjection(const float m[16]) override
     {
         std::memcpy(proj_, m, sizeof proj_);
@@ -174,6 +190,7 @@ public:
     void Clear(uint32_t argb, bool depth) override;
     void Present(int dw, int dh) override;
     bool ReadScreen(int x, int y, int w, int h, uint32_t* out) override;
+    bool ReadWindow(int x, int y, int w, int h, uint32_t* out) override;
     TexId CreateTexture(int w, int h, bool mipmaps) override;
     void UploadTexture(TexId tex, int x, int y, int w, int h, const void* bgra, int pitchPixels,
                        bool mipmaps) override;
@@ -188,8 +205,19 @@ public:
     void DeleteTarget(TargetId target) override;
 
 private:
-    bool MakeScreen(int w, int h, bool zbuffer);
+    bool MakeScreenFramebuffer();
     void FreeScreen();
+    GLuint ScreenFramebuffer() const { return direct_ ? 0 : screenFbo_; }
+    // The window's back buffer has row 0 at the bottom: a viewport given with row 0
+    // at the top lands upside down there.
+    void ApplyViewport()
+    {
+        const int* v = viewport_;
+        glViewport(v[0], flipY_ ? windowH_ - v[1] - v[3] : v[1], v[2], v[3]);
+    }
+    // Reads the bound read framebuffer's rows [wy, wy + h) of a buffer whose row 0
+    // is at the bottom, top row first.
+    bool ReadFlipped(int x, int wy, int w, int h, uint32_t* out);
     // Makes the program for the bound stages current, with this draw's uniforms.
     void UseProgram()
     {
@@ -210,7 +238,14 @@ private:
             // Row-vector matrices read column-major are their own transpose, which
             // is what a column-vector shader wants.
             glUniformMatrix4fv(p.uView, 1, GL_FALSE, view_);
-            glUniformMatrix4fv(p.uProj, 1, GL_FALSE, proj_);
+            float proj[16];
+            std::memcpy(proj, proj_, sizeof proj);
+            if (flipY_) {
+                // Row 0 of the window is its bottom: the projection turns y over.
+                for (int i = 1; i < 16; i += 4)
+                    proj[i] = -proj[i];
+            }
+            glUniformMatrix4fv(p.uProj, 1, GL_FALSE, proj);
             p.matrices = matrixVersion_;
         }
         if (stages > 0 && p.colourAdd != colourAdd_) {
@@ -233,6 +268,18 @@ private:
     std::unordered_set<GLuint> mipTextures_;
     GLuint screenFbo_ = 0, screenColour_ = 0, screenDepth_ = 0;
     int screenW_ = 0, screenH_ = 0;
+    bool zbuffer_ = false;
+    // Screen frames go straight into the window's back buffer.
+    bool direct_ = false;
+    int windowW_ = 0, windowH_ = 0;
+    // What the window's back buffer offers: a depth buffer, and an alpha channel
+    // that must stay at one (the screen has none, so destination alpha reads one).
+    bool windowDepth_ = false, windowAlpha_ = false;
+    // The draw buffer of the window (GL_BACK, or GL_FRONT for a single buffer).
+    GLint windowBuffer_ = GL_BACK;
+    // The bound framebuffer is the window's: viewport and projection turn over.
+    bool flipY_ = false;
+    int viewport_[4] = {0, 0, 0, 0};
     TargetId boundTarget_ = 0;
     static constexpr int kPrograms = 10;
     bool white_ = false;
@@ -380,12 +427,37 @@ bool GlBackend::Init(int w, int h, bool zbuffer, std::string* error)
     glDisable(GL_DEPTH_TEST);
     glDepthMask(GL_FALSE);
 
-    if (!MakeScreen(w, h, zbuffer)) {
+    // What the window's own buffers hold; a query the driver refuses counts as none.
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glGetIntegerv(GL_DRAW_BUFFER, &windowBuffer_);
+    GLenum colour = windowBuffer_ == GL_FRONT ? GL_FRONT_LEFT : GL_BACK_LEFT;
+    GLint alphaBits = 0, depthBits = 0;
+    glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, colour, GL_FRAMEBUFFER_ATTACHMENT_ALPHA_SIZE, &alphaBits);
+    glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_DEPTH, GL_FRAMEBUFFER_ATTACHMENT_DEPTH_SIZE, &depthBits);
+    for (int i = 0; i < 8 && glGetError() != GL_NO_ERROR; ++i) {
+    }
+    windowAlpha_ = alphaBits > 0;
+    windowDepth_ = depthBits > 0;
+    // Nothing draws alpha into the window; clearing writes one.
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, windowAlpha_ ? GL_FALSE : GL_TRUE);
+
+    screenW_ = w;
+    screenH_ = h;
+    zbuffer_ = zbuffer;
+    // Until told the window's size, frames go to the screen framebuffer.
+    direct_ = false;
+    windowW_ = windowH_ = 0;
+    if (!MakeScreenFramebuffer()) {
         if (error)
             *error = "Can't create screen framebuffer";
         Shutdown();
         return false;
     }
+    viewport_[0] = viewport_[1] = 0;
+    viewport_[2] = w;
+    viewport_[3] = h;
+    flipY_ = false;
+    BindTarget(0);
     generation_ = ++gGenerationCounter;
     static const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
     SetView(identity);
@@ -393,7 +465,7 @@ bool GlBackend::Init(int w, int h, bool zbuffer, std::string* error)
     return true;
 }
 
-bool GlBackend::MakeScreen(int w, int h, bool zbuffer)
+bool GlBackend::MakeScreenFramebuffer()
 {
     FreeScreen();
     glGenFramebuffers(1, &screenFbo_);
@@ -401,18 +473,17 @@ bool GlBackend::MakeScreen(int w, int h, bool zbuffer)
     glGenRenderbuffers(1, &screenColour_);
     glBindRenderbuffer(GL_RENDERBUFFER, screenColour_);
     // No alpha channel, as a 32-bit back buffer without alpha: destination alpha reads as one.
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGB8, w, h);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGB8, screenW_, screenH_);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, screenColour_);
-    if (zbuffer) {
+    if (zbuffer_) {
         glGenRenderbuffers(1, &screenDepth_);
         glBindRenderbuffer(GL_RENDERBUFFER, screenDepth_);
-        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, w, h);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, screenW_, screenH_);
         glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, screenDepth_);
     }
-    screenW_ = w;
-    screenH_ = h;
-    boundTarget_ = 0;
-    return glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    bool ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    glBindFramebuffer(GL_FRAMEBUFFER, boundTarget_ ? boundTarget_ : ScreenFramebuffer());
+    return ok;
 }
 
 void GlBackend::FreeScreen()
@@ -430,7 +501,32 @@ bool GlBackend::ResizeScreen(int w, int h, bool zbuffer)
 {
     if (!program_)
         return false;
-    return MakeScreen(w, h, zbuffer);
+    screenW_ = w;
+    screenH_ = h;
+    zbuffer_ = zbuffer;
+    direct_ = false;
+    windowW_ = windowH_ = 0;
+    if (!MakeScreenFramebuffer())
+        return false;
+    if (!boundTarget_)
+        BindTarget(0);
+    return true;
+}
+
+void GlBackend::SetWindowSize(int w, int h)
+{
+    if (!program_ || (w == windowW_ && h == windowH_))
+        return;
+    windowW_ = w;
+    windowH_ = h;
+    bool direct = w == screenW_ && h == screenH_ && (windowDepth_ || !zbuffer_);
+    if (direct == direct_)
+        return;
+    direct_ = direct;
+    // The screen framebuffer is kept either way: it is small beside a frame's
+    // work, and a window that goes full screen and back needs it again.
+    if (!boundTarget_)
+        BindTarget(0);
 }
 
 void GlBackend::Shutdown()
@@ -509,7 +605,12 @@ void GlBackend::Clear(uint32_t argb, bool depth)
         glClearDepth(1.0);
         bits |= GL_DEPTH_BUFFER_BIT;
     }
+    // Alpha writes are off while the window has an alpha channel: a clear sets it to one.
+    if (windowAlpha_)
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glClear(bits);
+    if (windowAlpha_)
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE);
     glDepthMask(depthWrite_ ? GL_TRUE : GL_FALSE);
 }
 
@@ -517,41 +618,72 @@ void GlBackend::Present(int dw, int dh)
 {
     if (!program_)
         return;
+    if (!direct_) {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, screenFbo_);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+        glViewport(0, 0, dw, dh);
+        Letterbox lb = Letterbox::Fit(dw, dh, screenW_, screenH_);
+        if (lb.x > 0 || lb.y > 0 || lb.w < dw || lb.h < dh) {
+            // Black bars around the picture; a picture that fills the window needs none.
+            glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+            glClearColor(0, 0, 0, 1);
+            glClear(GL_COLOR_BUFFER_BIT);
+            glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, windowAlpha_ ? GL_FALSE : GL_TRUE);
+        }
+        // Row 0 of the screen is its top; the window's row 0 is its bottom.
+        bool scaled = lb.w != screenW_ || lb.h != screenH_;
+        glBlitFramebuffer(0, 0, screenW_, screenH_, lb.x, dh - lb.y, lb.x + lb.w, dh - lb.y - lb.h,
+                          GL_COLOR_BUFFER_BIT, scaled ? GL_LINEAR : GL_NEAREST);
+        glBindFramebuffer(GL_FRAMEBUFFER, boundTarget_ ? boundTarget_ : ScreenFramebuffer());
+        ApplyViewport();
+    }
+    // This frame's fence first, then the wait for the one before: the wait flushes
+    // this frame to the rasterizer, which works on it while the next one is built.
+    GLsync frame = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
     if (lastFrame_) {
         glClientWaitSync(lastFrame_, GL_SYNC_FLUSH_COMMANDS_BIT, 1000000000ull);
         glDeleteSync(lastFrame_);
-        lastFrame_ = nullptr;
     }
-    GLint viewport[4];
-    glGetIntegerv(GL_VIEWPORT, viewport);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, screenFbo_);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    glViewport(0, 0, dw, dh);
-    Letterbox lb = Letterbox::Fit(dw, dh, screenW_, screenH_);
-    if (lb.x > 0 || lb.y > 0 || lb.w < dw || lb.h < dh) {
-        // Black bars around the picture; a picture that fills the window needs none.
-        glClearColor(0, 0, 0, 1);
-        glClear(GL_COLOR_BUFFER_BIT);
-    }
-    // Row 0 of the screen is its top; the window's row 0 is its bottom.
-    bool scaled = lb.w != screenW_ || lb.h != screenH_;
-    glBlitFramebuffer(0, 0, screenW_, screenH_, lb.x, dh - lb.y, lb.x + lb.w, dh - lb.y - lb.h,
-                      GL_COLOR_BUFFER_BIT, scaled ? GL_LINEAR : GL_NEAREST);
-    lastFrame_ = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
-    glBindFramebuffer(GL_FRAMEBUFFER, boundTarget_ ? boundTarget_ : screenFbo_);
-    glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+    lastFrame_ = frame;
+}
+
+bool GlBackend::ReadFlipped(int x, int wy, int w, int h, uint32_t* out)
+{
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+    glReadPixels(x, wy, w, h, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, out);
+    bool ok = glGetError() == GL_NO_ERROR;
+    // The last row read is the top one: turn the rows over.
+    for (int top = 0, bottom = h - 1; top < bottom; ++top, --bottom)
+        std::swap_ranges(out + static_cast<size_t>(top) * w, out + static_cast<size_t>(top + 1) * w,
+                         out + static_cast<size_t>(bottom) * w);
+    return ok;
 }
 
 bool GlBackend::ReadScreen(int x, int y, int w, int h, uint32_t* out)
 {
     if (!program_ || x < 0 || y < 0 || w <= 0 || h <= 0 || x + w > screenW_ || y + h > screenH_)
         return false;
+    if (direct_)
+        return ReadWindow(x, y, w, h, out);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, screenFbo_);
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
     glPixelStorei(GL_PACK_ROW_LENGTH, 0);
     glReadPixels(x, y, w, h, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, out);
-    glBindFramebuffer(GL_FRAMEBUFFER, boundTarget_ ? boundTarget_ : screenFbo_);
+    glBindFramebuffer(GL_FRAMEBUFFER, boundTarget_ ? boundTarget_ : ScreenFramebuffer());
     return glGetError() == GL_NO_ERROR;
+}
+
+bool GlBackend::ReadWindow(int x, int y, int w, int h, uint32_t* out)
+{
+    if (!program_ || x < 0 || y < 0 || w <= 0 || h <= 0 || windowW_ <= 0 || x + w > windowW_ ||
+        y + h > windowH_)
+        return false;
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    glReadBuffer(windowBuffer_);
+    bool ok = ReadFlipped(x, windowH_ - y - h, w, h, out);
+    glBindFramebuffer(GL_FRAMEBUFFER, boundTarget_ ? boundTarget_ : ScreenFramebuffer());
+    return ok;
 }
 
 TexId GlBackend::CreateTexture(int w, int h, bool mipmaps)
@@ -618,7 +750,7 @@ TargetId GlBackend::CreateTarget(int w, int h, bool zbuffer, TexId* colour)
         glClearColor(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT);
     }
-    glBindFramebuffer(GL_FRAMEBUFFER, boundTarget_ ? boundTarget_ : screenFbo_);
+    glBindFramebuffer(GL_FRAMEBUFFER, boundTarget_ ? boundTarget_ : ScreenFramebuffer());
     if (!ok) {
         glDeleteFramebuffers(1, &fbo);
         if (depth)

@@ -150,7 +150,8 @@ public:
         return true;
     }
 
-    bool CreateWindow(const std::string& caption, int bw, int bh, bool fullscreen, std::string* error) override
+    bool CreateWindow(const std::string& caption, int bw, int bh, bool fullscreen, bool depth,
+                      std::string* error) override
     {
         if (!StartVideo()) {
             if (error)
@@ -162,7 +163,10 @@ public:
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
         SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+        // Frames are drawn straight into this buffer when it shows them one to one:
+        // no alpha channel (destination alpha reads one), depth only when asked.
+        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, depth ? 24 : 0);
+        SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 0);
         Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN;
         if (fullscreen)
             flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;

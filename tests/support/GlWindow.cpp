@@ -16,8 +16,11 @@ bool GlWindow::Open(int width, int height)
     hge_->System_SetStateBool(HGE_TEXTUREFILTER, false);
     hge_->System_SetStateInt(HGE_SCREENWIDTH, width);
     hge_->System_SetStateInt(HGE_SCREENHEIGHT, height);
-    if (hge_->System_Initiate())
+    if (hge_->System_Initiate()) {
+        // Tests read frames after they are shown.
+        hge_->DebugKeepFrames(true);
         return true;
+    }
     error_ = hge_->System_GetErrorMessage();
     Close();
     return false;

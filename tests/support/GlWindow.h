@@ -8,8 +8,9 @@ class HGE_Impl;
 namespace test {
 
 // A window of the real system layer for suites that read pixels back under the
-// offscreen driver: windowed, silent, cursor shown, textures unfiltered. Owns
-// its reference to the system layer, given back when it closes.
+// offscreen driver: windowed, silent, cursor shown, textures unfiltered, each
+// finished frame kept for the reads. Owns its reference to the system layer,
+// given back when it closes.
 class GlWindow {
 public:
     GlWindow() = default;

@@ -45,7 +45,7 @@ public:
         *h = desktopH;
         return desktopOk;
     }
-    bool CreateWindow(const std::string& c, int bw, int bh, bool fs, std::string*) override
+    bool CreateWindow(const std::string& c, int bw, int bh, bool fs, bool, std::string*) override
     {
         caption = c;
         width = bw;
@@ -150,6 +150,14 @@ public:
         return true;
     }
     uint32_t Generation() const override { return generation; }
+    void SetWindowSize(int w, int h) override
+    {
+        if (w != windowW || h != windowH)
+            Log("window " + std::to_string(w) + "x" + std::to_string(h));
+        windowW = w;
+        windowH = h;
+    }
+    bool DrawsToWindow() const override { return drawsToWindow; }
     void BindTarget(gfx::TargetId t) override { Log("target " + std::to_string(t)); }
     void SetViewport(int x, int y, int w, int h) override
     {
@@ -196,6 +204,7 @@ public:
     }
     void Present(int, int) override { Log("present"); }
     bool ReadScreen(int, int, int, int, uint32_t*) override { return false; }
+    bool ReadWindow(int, int, int, int, uint32_t*) override { return false; }
     gfx::TexId CreateTexture(int w, int h, bool) override
     {
         Log("create " + std::to_string(w) + "x" + std::to_string(h));
@@ -228,6 +237,8 @@ public:
     std::vector<hgeVertex> drawn;
     float projection[16] = {}, view[16] = {};
     uint32_t generation = 0;
+    int windowW = 0, windowH = 0;
+    bool drawsToWindow = false;
     gfx::TexId nextTex = 0;
     bool initOk = true;
     bool whiteVertices = false;

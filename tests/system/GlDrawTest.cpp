@@ -39,6 +39,7 @@ protected:
             hge = nullptr;
             GTEST_SKIP() << "no GL window here: " << why;
         }
+        hge->DebugKeepFrames(true);
     }
     void TearDown() override
     {
@@ -346,6 +347,7 @@ TEST(GlDepth, TransparentTexelsWriteNoDepth)
         hge->Release();
         GTEST_SKIP() << "no GL window here";
     }
+    hge->DebugKeepFrames(true);
     // Left texel transparent, right texel opaque, drawn near with depth writes; then
     // a red quad behind it.
     HTEXTURE tex = hge->Texture_Create(2, 1);
@@ -401,6 +403,7 @@ TEST(GlStartUp, ClassicStartUpWritesItsLogAndShutDownEndsIt)
         hge->Release();
         GTEST_SKIP() << "no GL window here";
     }
+    hge->DebugKeepFrames(true);
     EXPECT_NE(nullptr, hge->System_GetStateHwnd(HGE_HWND));
     hge->Release();
     std::string log = dir.read("hge.log");
