@@ -6,6 +6,22 @@
 #include <algorithm>
 
 namespace wf {
+namespace {
+
+// Children lie anywhere in memory, and a frame's drawing has pushed them out of
+// the caches: the walks ask for a child's memory a few children before they
+// reach it, so it arrives while the ones before are worked on. The first lines
+// of an object hold what the passes read.
+constexpr size_t kPrefetchAhead = 4;
+
+inline void prefetchObject(const Object* object)
+{
+    const char* p = reinterpret_cast<const char*>(object);
+    for (int line = 0; line < 6; ++line)
+        __builtin_prefetch(p + 64 * line);
+}
+
+}  // namespace
 
 CompositeObject::~CompositeObject()
 {
@@ -28,6 +44,9 @@ void CompositeObject::UpdateChildren(float dt)
     // a compaction started from inside a child's update ends the walk early.
     const size_t n = children_.size();
     for (size_t i = 0; i < n && i < children_.size(); ++i) {
+        if (i + kPrefetchAhead < children_.size())
+            if (const Object* ahead = children_[i + kPrefetchAhead].get())
+                prefetchObject(ahead);
         Object* child = children_[i].get();
         if (!child)
             continue;
@@ -186,6 +205,9 @@ void CompositeObject::RenderChildrenFrom(size_t i, int32_t frameId)
             i = children_.size();
             continue;
         }
+        if (i > kPrefetchAhead)
+            if (const Object* ahead = children_[i - 1 - kPrefetchAhead].get())
+                prefetchObject(ahead);
         Object* child = children_[i - 1].get();
         if (child && child->visible_) {
             const ph::Pointer<Object> hold(child);

@@ -117,13 +117,6 @@ void Element::SetTransparency(float transparency)
     transparency_ = clamp01(transparency);
 }
 
-Element* Element::GetTransformParent() const
-{
-    if (linkTarget_)
-        return linkTarget_;
-    return parent_ ? parent_->AsElement() : nullptr;
-}
-
 bool Element::wouldCycle(const Element* target) const
 {
     // Floyd's walk: the chain may already loop through the tree without us in it.
@@ -213,24 +206,19 @@ bool Element::UpdateTransform(int32_t frameId)
     Element* p = GetTransformParent();
     uint64_t parentSerial = 0;
     if (p) {
-        updatingTransform_ = true;
-        p->UpdateTransform(frameId);
-        updatingTransform_ = false;
+        // Siblings ask the same parent one after another: only the first finds
+        // work to do.
+        if (!p->isTransformCurrent()) {
+            updatingTransform_ = true;
+            p->UpdateTransform(frameId);
+            updatingTransform_ = false;
+        }
         parentSerial = p->transformSerial_;
     }
     const bool parentChanged = parentSerial != parentSerialSeen_;
     if (transformDirty_) {
         frameStamp_ = frameId;
-        ph::AffineTransform t;
-        if (center_.x != 0.0f || center_.y != 0.0f)
-            t.translate(-center_.x, -center_.y);
-        if (scale_.x != 1.0f || scale_.y != 1.0f)
-            t.scale(scale_.x, scale_.y);
-        if (angle_ != 0.0f)
-            t.rotate(angle_);
-        if (position_.x != 0.0f || position_.y != 0.0f)
-            t.translate(position_.x, position_.y);
-        localTransform_ = t;
+        localTransform_ = localFromValues();
     } else if (!parentChanged) {
         frameStamp_ = frameId - 1;
         return false;
@@ -243,6 +231,39 @@ bool Element::UpdateTransform(int32_t frameId)
     transformSerial_ = ++gTransformSerial;
     parentSerialSeen_ = parentSerial;
     return true;
+}
+
+ph::AffineTransform Element::localFromValues() const
+{
+    // Translate by minus the centre, scale, rotate, translate by the position,
+    // multiplied out: the products and sums of the four steps without a whole
+    // matrix product each. A step left out (centre at the origin, unit scale,
+    // no angle, position at the origin) adds nothing here either.
+    const bool turned = angle_ != 0.0f;
+    const float cosine = turned ? std::cos(angle_) : 1.0f;
+    const float sine = turned ? std::sin(angle_) : 0.0f;
+    const float sx = scale_.x, sy = scale_.y;
+    const float x0 = -center_.x * sx, y0 = -center_.y * sy;
+    return ph::AffineTransform(sx * cosine, sx * sine, sy * -sine, sy * cosine, x0 * cosine + y0 * -sine + position_.x,
+                               x0 * sine + y0 * cosine + position_.y);
+}
+
+bool Element::isTransformCurrent() const
+{
+    // Deep or looping chains (a link and the tree can close a loop) take the
+    // virtual road, which stops at the loop.
+    const Element* e = this;
+    for (int depth = 0; depth < 64; ++depth) {
+        if (e->transformDirty_ || e->transformSerial_ == 0)
+            return false;
+        const Element* p = e->GetTransformParent();
+        if (!p)
+            return true;
+        if (e->parentSerialSeen_ != p->transformSerial_)
+            return false;
+        e = p;
+    }
+    return false;
 }
 
 bool ElementHitTestPredicate::operator()(Element* element)

@@ -32,12 +32,10 @@ public:
         kIgnoresParentOpacity = 2,
     };
 
-    Element() = default;
+    Element() { element_ = this; }
     ~Element() override;
 
     bool UpdateTransform(int32_t frameId) override;
-    const Element* AsElement() const override { return this; }
-    Element* AsElement() override { return this; }
 
     // Screen coordinates.
     virtual bool HitTest(ph::Vector<float> point);
@@ -91,7 +89,7 @@ public:
     void linkWithoutOffset(Element* target);
     Element* GetLinkTarget() const { return linkTarget_; }
     // The link target, else the tree parent when it is an element.
-    Element* GetTransformParent() const;
+    Element* GetTransformParent() const { return linkTarget_ ? linkTarget_ : parent_ ? parent_->AsElement() : nullptr; }
 
     // A weak watch on this element: the cell stays readable after the element
     // is gone and then reads dead.
@@ -122,6 +120,11 @@ protected:
 private:
     bool wouldCycle(const Element* target) const;
     void setLink(Element* target);
+    // Whether the global transform is up to date without a recomputation: no
+    // element up the transform chain is dirty, and each saw its parent's latest
+    // transform. A walk of plain reads instead of a virtual call per ancestor.
+    bool isTransformCurrent() const;
+    ph::AffineTransform localFromValues() const;
 
     // Process-wide serial of the last global-transform recomputation, and the
     // transform parent's serial when this element last recomputed: a parent or

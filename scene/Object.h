@@ -31,10 +31,10 @@ public:
     virtual bool UpdateTransform(int32_t) { return false; }
     virtual const CompositeObject* AsCompositeObject() const { return nullptr; }
     virtual CompositeObject* AsCompositeObject() { return nullptr; }
-    // The object as an element, or null: cheaper than a dynamic cast on the
-    // per-frame opacity and transform walks.
-    virtual const Element* AsElement() const { return nullptr; }
-    virtual Element* AsElement() { return nullptr; }
+    // The object as an element, or null: a stored pointer, read on every step of
+    // the per-frame opacity and transform walks.
+    const Element* AsElement() const { return element_; }
+    Element* AsElement() { return element_; }
     // Called after Insert set the parent link.
     virtual void OnParentChanged() {}
 
@@ -72,6 +72,7 @@ protected:
     int32_t z_ = 0;
     ph::string name_;
     Object* parent_ = nullptr;
+    Element* element_ = nullptr;  // this object as an element, set by the element
 };
 
 }  // namespace wf

@@ -1,5 +1,6 @@
 #include "scene/SpriteElement.h"
 
+#include "render/RenderContext.h"
 #include "render/Sprite.h"
 #include "render/SystemLink.h"
 
@@ -73,12 +74,23 @@ bool SpriteElement::UpdateTransform(int32_t frameId)
             globalTransform_.applyToQuad(quad);
             for (int i = 0; i < 4; ++i)
                 corners_[i] = ph::Vector<float>(quad[2 * i], quad[2 * i + 1]);
-            screenBounds_ = ph::boundsOfQuad(quad);
+            screenBoundsStale_ = true;
         }
         localBounds_ = ph::Rect(0, 0, static_cast<float>(static_cast<int64_t>(w)),
                                 static_cast<float>(static_cast<int64_t>(h)));
     }
     return changed;
+}
+
+const ph::Rect& SpriteElement::GetScreenBounds() const
+{
+    if (screenBoundsStale_) {
+        const float quad[8] = {corners_[0].x, corners_[0].y, corners_[1].x, corners_[1].y,
+                               corners_[2].x, corners_[2].y, corners_[3].x, corners_[3].y};
+        screenBounds_ = ph::boundsOfQuad(quad);
+        screenBoundsStale_ = false;
+    }
+    return screenBounds_;
 }
 
 bool SpriteElement::BuildQuad(hgeQuad* quad) const
@@ -105,6 +117,12 @@ void SpriteElement::render()
     hgeQuad quad;
     if (!BuildQuad(&quad))
         return;
+    // The open frame's system layer, without a reference per sprite.
+    const pr::RenderContext* context = pr::RenderContext::Instance();
+    if (HGE* frame = context ? context->GetFrameSystem() : nullptr) {
+        frame->Gfx_RenderQuad(&quad);
+        return;
+    }
     HGE* hge = pr::AcquireSystem();
     if (!hge)
         return;
@@ -114,7 +132,7 @@ void SpriteElement::render()
 
 bool SpriteElement::HitTest(ph::Vector<float> point)
 {
-    if (!screenBounds_.contains(point))
+    if (!GetScreenBounds().contains(point))
         return false;
     ph::AffineTransform inverse;
     if (!inverse.invert(globalTransform_))

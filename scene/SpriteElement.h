@@ -50,7 +50,7 @@ public:
     bool BuildQuad(hgeQuad* quad) const;
     // Top-left, top-right, bottom-right, bottom-left, in screen coordinates.
     const ph::Vector<float>* GetCorners() const { return corners_; }
-    const ph::Rect& GetScreenBounds() const { return screenBounds_; }
+    const ph::Rect& GetScreenBounds() const;
     const ph::Rect& GetLocalBounds() const { return localBounds_; }
 
 protected:
@@ -59,7 +59,12 @@ protected:
     ph::Vector<float> corners_[4];
     uint32_t blendColor_ = 0xFFFFFFFF;
     ph::Rect localBounds_;
-    ph::Rect screenBounds_;
+
+private:
+    // Made from the corners when first asked for after they moved: only hit
+    // tests read it, and most moving sprites are never hit-tested.
+    mutable ph::Rect screenBounds_;
+    mutable bool screenBoundsStale_ = false;
 };
 
 }  // namespace wf

@@ -168,6 +168,42 @@ TEST(ElementTransform, ChildFollowsAParentThatMovesInTheSameFrame)
     EXPECT_EQ(child->GetFrameStamp(), 2);
 }
 
+// An element whose drawing moves another one, as a script's drawing hook may.
+class Mover : public Box {
+public:
+    Mover(const std::string& name, Element* moved, Vector<float> to) : Box(name), moved_(moved), to_(to) {}
+    void render() override { moved_->SetPosition(to_); }
+
+private:
+    Element* moved_;
+    Vector<float> to_;
+};
+
+TEST(ElementTransform, ParentMovedWhileItsChildrenAreDrawnIsSeenByTheNextChild)
+{
+    Scene s;
+    Box* parent = adopt(s.root.get(), new Box("parent"));
+    // Drawn back to front: the one added last first.
+    Box* second = adopt(parent, new Box("second"));
+    adopt(parent, new Mover("first", parent, {40, 0}));
+    s.draw(1);
+    expectNear(second->GetGlobalTransform().applyToPoint({0, 0}), {40, 0});
+}
+
+TEST(ElementLink, FollowerDrawnFirstSeesItsTargetsParentMoveInTheSameFrame)
+{
+    Scene s;
+    Box* top = adopt(s.root.get(), new Box("top"));
+    Box* target = adopt(top, new Box("target"));
+    target->SetXY(5, 0);
+    Box* follower = adopt(s.root.get(), new Box("follower"));  // drawn before the top's tree
+    follower->LinkTo(target);
+    s.draw(1);
+    top->SetXY(100, 0);
+    s.draw(2);
+    expectNear(follower->GetGlobalTransform().applyToPoint({0, 0}), {105, 0});
+}
+
 TEST(ElementTransform, MoveSeenWhenTheFrameIdComesRoundAgain)
 {
     Scene s;

@@ -161,6 +161,29 @@ TEST(SpriteElement, ScreenBoundsOfTheFrame)
     EXPECT_NEAR(t.size.y, 100, 1e-3);
 }
 
+TEST(SpriteElement, MovedParentMovesItsChildsHitTest)
+{
+    Fixture f;
+    auto* parent = new wf::Element;
+    f.root->Add(parent);
+    parent->Release();
+    {
+        ph::AutoreleasePool pool;
+        parent->Add(f.sprite);  // the sprite alone holds it now
+    }
+    const Vector<float> before(420, 300), after(620, 300);
+    for (int step = 0; step < 2; ++step) {
+        SCOPED_TRACE(step ? "after the parent moved" : "before");
+        if (step)
+            parent->SetXY(200, 0);
+        f.draw();
+        wf::ElementHitTestPredicate atBefore(before), atAfter(after);
+        EXPECT_EQ(wf::FindElement(f.root.get(), atBefore) == f.sprite, step == 0);
+        EXPECT_EQ(wf::FindElement(f.root.get(), atAfter) == f.sprite, step == 1);
+        EXPECT_EQ(f.sprite->GetScreenBounds(), ph::Rect(step ? 550.0f : 350.0f, 275, 100, 50));
+    }
+}
+
 TEST(SpriteElement, NewAnimationOfAnotherSizeMovesTheCorners)
 {
     Fixture f;
