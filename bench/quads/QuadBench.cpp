@@ -1,11 +1,14 @@
 // Quad benchmark: N textured, alpha-blended 64x64 quads per frame at 1280x720
 // through Gfx_RenderQuad, then the same quads from a raw GL program with one draw
-// call (the machine's limit). Prints figures only.
+// call (the machine's limit). The two take turns in short rounds, so load from
+// elsewhere on the machine falls on both alike; the ratio printed is the median
+// of the rounds' ratios, with their spread. Prints figures only.
 //
-//   quad_bench [--seconds S] [--long S] [N ...]
+//   quad_bench [--seconds S] [--rounds R] [--long S] [N ...]
 //
-// S: seconds measured per N (default 3); --long: a run of that many seconds at
-// 10,000 quads watching the resident memory (default 20, 0 skips it).
+// S: seconds measured per N and program (default 5), in R rounds (default 5);
+// --long: a run of that many seconds at 10,000 quads watching the resident memory
+// (default 20, 0 skips it).
 #include "platform/display/RawQuads.h"
 #include "system/HGE_Impl.h"
 
@@ -13,6 +16,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -28,6 +32,17 @@ using Clock = std::chrono::steady_clock;
 constexpr int kWidth = 1280, kHeight = 720, kQuad = 64;
 
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+// Median, lowest and highest of a list of figures.
+std::array<double, 3> Spread(std::vector<double> v)
+{
+    if (v.empty())
+        return {0, 0, 0};
+    std::sort(v.begin(), v.end());
+    size_t n = v.size();
+    double median = n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+    return {median, v.front(), v.back()};
+}
 
 long ResidentKb()
 {
@@ -85,6 +100,14 @@ struct Figures {
     double deviceNs = 0;  // engine: inside the device's draw calls; raw: vertex fill alone
     double draws = 0;
     double Fps() const { return seconds > 0 ? frames / seconds : 0; }
+    void Add(const Figures& o)
+    {
+        frames += o.frames;
+        seconds += o.seconds;
+        submitNs += o.submitNs;
+        deviceNs += o.deviceNs;
+        draws += o.draws;
+    }
 };
 
 std::vector<hgeQuad> MakeQuads(HTEXTURE tex, const std::vector<float>& corners, int n)
@@ -170,11 +193,14 @@ void RunRaw(RawQuads& raw, IDisplay* display, const std::vector<float>& corners,
 
 int main(int argc, char** argv)
 {
-    double seconds = 3, longSeconds = 20;
+    double seconds = 5, longSeconds = 20;
+    int rounds = 5;
     std::vector<int> counts;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--seconds") && i + 1 < argc)
             seconds = std::atof(argv[++i]);
+        else if (!std::strcmp(argv[i], "--rounds") && i + 1 < argc)
+            rounds = std::max(1, std::atoi(argv[++i]));
         else if (!std::strcmp(argv[i], "--long") && i + 1 < argc)
             longSeconds = std::atof(argv[++i]);
         else if (std::atoi(argv[i]) > 0)
@@ -215,29 +241,44 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    // Engine and raw program take turns in short slices, so load from elsewhere on
-    // the machine falls on both alike.
-    const int rounds = 3;
+    // Engine and raw program take turns, the one that starts changing each round.
+    const bool withRaw = !std::getenv("QUAD_BENCH_NO_RAW");
     std::vector<Figures> engine(counts.size()), limit(counts.size());
+    std::vector<std::vector<double>> engineFps(counts.size()), rawFps(counts.size()), ratios(counts.size());
     for (int r = 0; r < rounds; ++r)
         for (size_t i = 0; i < counts.size(); ++i) {
             std::vector<hgeQuad> quads = MakeQuads(tex, corners, counts[i]);
-            RunEngine(hge, quads, seconds / rounds, engine[i]);
-            if (!std::getenv("QUAD_BENCH_NO_RAW"))
-                RunRaw(*raw, hge->Display(), corners, counts[i], seconds / rounds, limit[i]);
+            Figures e, l;
+            if (r % 2 == 0)
+                RunEngine(hge, quads, seconds / rounds, e);
+            if (withRaw)
+                RunRaw(*raw, hge->Display(), corners, counts[i], seconds / rounds, l);
+            if (r % 2 == 1)
+                RunEngine(hge, quads, seconds / rounds, e);
+            engineFps[i].push_back(e.Fps());
+            rawFps[i].push_back(l.Fps());
+            if (l.Fps() > 0)
+                ratios[i].push_back(e.Fps() / l.Fps());
+            engine[i].Add(e);
+            limit[i].Add(l);
         }
     raw->Shutdown();
 
-    std::printf("%8s %10s %10s %7s %12s %12s %8s %12s %12s\n", "quads", "engine", "raw", "ratio", "submit",
+    std::printf("%d rounds of %.2f s per program and size; fps and ratio: median of the rounds [lowest, highest]\n",
+                rounds, seconds / rounds);
+    std::printf("%8s %10s %10s %21s %10s %10s %7s %11s %11s\n", "quads", "engine", "raw", "ratio", "submit",
                 "batching", "draws", "raw submit", "raw fill");
-    std::printf("%8s %10s %10s %7s %12s %12s %8s %12s %12s\n", "", "fps", "fps", "", "ns/quad", "ns/quad",
+    std::printf("%8s %10s %10s %21s %10s %10s %7s %11s %11s\n", "", "fps", "fps", "", "ns/quad", "ns/quad",
                 "/frame", "ns/quad", "ns/quad");
     for (size_t i = 0; i < counts.size(); ++i) {
         const Figures& e = engine[i];
         const Figures& l = limit[i];
-        double quads = double(e.frames) * counts[i], rawQuads = double(l.frames) * counts[i];
-        std::printf("%8d %10.1f %10.1f %7.3f %12.1f %12.1f %8.1f %12.1f %12.1f\n", counts[i], e.Fps(), l.Fps(),
-                    l.Fps() > 0 ? e.Fps() / l.Fps() : 0.0, e.submitNs / quads, (e.submitNs - e.deviceNs) / quads,
+        double quads = double(e.frames) * counts[i], rawQuads = double(std::max(1, l.frames)) * counts[i];
+        const std::array<double, 3> ratio = Spread(ratios[i]);
+        char ratioText[32];
+        std::snprintf(ratioText, sizeof ratioText, "%.3f [%.3f, %.3f]", ratio[0], ratio[1], ratio[2]);
+        std::printf("%8d %10.1f %10.1f %21s %10.1f %10.1f %7.1f %11.1f %11.1f\n", counts[i], Spread(engineFps[i])[0],
+                    Spread(rawFps[i])[0], ratioText, e.submitNs / quads, (e.submitNs - e.deviceNs) / quads,
                     e.draws / e.frames, l.submitNs / rawQuads, l.deviceNs / rawQuads);
     }
     std::printf("submit: time in Gfx_RenderQuad calls, device draw calls included; batching: the same without\n"
