@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <unordered_map>
+#include <vector>
 #include <unordered_set>
 
 namespace gfx {
@@ -109,6 +110,9 @@ GLenum ToGl(BlendFactor f)
 
 uint32_t gGenerationCounter = 0;
 
+// Vertices in the streaming ring: as many as 16-bit indices reach from a draw's base.
+constexpr int kRingVertices = 65536;
+
 // Owns the shader, buffers, samplers, the screen framebuffer and the render targets.
 class GlBackend : public IGfxBackend {
 public:
@@ -123,6 +127,7 @@ public:
     bool DrawsToWindow() const override { return direct_; }
     void BindTarget(TargetId target) override
     {
+        FlushPending();
         boundTarget_ = target;
         glBindFramebuffer(GL_FRAMEBUFFER, target ? target : ScreenFramebuffer());
         bool flip = !target && direct_;
@@ -134,6 +139,7 @@ public:
     }
     void SetViewport(int x, int y, int w, int h) override
     {
+        FlushPending();
         viewport_[0] = x;
         viewport_[1] = y;
         viewport_[2] = w;
@@ -142,35 +148,46 @@ public:
     }
     void SetProjection(const float m[16]) override
     {
+        FlushPending();
         std::memcpy(proj_, m, sizeof proj_);
         ++matrixVersion_;
     }
     void SetView(const float m[16]) override
     {
+        FlushPending();
         std::memcpy(view_, m, sizeof view_);
         ++matrixVersion_;
     }
     void SetBlendFactors(BlendFactor src, BlendFactor dst) override
     {
+        FlushPending();
         src_ = src;
         dst_ = dst;
         glBlendFunc(ToGl(src), ToGl(dst));
     }
     void SetDepthWrite(bool on) override
     {
+        FlushPending();
         depthWrite_ = on;
         glDepthMask(on ? GL_TRUE : GL_FALSE);
     }
     void SetDepthTest(bool on) override
     {
+        FlushPending();
         if (on)
             glEnable(GL_DEPTH_TEST);
         else
             glDisable(GL_DEPTH_TEST);
     }
-    void SetColourAdd(bool on) override { colourAdd_ = on ? 1 : 0; }
+    void SetColourAdd(bool on) override
+    {
+        if ((on ? 1 : 0) != colourAdd_)
+            FlushPending();
+        colourAdd_ = on ? 1 : 0;
+    }
     void BindTexture(int stage, TexId tex) override
     {
+        FlushPending();
         glActiveTexture(GL_TEXTURE0 + stage);
         glBindTexture(GL_TEXTURE_2D, tex);
         if (stage == 0) {
@@ -186,7 +203,12 @@ public:
     }
     void SetSampler0(bool linear, bool clamp) override;
     void Draw(Prim prim, const void* vertices, int count) override;
-    void SetWhiteVertices(bool white) override { white_ = white; }
+    void SetWhiteVertices(bool white) override
+    {
+        if (white != white_)
+            FlushPending();
+        white_ = white;
+    }
     void Clear(uint32_t argb, bool depth) override;
     void Present(int dw, int dh) override;
     bool ReadScreen(int x, int y, int w, int h, uint32_t* out) override;
@@ -196,6 +218,7 @@ public:
                        bool mipmaps) override;
     void DeleteTexture(TexId tex) override
     {
+        FlushPending();
         if (generation_ && tex) {
             glDeleteTextures(1, &tex);
             mipTextures_.erase(tex);
@@ -292,6 +315,19 @@ private:
     float view_[16] = {}, proj_[16] = {};
     bool depthWrite_ = false;
     GLsync lastFrame_ = nullptr;
+    // Vertices go one after another into a ring in the vertex buffer; a draw of
+    // the same kind that follows with no state change in between joins the one
+    // waiting, so a run of quads sharing texture and blend is one draw however
+    // often the layer above flushes its array. The buffer is orphaned only when
+    // the ring wraps.
+    struct PendingDraw {
+        Prim prim = Prim::Quads;
+        int firstVertex = 0;
+        int count = 0;  // primitives
+    };
+    PendingDraw pending_;
+    int ringUsed_ = 0;  // vertices written since the buffer was last orphaned
+    void FlushPending();
     std::unordered_map<GLuint, GLuint> targetDepth_;
 };
 
@@ -384,7 +420,9 @@ bool GlBackend::Init(int w, int h, bool zbuffer, std::string* error)
     glBindVertexArray(vao_);
     glGenBuffers(1, &vbo_);
     glBindBuffer(GL_ARRAY_BUFFER, vbo_);
-    glBufferData(GL_ARRAY_BUFFER, kMaxVertices * 32, nullptr, GL_STREAM_DRAW);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(kRingVertices) * 32, nullptr, GL_STREAM_DRAW);
+    ringUsed_ = 0;
+    pending_ = PendingDraw();
     glEnableVertexAttribArray(0);
     glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 32, reinterpret_cast<void*>(0));
     glEnableVertexAttribArray(1);
@@ -395,15 +433,18 @@ bool GlBackend::Init(int w, int h, bool zbuffer, std::string* error)
     glEnableVertexAttribArray(3);
     glVertexAttribPointer(3, 2, GL_FLOAT, GL_FALSE, 32, reinterpret_cast<void*>(24));
 
-    uint16_t indices[kMaxQuads * 6];
-    for (int k = 0; k < kMaxQuads; ++k) {
-        uint16_t* p = indices + k * 6;
+    // One index pattern for the whole ring: a draw starting anywhere in it adds
+    // its first vertex as the base.
+    std::vector<uint16_t> indices(static_cast<size_t>(kRingVertices / 4) * 6);
+    for (int k = 0; k < kRingVertices / 4; ++k) {
+        uint16_t* p = &indices[static_cast<size_t>(k) * 6];
         uint16_t b = static_cast<uint16_t>(4 * k);
         p[0] = b; p[1] = b + 1; p[2] = b + 2; p[3] = b + 2; p[4] = b + 3; p[5] = b;
     }
     glGenBuffers(1, &ibo_);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo_);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, sizeof indices, indices, GL_STATIC_DRAW);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(uint16_t)), indices.data(),
+                 GL_STATIC_DRAW);
 
     glGenSamplers(1, &sampler0_);
     glGenSamplers(1, &sampler0Mip_);
@@ -499,6 +540,7 @@ void GlBackend::FreeScreen()
 
 bool GlBackend::ResizeScreen(int w, int h, bool zbuffer)
 {
+    FlushPending();
     if (!program_)
         return false;
     screenW_ = w;
@@ -515,6 +557,7 @@ bool GlBackend::ResizeScreen(int w, int h, bool zbuffer)
 
 void GlBackend::SetWindowSize(int w, int h)
 {
+    FlushPending();
     if (!program_ || (w == windowW_ && h == windowH_))
         return;
     windowW_ = w;
@@ -531,6 +574,7 @@ void GlBackend::SetWindowSize(int w, int h)
 
 void GlBackend::Shutdown()
 {
+    FlushPending();
     if (!program_)
         return;
     if (lastFrame_) {
@@ -562,6 +606,7 @@ void GlBackend::Shutdown()
 
 void GlBackend::SetSampler0(bool linear, bool clamp)
 {
+    FlushPending();
     GLint wrap = clamp ? GL_CLAMP_TO_EDGE : GL_REPEAT;
     for (GLuint sampler : {sampler0_, sampler0Mip_}) {
         glSamplerParameteri(sampler, GL_TEXTURE_WRAP_S, wrap);
@@ -576,26 +621,49 @@ void GlBackend::Draw(Prim prim, const void* vertices, int count)
 {
     if (!program_ || count <= 0)
         return;
+    const int perPrim = prim == Prim::Lines ? 2 : prim == Prim::Triangles ? 3 : 4;
+    const int n = count * perPrim;
+    if (n > kRingVertices)
+        return;  // more than the layer above ever sends
+    const bool joins = pending_.count > 0 && pending_.prim == prim && ringUsed_ + n <= kRingVertices;
+    if (!joins) {
+        FlushPending();
+        if (ringUsed_ + n > kRingVertices) {
+            // Orphaned: draws still reading the old storage keep it.
+            glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(kRingVertices) * 32, nullptr, GL_STREAM_DRAW);
+            ringUsed_ = 0;
+        }
+        pending_.prim = prim;
+        pending_.firstVertex = ringUsed_;
+    }
+    glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(ringUsed_) * 32, static_cast<GLsizeiptr>(n) * 32, vertices);
+    ringUsed_ += n;
+    pending_.count += count;
+}
+
+void GlBackend::FlushPending()
+{
+    if (pending_.count <= 0)
+        return;
+    const int count = pending_.count;
+    pending_.count = 0;
     UseProgram();
-    int perPrim = prim == Prim::Lines ? 2 : prim == Prim::Triangles ? 3 : 4;
-    // Orphan the buffer so a draw still reading the old contents never stalls us.
-    glBufferData(GL_ARRAY_BUFFER, kMaxVertices * 32, nullptr, GL_STREAM_DRAW);
-    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(count) * perPrim * 32, vertices);
-    switch (prim) {
+    switch (pending_.prim) {
     case Prim::Quads:
-        glDrawElements(GL_TRIANGLES, count * 6, GL_UNSIGNED_SHORT, nullptr);
+        glDrawElementsBaseVertex(GL_TRIANGLES, count * 6, GL_UNSIGNED_SHORT, nullptr, pending_.firstVertex);
         break;
     case Prim::Triangles:
-        glDrawArrays(GL_TRIANGLES, 0, count * 3);
+        glDrawArrays(GL_TRIANGLES, pending_.firstVertex, count * 3);
         break;
     case Prim::Lines:
-        glDrawArrays(GL_LINES, 0, count * 2);
+        glDrawArrays(GL_LINES, pending_.firstVertex, count * 2);
         break;
     }
 }
 
 void GlBackend::Clear(uint32_t argb, bool depth)
 {
+    FlushPending();
     if (!program_)
         return;
     glClearColor(((argb >> 16) & 0xFF) / 255.0f, ((argb >> 8) & 0xFF) / 255.0f, (argb & 0xFF) / 255.0f, 1.0f);
@@ -616,6 +684,7 @@ void GlBackend::Clear(uint32_t argb, bool depth)
 
 void GlBackend::Present(int dw, int dh)
 {
+    FlushPending();
     if (!program_)
         return;
     if (!direct_) {
@@ -662,6 +731,7 @@ bool GlBackend::ReadFlipped(int x, int wy, int w, int h, uint32_t* out)
 
 bool GlBackend::ReadScreen(int x, int y, int w, int h, uint32_t* out)
 {
+    FlushPending();
     if (!program_ || x < 0 || y < 0 || w <= 0 || h <= 0 || x + w > screenW_ || y + h > screenH_)
         return false;
     if (direct_)
@@ -676,6 +746,7 @@ bool GlBackend::ReadScreen(int x, int y, int w, int h, uint32_t* out)
 
 bool GlBackend::ReadWindow(int x, int y, int w, int h, uint32_t* out)
 {
+    FlushPending();
     if (!program_ || x < 0 || y < 0 || w <= 0 || h <= 0 || windowW_ <= 0 || x + w > windowW_ ||
         y + h > windowH_)
         return false;
@@ -688,6 +759,7 @@ bool GlBackend::ReadWindow(int x, int y, int w, int h, uint32_t* out)
 
 TexId GlBackend::CreateTexture(int w, int h, bool mipmaps)
 {
+    FlushPending();
     if (!program_ || w <= 0 || h <= 0)
         return 0;
     GLuint tex = 0;
@@ -710,6 +782,7 @@ TexId GlBackend::CreateTexture(int w, int h, bool mipmaps)
 void GlBackend::UploadTexture(TexId tex, int x, int y, int w, int h, const void* bgra, int pitchPixels,
                               bool mipmaps)
 {
+    FlushPending();
     if (!program_ || !tex || w <= 0 || h <= 0)
         return;
     glActiveTexture(GL_TEXTURE2);
@@ -725,6 +798,7 @@ void GlBackend::UploadTexture(TexId tex, int x, int y, int w, int h, const void*
 
 TargetId GlBackend::CreateTarget(int w, int h, bool zbuffer, TexId* colour)
 {
+    FlushPending();
     *colour = 0;
     if (!program_ || w <= 0 || h <= 0)
         return 0;
@@ -765,6 +839,7 @@ TargetId GlBackend::CreateTarget(int w, int h, bool zbuffer, TexId* colour)
 
 void GlBackend::DeleteTarget(TargetId target)
 {
+    FlushPending();
     auto it = targetDepth_.find(target);
     if (it == targetDepth_.end())
         return;

@@ -111,6 +111,25 @@ TEST_F(GlFixture, UntexturedQuadShowsItsColourOnExactlyItsPixels)
     EXPECT_EQ(0xFF336699u, Pixel(3, 3));
 }
 
+TEST_F(GlFixture, TransformAndVertexColourChangeOnlyTheQuadsAfterThem)
+{
+    HTEXTURE tex = MakeTexture(1, 1, {0xFF808080});
+    ASSERT_TRUE(hge->Gfx_BeginScene());
+    hge->Gfx_Clear(0xFF000000);
+    hgeQuad white = Quad(0, 40, 4, 44, 0xFFFFFFFF, tex, BLEND_DEFAULT);
+    hgeQuad dimmed = Quad(8, 40, 12, 44, 0xFF808080, tex, BLEND_DEFAULT);
+    hge->Gfx_RenderQuad(&white);
+    hge->Gfx_RenderQuad(&dimmed);
+    hge->Gfx_SetTransform(0, 0, 20, 0, 0, 1, 1);
+    hge->Gfx_RenderQuad(&white);
+    hge->Gfx_SetTransform();
+    hge->Gfx_EndScene();
+    EXPECT_RGB_NEAR((Rgb{0x80, 0x80, 0x80}), Pixel(2, 42), 1);
+    EXPECT_RGB_NEAR((Rgb{0x40, 0x40, 0x40}), Pixel(10, 42), 2);
+    EXPECT_RGB_NEAR((Rgb{0x80, 0x80, 0x80}), Pixel(22, 42), 1);  // moved by the transform
+    hge->Texture_Free(tex);
+}
+
 TEST_F(GlFixture, EachBlendWordGivesItsMix)
 {
     // A white texel of alpha 0x80 under the vertex colour (0x40, 0x80, 0xC0, alpha 0xFF),
@@ -144,12 +163,18 @@ TEST_F(GlFixture, EachBlendWordGivesItsMix)
         // a classic word after an explicit one
         {BLEND_DEFAULT, {mix(c.r, a, bg.r, 1 - a), mix(c.g, a, bg.g, 1 - a), mix(c.b, a, bg.b, 1 - a)}},
     };
-    for (const Case& k : cases) {
-        // Explicit factors keep the colour operation of the classic word before them:
-        // a one-pixel quad far away leaves it at multiply.
-        Frame(0xFF202020, {Quad(60, 60, 61, 61, 0xFFFFFFFF, tex, BLEND_DEFAULT), Quad(0, 0, 16, 16, 0xFF4080C0, tex, k.blend)});
-        SCOPED_TRACE(testing::Message() << "blend 0x" << std::hex << k.blend);
-        EXPECT_RGB_NEAR(k.want, Pixel(8, 8), 2);
+    // All in one frame, side by side: each quad keeps its own blend however the
+    // device joins the runs. Explicit factors keep the colour operation of the
+    // classic word before them: a one-pixel quad far away sets it to multiply.
+    std::vector<hgeQuad> quads;
+    for (size_t i = 0; i < cases.size(); ++i) {
+        quads.push_back(Quad(63, 63, 64, 64, 0xFFFFFFFF, tex, BLEND_DEFAULT));
+        quads.push_back(Quad(i * 8.0f, 0, i * 8.0f + 8, 16, 0xFF4080C0, tex, cases[i].blend));
+    }
+    Frame(0xFF202020, quads);
+    for (size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(testing::Message() << "blend 0x" << std::hex << cases[i].blend);
+        EXPECT_RGB_NEAR(cases[i].want, Pixel(static_cast<int>(i) * 8 + 4, 8), 2);
     }
     hge->Texture_Free(tex);
 }
