@@ -5,6 +5,7 @@
 // fail. Each scene runs in a child process of its own (the application, its Lua
 // state and window are process-wide). Runs under whatever SDL_VIDEODRIVER says
 // (offscreen by default).
+#include "bench/support/BenchSupport.h"
 #include "foundation/Log.h"
 #include "framework/application/Application.h"
 #include "render/Sprite.h"
@@ -28,31 +29,19 @@ namespace {
 
 constexpr int kFrames = 300;
 
-double threadCpuSeconds()
-{
-    timespec t;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + t.tv_nsec * 1e-9;
-}
-
-double wallSeconds()
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
 // Measures the run loop from its first frame to its last.
 class BenchApp : public wf::Application {
 public:
     BenchApp() { SetDesignSize(1280, 720); }
     void RunLoopStarted(wf::RunLoop*) override
     {
-        wall0 = wallSeconds();
-        cpu0 = threadCpuSeconds();
+        wall0 = bench::WallSeconds();
+        cpu0 = bench::ThreadCpuSeconds();
     }
     void RunLoopFinished(wf::RunLoop*) override
     {
-        wall1 = wallSeconds();
-        cpu1 = threadCpuSeconds();
+        wall1 = bench::WallSeconds();
+        cpu1 = bench::ThreadCpuSeconds();
     }
     double wall0 = 0, wall1 = 0, cpu0 = 0, cpu1 = 0;
 };
@@ -98,13 +87,9 @@ int runScene(const std::string& folder, int sprites)
 int main()
 {
     log4cplus::Initializer logging;
-    setenv("SDL_VIDEODRIVER", getenv("SDL_VIDEODRIVER") ? getenv("SDL_VIDEODRIVER") : "offscreen", 1);
-    setenv("ALSOFT_DRIVERS", "null", 0);
-    setenv("VEYLMOOR_HEADLESS", "1", 1);
-    char folder[] = "/tmp/veyl-frame-bench-XXXXXX";
-    if (!mkdtemp(folder))
+    const std::string root = bench::HeadlessAppFolder("frame-bench");
+    if (root.empty())
         return 1;
-    const std::string root = std::string(folder) + "/";
     std::vector<unsigned char> rgba(64 * 64 * 4, 200);
     stbi_write_png((root + "picture.png").c_str(), 64, 64, 4, rgba.data(), 64 * 4);
 

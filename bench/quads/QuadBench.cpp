@@ -9,6 +9,7 @@
 // S: seconds measured per N and program (default 5), in R rounds (default 5);
 // --long: a run of that many seconds at 10,000 quads watching the resident memory
 // (default 20, 0 skips it).
+#include "bench/support/BenchSupport.h"
 #include "platform/display/RawQuads.h"
 #include "system/HGE_Impl.h"
 
@@ -16,7 +17,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -32,17 +32,6 @@ using Clock = std::chrono::steady_clock;
 constexpr int kWidth = 1280, kHeight = 720, kQuad = 64;
 
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
-
-// Median, lowest and highest of a list of figures.
-std::array<double, 3> Spread(std::vector<double> v)
-{
-    if (v.empty())
-        return {0, 0, 0};
-    std::sort(v.begin(), v.end());
-    size_t n = v.size();
-    double median = n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-    return {median, v.front(), v.back()};
-}
 
 long ResidentKb()
 {
@@ -61,20 +50,6 @@ long PeakKb()
     struct rusage ru;
     getrusage(RUSAGE_SELF, &ru);
     return ru.ru_maxrss;
-}
-
-// A soft disc: opaque in the middle, transparent at the corners.
-std::vector<uint32_t> DiscPixels()
-{
-    std::vector<uint32_t> px(kQuad * kQuad);
-    for (int y = 0; y < kQuad; ++y)
-        for (int x = 0; x < kQuad; ++x) {
-            float dx = (x + 0.5f) / kQuad - 0.5f, dy = (y + 0.5f) / kQuad - 0.5f;
-            float a = 1.0f - 2.0f * std::sqrt(dx * dx + dy * dy);
-            uint32_t alpha = a <= 0 ? 0 : a >= 1 ? 255 : static_cast<uint32_t>(a * 255);
-            px[y * kQuad + x] = (alpha << 24) | (uint32_t(x * 4) << 16) | (uint32_t(y * 4) << 8) | 0xC0;
-        }
-    return px;
 }
 
 std::vector<float> Corners(int n)
@@ -99,6 +74,7 @@ struct Figures {
     double submitNs = 0;  // engine: Gfx_RenderQuad calls; raw: fill, upload and draw call
     double deviceNs = 0;  // engine: inside the device's draw calls; raw: vertex fill alone
     double draws = 0;
+    double cpuNs = 0;  // the main thread's CPU time over the whole frames
     double Fps() const { return seconds > 0 ? frames / seconds : 0; }
     void Add(const Figures& o)
     {
@@ -107,6 +83,7 @@ struct Figures {
         submitNs += o.submitNs;
         deviceNs += o.deviceNs;
         draws += o.draws;
+        cpuNs += o.cpuNs;
     }
 };
 
@@ -154,6 +131,7 @@ void RunEngine(HGE_Impl* hge, const std::vector<hgeQuad>& quads, double seconds,
     for (int i = 0; i < 2; ++i)
         EngineFrame(hge, quads, nullptr);
     auto start = Clock::now();
+    double cpu0 = bench::ThreadCpuSeconds();
     int frames = 0;
     while (Seconds(Clock::now() - start) < seconds || frames < 3) {
         EngineFrame(hge, quads, &f);
@@ -161,6 +139,7 @@ void RunEngine(HGE_Impl* hge, const std::vector<hgeQuad>& quads, double seconds,
     }
     f.frames += frames;
     f.seconds += Seconds(Clock::now() - start);
+    f.cpuNs += (bench::ThreadCpuSeconds() - cpu0) * 1e9;
 }
 
 void RawFrame(RawQuads& raw, IDisplay* display, const std::vector<float>& corners, int n, Figures* f)
@@ -180,6 +159,7 @@ void RunRaw(RawQuads& raw, IDisplay* display, const std::vector<float>& corners,
     for (int i = 0; i < 2; ++i)
         RawFrame(raw, display, corners, n, nullptr);
     auto start = Clock::now();
+    double cpu0 = bench::ThreadCpuSeconds();
     int frames = 0;
     while (Seconds(Clock::now() - start) < seconds || frames < 3) {
         RawFrame(raw, display, corners, n, &f);
@@ -187,6 +167,7 @@ void RunRaw(RawQuads& raw, IDisplay* display, const std::vector<float>& corners,
     }
     f.frames += frames;
     f.seconds += Seconds(Clock::now() - start);
+    f.cpuNs += (bench::ThreadCpuSeconds() - cpu0) * 1e9;
 }
 
 }  // namespace
@@ -212,24 +193,14 @@ int main(int argc, char** argv)
     for (int c : counts)
         maxCount = std::max(maxCount, c);
 
-    HGE_Impl* hge = static_cast<HGE_Impl*>(hgeCreate());
-    hge->System_SetStateBool(HGE_WINDOWED, true);
-    hge->System_SetStateBool(HGE_USESOUND, false);
-    hge->System_SetStateBool(HGE_HIDEMOUSE, false);
-    hge->System_SetStateInt(HGE_SCREENWIDTH, kWidth);
-    hge->System_SetStateInt(HGE_SCREENHEIGHT, kHeight);
-    hge->System_SetStateInt(HGE_FPS, HGEFPS_UNLIMITED);
-    hge->System_SetStateString(HGE_TITLE, "quad benchmark");
-    if (!hge->System_Initiate()) {
-        std::fprintf(stderr, "quad_bench: no window: %s\n", hge->System_GetErrorMessage());
-        hge->Release();
+    HGE_Impl* hge = bench::OpenWindow("quad_bench", kWidth, kHeight);
+    if (!hge)
         return 1;
-    }
     const char* driver = std::getenv("SDL_VIDEODRIVER");
     std::printf("quad benchmark, %dx%d, %dx%d textured alpha-blended quads, video driver %s\n", kWidth, kHeight, kQuad,
                 kQuad, driver ? driver : "(default)");
 
-    std::vector<uint32_t> disc = DiscPixels();
+    std::vector<uint32_t> disc = bench::DiscPixels(kQuad);
     HTEXTURE tex = hge->Texture_Create(kQuad, kQuad);
     std::copy(disc.begin(), disc.end(), hge->Texture_Lock(tex, false));
     hge->Texture_Unlock(tex);
@@ -266,23 +237,26 @@ int main(int argc, char** argv)
 
     std::printf("%d rounds of %.2f s per program and size; fps and ratio: median of the rounds [lowest, highest]\n",
                 rounds, seconds / rounds);
-    std::printf("%8s %10s %10s %21s %10s %10s %7s %11s %11s\n", "quads", "engine", "raw", "ratio", "submit",
-                "batching", "draws", "raw submit", "raw fill");
-    std::printf("%8s %10s %10s %21s %10s %10s %7s %11s %11s\n", "", "fps", "fps", "", "ns/quad", "ns/quad",
-                "/frame", "ns/quad", "ns/quad");
+    std::printf("%8s %10s %10s %21s %9s %9s %10s %10s %7s %11s %11s\n", "quads", "engine", "raw", "ratio",
+                "engine", "raw", "submit", "batching", "flushes", "raw submit", "raw fill");
+    std::printf("%8s %10s %10s %21s %9s %9s %10s %10s %7s %11s %11s\n", "", "fps", "fps", "", "CPU ms", "CPU ms",
+                "ns/quad", "ns/quad", "/frame", "ns/quad", "ns/quad");
     for (size_t i = 0; i < counts.size(); ++i) {
         const Figures& e = engine[i];
         const Figures& l = limit[i];
         double quads = double(e.frames) * counts[i], rawQuads = double(std::max(1, l.frames)) * counts[i];
-        const std::array<double, 3> ratio = Spread(ratios[i]);
+        const bench::Spread ratio = bench::SpreadOf(ratios[i]);
         char ratioText[32];
-        std::snprintf(ratioText, sizeof ratioText, "%.3f [%.3f, %.3f]", ratio[0], ratio[1], ratio[2]);
-        std::printf("%8d %10.1f %10.1f %21s %10.1f %10.1f %7.1f %11.1f %11.1f\n", counts[i], Spread(engineFps[i])[0],
-                    Spread(rawFps[i])[0], ratioText, e.submitNs / quads, (e.submitNs - e.deviceNs) / quads,
+        std::snprintf(ratioText, sizeof ratioText, "%.3f [%.3f, %.3f]", ratio.median, ratio.lowest, ratio.highest);
+        std::printf("%8d %10.1f %10.1f %21s %9.2f %9.2f %10.1f %10.1f %7.1f %11.1f %11.1f\n", counts[i],
+                    bench::SpreadOf(engineFps[i]).median, bench::SpreadOf(rawFps[i]).median, ratioText, e.cpuNs / e.frames / 1e6,
+                    l.cpuNs / std::max(1, l.frames) / 1e6, e.submitNs / quads, (e.submitNs - e.deviceNs) / quads,
                     e.draws / e.frames, l.submitNs / rawQuads, l.deviceNs / rawQuads);
     }
-    std::printf("submit: time in Gfx_RenderQuad calls, device draw calls included; batching: the same without\n"
-                "the time inside the device's draw calls; raw submit: vertex fill, upload and the one draw call.\n");
+    std::printf("CPU ms: the main thread's CPU time per frame; submit: time in Gfx_RenderQuad calls, the device's\n"
+                "included; batching: the same without the time inside the device; flushes: the layer's batch\n"
+                "flushes (runs of the same state join into one draw in the device); raw submit: vertex fill,\n"
+                "upload and the one draw call.\n");
 
     if (longSeconds > 0) {
         std::vector<hgeQuad> quads = MakeQuads(tex, corners, 10000);

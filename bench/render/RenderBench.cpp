@@ -9,6 +9,7 @@
 // Figures only; nothing passes or fails.
 //
 //   render_bench [--seconds S]
+#include "bench/support/BenchSupport.h"
 #include "foundation/FileSystem.h"
 #include "render/Font.h"
 #include "render/ParticleEngine.h"
@@ -91,18 +92,9 @@ int main(int argc, char** argv)
         if (!std::strcmp(argv[i], "--seconds"))
             seconds = std::atof(argv[++i]);
 
-    HGE_Impl* hge = static_cast<HGE_Impl*>(hgeCreate());
-    hge->System_SetStateBool(HGE_WINDOWED, true);
-    hge->System_SetStateBool(HGE_USESOUND, false);
-    hge->System_SetStateBool(HGE_HIDEMOUSE, false);
-    hge->System_SetStateInt(HGE_SCREENWIDTH, kWidth);
-    hge->System_SetStateInt(HGE_SCREENHEIGHT, kHeight);
-    hge->System_SetStateInt(HGE_FPS, HGEFPS_UNLIMITED);
-    if (!hge->System_Initiate()) {
-        std::fprintf(stderr, "render_bench: no GL window: %s\n", hge->System_GetErrorMessage());
-        hge->Release();
+    HGE_Impl* hge = bench::OpenWindow("render_bench", kWidth, kHeight);
+    if (!hge)
         return 1;
-    }
     ph::FileSystem::instance()->setRoot(VEYL_BIN_DIR);
     hge->System_SetStateString(HGE_APPPATH, VEYL_BIN_DIR);
     {

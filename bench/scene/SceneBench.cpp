@@ -1,9 +1,16 @@
 // Scene figures: 1,000 and 10,000 sprite elements of 64 x 64 in a tree of depth 3,
 // each moved and turned every frame, updated and drawn through the system layer;
 // beside it, a raw program drawing the same quads straight into the batcher.
-// Prints frames per second and CPU nanoseconds per element; no pass or fail.
+// The two take turns in rounds; printed: the medians of the rounds' frames per
+// second and CPU nanoseconds per element, and of their fps ratios with the
+// lowest and highest. No pass or fail.
+//
+//   scene_bench [--seconds S] [--rounds R]
+//
+// S: seconds per element count and program (default 6), in R rounds (default 5).
 // Runs under whatever SDL_VIDEODRIVER says (offscreen by default; under Xvfb:
 // xvfb-run -s "-screen 0 1280x720x24" env SDL_VIDEODRIVER=x11 ./scene_bench).
+#include "bench/support/BenchSupport.h"
 #include "foundation/AutoreleasePool.h"
 #include "foundation/Pointer.h"
 #include "render/RenderContext.h"
@@ -14,10 +21,12 @@
 
 #include <log4cplus/initializer.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <vector>
 
@@ -25,19 +34,7 @@ namespace {
 
 constexpr int kWidth = 1280;
 constexpr int kHeight = 720;
-constexpr double kSeconds = 3.0;
-
-double cpuNow()
-{
-    timespec t;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return t.tv_sec * 1e9 + t.tv_nsec;
-}
-
-double wallNow()
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
+double cpuNow() { return bench::ThreadCpuSeconds() * 1e9; }
 
 struct Figures {
     double fps;
@@ -52,7 +49,7 @@ void place(int i, int f, float* x, float* y, float* angle)
     *angle = static_cast<float>(i + f) * 0.01f;
 }
 
-Figures runScene(pr::Animation* picture, int count)
+Figures runScene(pr::Animation* picture, int count, double seconds)
 {
     ph::Pointer<wf::Element> root(new wf::Element);
     root->Release();
@@ -81,8 +78,8 @@ Figures runScene(pr::Animation* picture, int count)
     pr::RenderContext* context = pr::RenderContext::Instance();
     int frames = 0;
     double cpu = 0;
-    const double start = wallNow();
-    while (wallNow() - start < kSeconds) {
+    const double start = bench::WallSeconds();
+    while (bench::WallSeconds() - start < seconds) {
         ph::AutoreleasePool pool;
         const double c0 = cpuNow();
         for (int i = 0; i < count; ++i) {
@@ -101,19 +98,19 @@ Figures runScene(pr::Animation* picture, int count)
         context->EndFrame();  // flushes the batch and presents
         ++frames;
     }
-    const double wall = wallNow() - start;
+    const double wall = bench::WallSeconds() - start;
     return {frames / wall, frames ? cpu / frames / count : 0};
 }
 
-Figures runRaw(pr::Animation* picture, int count)
+Figures runRaw(pr::Animation* picture, int count, double seconds)
 {
     HGE* hge = hgeCreate();
     hgeQuad quad = picture->GetQuad();
     const float w = picture->GetWidth(), h = picture->GetHeight();
     int frames = 0;
     double cpu = 0;
-    const double start = wallNow();
-    while (wallNow() - start < kSeconds) {
+    const double start = bench::WallSeconds();
+    while (bench::WallSeconds() - start < seconds) {
         if (!hge->Gfx_BeginScene())
             break;
         hge->Gfx_Clear(0xFF000000);
@@ -133,28 +130,28 @@ Figures runRaw(pr::Animation* picture, int count)
         hge->Gfx_EndScene();
         ++frames;
     }
-    const double wall = wallNow() - start;
+    const double wall = bench::WallSeconds() - start;
     hge->Release();
     return {frames / wall, frames ? cpu / frames / count : 0};
 }
 
 }  // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    double seconds = 6;
+    int rounds = 5;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        if (!std::strcmp(argv[i], "--seconds"))
+            seconds = std::atof(argv[i + 1]);
+        else if (!std::strcmp(argv[i], "--rounds"))
+            rounds = std::max(1, std::atoi(argv[i + 1]));
+    }
     log4cplus::Initializer logging;
     setenv("SDL_VIDEODRIVER", getenv("SDL_VIDEODRIVER") ? getenv("SDL_VIDEODRIVER") : "offscreen", 1);
-    HGE* hge = hgeCreate();
-    hge->System_SetStateBool(HGE_WINDOWED, true);
-    hge->System_SetStateBool(HGE_USESOUND, false);
-    hge->System_SetStateInt(HGE_SCREENWIDTH, kWidth);
-    hge->System_SetStateInt(HGE_SCREENHEIGHT, kHeight);
-    hge->System_SetStateInt(HGE_FPS, HGEFPS_UNLIMITED);
-    if (!hge->System_Initiate()) {
-        std::printf("no display: %s\n", hge->System_GetErrorMessage());
-        hge->Release();
-        return 0;
-    }
+    HGE* hge = bench::OpenWindow("scene_bench", kWidth, kHeight);
+    if (!hge)
+        return 1;
     {
         pr::RenderContext context;
         ph::Pointer<pr::DX9Texture> texture(new pr::DX9Texture(64, 64));
@@ -167,14 +164,34 @@ int main()
         }
         ph::Pointer<pr::Animation> picture(new pr::Animation(texture.get(), 1, 0, 0, 0, 64, 64));
         picture->Release();
-        std::printf("video driver: %s, %d s per figure\n", getenv("SDL_VIDEODRIVER"), static_cast<int>(kSeconds));
-        std::printf("%9s  %12s  %12s  %14s  %14s  %8s\n", "elements", "scene fps", "raw fps", "scene ns/elem",
+        std::printf("video driver: %s, %d rounds of %.1f s per element count and program; medians of the rounds\n",
+                    getenv("SDL_VIDEODRIVER"), rounds, seconds / rounds);
+        std::printf("%9s  %10s  %10s  %14s  %12s  %21s\n", "elements", "scene fps", "raw fps", "scene ns/elem",
                     "raw ns/elem", "fps ratio");
         for (int count : {1000, 10000}) {
-            const Figures scene = runScene(picture.get(), count);
-            const Figures raw = runRaw(picture.get(), count);
-            std::printf("%9d  %12.1f  %12.1f  %14.1f  %14.1f  %8.2f\n", count, scene.fps, raw.fps,
-                        scene.cpuNsPerElement, raw.cpuNsPerElement, raw.fps > 0 ? scene.fps / raw.fps : 0.0);
+            std::vector<double> sceneFps, rawFps, sceneNs, rawNs, ratios;
+            for (int r = 0; r < rounds; ++r) {
+                Figures scene{}, raw{};
+                // The one that starts changes each round.
+                if (r % 2 == 0)
+                    scene = runScene(picture.get(), count, seconds / rounds);
+                raw = runRaw(picture.get(), count, seconds / rounds);
+                if (r % 2 == 1)
+                    scene = runScene(picture.get(), count, seconds / rounds);
+                sceneFps.push_back(scene.fps);
+                rawFps.push_back(raw.fps);
+                sceneNs.push_back(scene.cpuNsPerElement);
+                rawNs.push_back(raw.cpuNsPerElement);
+                if (raw.fps > 0)
+                    ratios.push_back(scene.fps / raw.fps);
+            }
+            const bench::Spread ratio = bench::SpreadOf(ratios);
+            char ratioText[40];
+            std::snprintf(ratioText, sizeof ratioText, "%.2f [%.2f, %.2f]", ratio.median, ratio.lowest, ratio.highest);
+            std::printf("%9d  %10.1f  %10.1f  %14.1f  %12.1f  %21s\n", count, bench::SpreadOf(sceneFps).median,
+                        bench::SpreadOf(rawFps).median, bench::SpreadOf(sceneNs).median,
+                        bench::SpreadOf(rawNs).median, ratioText);
+            std::fflush(stdout);
         }
     }
     hge->Release();

@@ -6,6 +6,7 @@
 #include "platform/display/RawQuads.h"
 
 #include <chrono>
+#include <cmath>
 #include <vector>
 
 namespace {
@@ -151,6 +152,32 @@ public:
 
     void Draw(const float* corners, int count, float size) override
     {
+        DrawWith(count, [&](Vertex* v, int i) {
+            float x = corners[i * 2], y = corners[i * 2 + 1];
+            v[0] = {x, y, 0, 0};
+            v[1] = {x + size, y, 1, 0};
+            v[2] = {x + size, y + size, 1, 1};
+            v[3] = {x, y + size, 0, 1};
+        });
+    }
+
+    void DrawTurned(const float* centres, const float* angles, int count, float size) override
+    {
+        const float h = size / 2;
+        DrawWith(count, [&](Vertex* v, int i) {
+            const float x = centres[i * 2], y = centres[i * 2 + 1];
+            const float c = std::cos(angles[i]), s = std::sin(angles[i]);
+            const float xs[4] = {-h, h, h, -h}, ys[4] = {-h, -h, h, h};
+            const float us[4] = {0, 1, 1, 0}, vs[4] = {0, 0, 1, 1};
+            for (int k = 0; k < 4; ++k)
+                v[k] = {xs[k] * c - ys[k] * s + x, xs[k] * s + ys[k] * c + y, us[k], vs[k]};
+        });
+    }
+
+    // Clears, fills `count` quads with fill(vertices, index), uploads and draws them.
+    template <class Fill>
+    void DrawWith(int count, const Fill& fill)
+    {
         if (count > max_)
             count = max_;
         SavedState saved;
@@ -169,14 +196,8 @@ public:
         glClear(GL_COLOR_BUFFER_BIT);
         auto t0 = std::chrono::steady_clock::now();
         Vertex* v = verts_.data();
-        for (int i = 0; i < count; ++i) {
-            float x = corners[i * 2], y = corners[i * 2 + 1];
-            v[0] = {x, y, 0, 0};
-            v[1] = {x + size, y, 1, 0};
-            v[2] = {x + size, y + size, 1, 1};
-            v[3] = {x, y + size, 0, 1};
-            v += 4;
-        }
+        for (int i = 0; i < count; ++i, v += 4)
+            fill(v, i);
         fillNs_ = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t0).count();
         glBufferData(GL_ARRAY_BUFFER, verts_.size() * sizeof(Vertex), nullptr, GL_STREAM_DRAW);
         glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(count) * 4 * sizeof(Vertex), verts_.data());

@@ -12,6 +12,9 @@ public:
     virtual bool Init(int w, int h, int maxQuads, const uint8_t* bgra, int texSize) = 0;
     // Draws quads of side `size` at the given top-left corners (x, y pairs).
     virtual void Draw(const float* corners, int count, float size) = 0;
+    // Draws quads of side `size` centred on the given points (x, y pairs), each
+    // turned by its angle (radians, clockwise on the screen).
+    virtual void DrawTurned(const float* centres, const float* angles, int count, float size) = 0;
     // Waits for the previous frame, so at most one is queued (as the engine does).
     virtual void FinishFrame() = 0;
     virtual void Shutdown() = 0;
