@@ -22,13 +22,18 @@
 
 namespace {
 
-// A counted engine object with one bound getter.
+// A counted engine object with a bound getter and a two-number setter.
 class Probe : public ph::RefCounter {
 public:
     float GetValue() const { return value_; }
+    void SetXY(float x, float y) { value_ = x + y; }
 
 private:
     float value_ = 1.5f;
+};
+
+// Calls on it reach the methods bound on its base class through luabind's casts.
+class ProbeChild : public Probe {
 };
 
 constexpr int kRuns = 7;
@@ -53,10 +58,11 @@ wf::LuaRef global(lua_State* L, const char* name)
     return wf::LuaRef::FromStack(L, -1);
 }
 
-// Time of a Lua loop of `n` iterations running `body`, less the empty loop.
-double luaLoopNs(long n, const std::string& body)
+// Time of a Lua loop of `n` iterations running `body`, less the empty loop;
+// `o` is the global `object` made local.
+double luaLoopNs(long n, const std::string& body, const std::string& object = "bench_probe")
 {
-    const std::string loop = "local o, N = bench_probe, " + std::to_string(n) + " for i = 1, N do ";
+    const std::string loop = "local o, N = " + object + ", " + std::to_string(n) + " for i = 1, N do ";
     const std::string withBody = loop + body + " end";
     const std::string empty = loop + " end";
     const double full = medianNs(n, [&] { ScriptEngine::DoString(withBody.c_str()); });
@@ -74,12 +80,16 @@ int main()
     RegisterGeometryBindings(L);
     luabind::module(L)[luabind::class_<Probe, ph::RefCounter, ph::Pointer<Probe>>("Probe")
                            .def(luabind::constructor<>())
-                           .def("GetValue", &Probe::GetValue)];
+                           .def("GetValue", &Probe::GetValue)
+                           .def("SetXY", &Probe::SetXY),
+                       luabind::class_<ProbeChild, Probe, ph::Pointer<ProbeChild>>("ProbeChild")
+                           .def(luabind::constructor<>())];
     ScriptEngine::DoString("bench_calls = 0\n"
                            "function bench_fn() bench_calls = bench_calls + 1 end\n"
                            "bench_obj = {}\n"
                            "function bench_obj:step(dt) bench_calls = bench_calls + dt end\n"
-                           "bench_probe = Probe(); bench_probe:Release()");
+                           "bench_probe = Probe(); bench_probe:Release()\n"
+                           "bench_child = ProbeChild(); bench_child:Release()");
 
     const long calls = 1000000;
     {
@@ -108,6 +118,8 @@ int main()
 
     std::printf("Lua -> engine (ns per call, loop overhead removed)\n");
     std::printf("  bound getter o:GetValue()    %8.1f\n", luaLoopNs(calls, "local v = o:GetValue()"));
+    std::printf("  bound setter o:SetXY(x, y)   %8.1f\n", luaLoopNs(calls, "o:SetXY(i, 2)"));
+    std::printf("  the same on a derived object %8.1f\n", luaLoopNs(calls, "o:SetXY(i, 2)", "bench_child"));
     std::printf("  Point(x, y) construction     %8.1f\n", luaLoopNs(calls, "local p = Point(i, i)"));
 
     std::printf("a failing call and a full collection (microseconds per call)\n");
