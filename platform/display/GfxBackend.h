@@ -60,7 +60,9 @@ public:
     virtual void BindTexture(int stage, TexId tex) = 0;
     virtual void SetSampler0(bool linear, bool clamp) = 0;
 
-    // Draws `count` primitives from `vertices` (quads use the shared index pattern).
+    // Draws `count` primitives from `vertices`, copied at once (quads use the
+    // shared index pattern). The device may hold the draw back to join it with
+    // the next one of the same kind; any other call draws it first.
     virtual void Draw(Prim prim, const void* vertices, int count) = 0;
     // Whether every vertex of the next draws is opaque white (0xFFFFFFFF), which
     // lets the device skip the colour.
