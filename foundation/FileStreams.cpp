@@ -1,11 +1,12 @@
 #include "foundation/FileStreams.h"
 
+#include "foundation/InputLimits.h"
 #include "foundation/Log.h"
 #include "foundation/PathResolve.h"
+#include "foundation/TempFiles.h"
 
 #include <zlib.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -20,7 +21,7 @@ namespace ph {
 
 // ---- FileReader ----
 
-FileReader::FileReader(const ph::string& path)
+FileReader::FileReader(const ph::string& path) : path_(path)
 {
     ph::string resolved = resolveExistingPath(path);
     if (resolved.empty())
@@ -74,6 +75,10 @@ const char* FileReader::data()
         return content_;
     if (!file_ || size_ == 0)
         return nullptr;
+    if (size_ > limits::kMaxWholeFileBytes) {
+        PH_LOG(0) << "File " << path_ << " not read: " << limits::beyondLimit(size_, limits::kMaxWholeFileBytes);
+        return nullptr;
+    }
     char* block = new (std::nothrow) char[size_];
     if (!block)
         return nullptr;
@@ -112,18 +117,9 @@ FileWriter::FileWriter(const ph::string& path)
         return;
     }
     // A fresh name beside the target, so the rename stays within one file system.
-    // O_EXCL never reuses a file that is already there.
-    static std::atomic<unsigned> serial{0};
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        tempPath_ = target_ + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(++serial);
-        fd = ::open(tempPath_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST)
-            break;
-    }
+    int fd = createTempBeside(target_, tempPath_);
     if (fd < 0) {
-        PH_LOG(0) << "cannot write file " << path;
-        tempPath_.clear();
+        PH_LOG(0) << "cannot write file " << path << ": " << std::strerror(errno);
         return;
     }
     // A replaced file keeps its permissions.
@@ -131,14 +127,23 @@ FileWriter::FileWriter(const ph::string& path)
         ::fchmod(fd, st.st_mode & 07777);
     file_ = ::fdopen(fd, "w+b");
     if (!file_) {
+        const int error = errno;
         ::close(fd);
         ::unlink(tempPath_.c_str());
         tempPath_.clear();
-        PH_LOG(0) << "cannot write file " << path;
+        PH_LOG(0) << "cannot write file " << path << ": " << std::strerror(error);
     }
 }
 
 FileWriter::~FileWriter() { close(); }
+
+void FileWriter::fail(int error)
+{
+    // The first failure is the reason; later ones follow from it.
+    if (!failed_)
+        failReason_ = std::strerror(error ? error : EIO);
+    failed_ = true;
+}
 
 uint32_t FileWriter::write(const void* buffer, uint32_t count)
 {
@@ -146,7 +151,7 @@ uint32_t FileWriter::write(const void* buffer, uint32_t count)
         return 0;
     if (std::fwrite(buffer, 1, count, file_) != count) {
         // The new file is incomplete: it must not replace the old one.
-        failed_ = true;
+        fail(errno);
         return 0;
     }
     return count;
@@ -193,20 +198,20 @@ bool FileWriter::close()
     if (!file_)
         return closeResult_ = false;
     if (trailer_ && !failed_ && !appendTrailer())
-        failed_ = true;
+        fail(errno);
     if (std::fflush(file_) != 0 || std::ferror(file_))
-        failed_ = true;
+        fail(errno);
     // On disk before the rename, so the name never points at a half-written file.
     if (!failed_ && ::fsync(::fileno(file_)) != 0)
-        failed_ = true;
+        fail(errno);
     if (std::fclose(file_) != 0)
-        failed_ = true;
+        fail(errno);
     file_ = nullptr;
     if (!failed_ && std::rename(tempPath_.c_str(), target_.c_str()) != 0)
-        failed_ = true;
+        fail(errno);
     if (failed_) {
         ::unlink(tempPath_.c_str());
-        PH_LOG(0) << "cannot write file " << target_;
+        PH_LOG(0) << "cannot write file " << target_ << ": " << failReason_;
         return closeResult_ = false;
     }
     return closeResult_ = true;

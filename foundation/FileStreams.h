@@ -23,20 +23,25 @@ public:
     uint32_t read(void* buffer, uint32_t count) override;
     uint32_t size() override { return size_; }
     bool seek(uint32_t position) override;
+    // Null, after an error line, for a file beyond the limit of what is read
+    // whole (InputLimits.h).
     const char* data() override;
     uint32_t tell() override;
     bool eof() override;
 
 private:
+    ph::string path_;  // as given, for error lines
     FILE* file_ = nullptr;
     uint32_t size_ = 0;
     char* content_ = nullptr;
 };
 
 // Writes one file so that the file it replaces survives until the new content is
-// complete: the bytes go to a temporary file beside the target, which close()
-// renames over it. Owns the temporary file until then. With the trailer flag set,
-// close() first appends the CRC-32 of everything written (profiles).
+// complete: the bytes go to a temporary file beside the target (named as
+// TempFiles.h says), which close() renames over it. Owns the temporary file until
+// then. With the trailer flag set, close() first appends the CRC-32 of everything
+// written (profiles). A failure is logged as "cannot write file <path>: <reason>",
+// the reason in the system's words (no space left, read-only file system, ...).
 class FileWriter : public IOutputStream {
 public:
     // A path whose folder does not exist, or that names a directory, leaves the
@@ -59,10 +64,12 @@ public:
 
 private:
     bool appendTrailer();
+    void fail(int error);
 
     FILE* file_ = nullptr;
     bool trailer_ = false;
     bool failed_ = false;
+    ph::string failReason_;
     bool closed_ = false;
     bool closeResult_ = false;
     ph::string target_;

@@ -4,6 +4,7 @@
 #include "foundation/AutoreleasePool.h"
 #include "foundation/FileSystem.h"
 #include "foundation/Log.h"
+#include "foundation/TempFiles.h"
 #include "framework/ScriptEngine.h"
 #include "framework/application/Console.h"
 #include "render/Cursor.h"
@@ -175,6 +176,8 @@ bool Application::InitSystem()
     if (saveFolder_.empty())
         saveFolder_ = folder;
     gLogFilePath = saveFolder_ + "Log.log";
+    // Saves cut short by a crash or a kill leave their temporary files behind.
+    ph::removeStaleTempFiles(saveFolder_);
     int desktopW = 0, desktopH = 0;
     if (impl && impl->Display() && impl->Display()->DesktopSize(&desktopW, &desktopH))
         SetDesktopSize(desktopW, desktopH);

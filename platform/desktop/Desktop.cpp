@@ -1,5 +1,7 @@
 #include "platform/desktop/Desktop.h"
 
+#include "foundation/TempFiles.h"
+
 #include <SDL.h>
 
 #include <cerrno>
@@ -178,10 +180,8 @@ bool CopyFile(const std::string& source, const std::string& target, bool failIfE
     int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0)
         return false;
-    std::string temp = target + ".XXXXXX";
-    std::vector<char> name(temp.begin(), temp.end());
-    name.push_back('\0');
-    int out = ::mkostemp(name.data(), O_CLOEXEC);
+    std::string name;
+    int out = ph::createTempBeside(target, name);
     if (out < 0) {
         ::close(in);
         return false;
@@ -212,12 +212,12 @@ bool CopyFile(const std::string& source, const std::string& target, bool failIfE
     if (ok) {
         if (failIfExists) {
             // link() refuses an existing name atomically, unlike rename().
-            ok = ::link(name.data(), target.c_str()) == 0;
+            ok = ::link(name.c_str(), target.c_str()) == 0;
         } else {
-            ok = ::rename(name.data(), target.c_str()) == 0;
+            ok = ::rename(name.c_str(), target.c_str()) == 0;
         }
     }
-    ::unlink(name.data());  // after a rename the temporary name is already gone
+    ::unlink(name.c_str());  // after a rename the temporary name is already gone
     return ok;
 }
 

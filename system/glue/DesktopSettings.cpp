@@ -1,12 +1,12 @@
 #include "system/glue/DesktopSettings.h"
 
+#include "foundation/InputLimits.h"
 #include "foundation/Log.h"
+#include "foundation/TempFiles.h"
 
-#include <cstdio>
 #include <fstream>
 #include <sstream>
-#include <unistd.h>
-#include <vector>
+#include <sys/stat.h>
 
 namespace wf {
 
@@ -15,6 +15,12 @@ const char* const DesktopSettings::kSection = "Control Panel\\Desktop";
 DesktopSettings::Values DesktopSettings::Load() const
 {
     Values values;
+    struct stat st;
+    if (::stat(path_.c_str(), &st) == 0 && uint64_t(st.st_size) > limits::kMaxIniBytes) {
+        PH_LOG(0) << "File " << path_
+                  << " not read: " << limits::beyondLimit(uint64_t(st.st_size), limits::kMaxIniBytes);
+        return values;
+    }
     std::ifstream in(path_, std::ios::binary);
     if (!in)
         return values;
@@ -46,24 +52,11 @@ bool DesktopSettings::Save(const Values& values) const
     text << '[' << kSection << "]\n";
     for (const auto& kv : values)
         text << kv.first << '=' << kv.second << '\n';
-    const std::string body = text.str();
-
-    std::vector<char> temp(path_.begin(), path_.end());
-    const char suffix[] = ".XXXXXX";
-    temp.insert(temp.end(), suffix, suffix + sizeof suffix);  // with the terminator
-    int fd = ::mkstemp(temp.data());
-    if (fd < 0) {
-        PH_LOG(1) << "desktop settings: cannot write " << path_;
-        return false;
-    }
-    bool ok = ::write(fd, body.data(), body.size()) == static_cast<ssize_t>(body.size());
-    ok = (::close(fd) == 0) && ok;
-    ok = ok && std::rename(temp.data(), path_.c_str()) == 0;
-    if (!ok) {
-        ::unlink(temp.data());
-        PH_LOG(1) << "desktop settings: cannot write " << path_;
-    }
-    return ok;
+    std::string reason;
+    if (ph::replaceFileContent(path_, text.str(), reason))
+        return true;
+    PH_LOG(1) << "desktop settings: cannot write " << path_ << ": " << reason;
+    return false;
 }
 
 ph::string DesktopSettings::Get(const ph::string& name) const

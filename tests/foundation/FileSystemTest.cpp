@@ -1,6 +1,8 @@
 #include "foundation/FileStreams.h"
 #include "foundation/FileSystem.h"
+#include "foundation/InputLimits.h"
 #include "foundation/PathResolve.h"
+#include "foundation/TempFiles.h"
 #include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -117,6 +119,29 @@ TEST(FileReader, EmptyMissingAndDirectoryPaths)
     }
 }
 
+TEST(FileReader, WholeContentOnlyWithinTheLimit)
+{
+    test::TempDir dir;
+    // Sparse: the size costs no disk.
+    for (uint64_t size : {limits::kMaxWholeFileBytes, limits::kMaxWholeFileBytes + 1}) {
+        SCOPED_TRACE(size);
+        dir.write("big.bin", "x");
+        fs::resize_file(dir.file("big.bin"), size);
+        ph::FileReader in(dir.file("big.bin"));
+        test::LogCapture log;
+        const char* bytes = in.data();
+        const bool within = size <= limits::kMaxWholeFileBytes;
+        EXPECT_EQ(bytes != nullptr, within);
+        EXPECT_EQ(log.count("File " + dir.file("big.bin") + " not read: 67108865 bytes, beyond the limit of 67108864"),
+                  within ? 0 : 1)
+            << log.joined();
+        // Reads in pieces still work.
+        char c = 0;
+        EXPECT_EQ(in.read(&c, 1), 1u);
+        EXPECT_EQ(c, 'x');
+    }
+}
+
 TEST(MemoryReader, AllOrNothingReads)
 {
     ph::Data<char>* bytes = makeData(kTen);
@@ -175,22 +200,43 @@ TEST(FileWriter, WritesExactBytesAndSeeksRelative)
     EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"out.bin"});
 }
 
-TEST(FileWriter, UnwritablePathsGiveAWriterWithoutFile)
+TEST(FileWriter, UnwritablePathsGiveAWriterWithoutFileAndTheReason)
 {
     test::TempDir dir;
     fs::create_directory(dir.file("folder"));
-    for (const char* name : {"no/such/folder/out.bin", "folder"}) {
-        SCOPED_TRACE(name);
+    dir.write("plain", "a file, not a folder");
+    struct Case {
+        const char* name;
+        const char* reason;
+    };
+    // Deterministic also for root, whom permissions do not stop.
+    for (const Case c : {Case{"no/such/folder/out.bin", "No such file or directory"},
+                         Case{"folder", "not a regular file"}, Case{"plain/out.bin", "Not a directory"}}) {
+        SCOPED_TRACE(c.name);
         test::LogCapture log;
-        ph::FileWriter out(dir.file(name));
+        ph::FileWriter out(dir.file(c.name));
         EXPECT_FALSE(out.isOpen());
         EXPECT_EQ(out.write("abc", 3), 0u);
         EXPECT_FALSE(out.seek(0));
         EXPECT_FALSE(out.close());
-        EXPECT_TRUE(log.contains("cannot write file"));
+        EXPECT_TRUE(log.contains("cannot write file " + dir.file(c.name) + ": " + c.reason)) << log.joined();
     }
     EXPECT_TRUE(fs::is_directory(dir.file("folder")));
     EXPECT_FALSE(fs::exists(dir.file("no")));
+}
+
+TEST(FileWriter, ReadOnlyFolderNamesPermission)
+{
+    if (geteuid() == 0)
+        GTEST_SKIP() << "root writes into read-only folders";
+    test::TempDir dir;
+    fs::create_directory(dir.file("ro"));
+    fs::permissions(dir.file("ro"), fs::perms::owner_read | fs::perms::owner_exec);
+    test::LogCapture log;
+    ph::FileWriter out(dir.file("ro/save.dat"));
+    fs::permissions(dir.file("ro"), fs::perms::owner_all);
+    EXPECT_FALSE(out.close());
+    EXPECT_TRUE(log.contains("cannot write file " + dir.file("ro/save.dat") + ": Permission denied")) << log.joined();
 }
 
 TEST(FileWriter, OldFileSurvivesUntilTheNewOneIsComplete)
@@ -218,7 +264,7 @@ TEST(FileWriter, OldFileSurvivesUntilTheNewOneIsComplete)
     EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"save.dat"});
 }
 
-TEST(FileWriter, ProcessDyingMidWriteKeepsTheOldFile)
+TEST(FileWriter, ProcessDyingMidWriteKeepsTheOldFileAndItsLeftoverIsCleaned)
 {
     test::TempDir dir;
     dir.write("save.dat", "old profile");
@@ -233,11 +279,15 @@ TEST(FileWriter, ProcessDyingMidWriteKeepsTheOldFile)
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 3);
     EXPECT_EQ(dir.read("save.dat"), "old profile");
-    // Whatever was written went only to a temporary file beside it.
+    // Whatever was written went only to a temporary file beside it, named
+    // with the dead process's pid, which the next start removes.
     std::vector<std::string> names = namesIn(dir.path());
     ASSERT_EQ(names.size(), 2u);
     EXPECT_EQ(names[0], "save.dat");
-    EXPECT_EQ(names[1].rfind("save.dat.tmp", 0), 0u);
+    EXPECT_EQ(names[1].rfind("save.dat.tmp" + std::to_string(child) + "-", 0), 0u) << names[1];
+    EXPECT_EQ(ph::removeStaleTempFiles(dir.path()), 1);
+    EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"save.dat"});
+    EXPECT_EQ(dir.read("save.dat"), "old profile");
 }
 
 TEST(FileWriter, FailedWriteKeepsTheOldFileAndSaysSo)
@@ -251,15 +301,20 @@ TEST(FileWriter, FailedWriteKeepsTheOldFileAndSaysSo)
         std::signal(SIGXFSZ, SIG_IGN);
         rlimit limit = {8, 8};
         ::setrlimit(RLIMIT_FSIZE, &limit);
+        test::LogCapture log;
         ph::FileWriter out(dir.file("save.dat"));
         out.setTrailer(true);
         out.write("a new profile longer than the limit", 35);
-        std::_Exit(out.close() ? 1 : 0);
+        if (out.close())
+            std::_Exit(1);
+        // The system's word for a write beyond the limit, as "No space left" for a full disk.
+        std::_Exit(log.contains("cannot write file " + dir.file("save.dat") + ": File too large") ? 0 : 2);
     }
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "close() reported success";
+    EXPECT_NE(WEXITSTATUS(status), 1) << "close() reported success";
+    EXPECT_NE(WEXITSTATUS(status), 2) << "the log line lacks the reason";
     EXPECT_EQ(dir.read("save.dat"), "old profile");
     EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"save.dat"});
 }

@@ -1,5 +1,6 @@
 #include "system/services/ini/IniFile.h"
 
+#include "foundation/InputLimits.h"
 #include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -194,14 +195,14 @@ TEST(IniFile, LongNamesAndValuesRoundTrip)
     EXPECT_EQ(ini.getInt(section, "short", 0), 1);
 }
 
-TEST(IniFile, UnwritablePathFailsWithALogLine)
+TEST(IniFile, UnwritablePathFailsWithTheReason)
 {
     test::TempDir dir;
     dir.write("plain", "a file, not a folder");
     IniFile ini(dir.file("plain/app.ini"));
-    test::LogCapture cap(1);
+    test::LogCapture cap(0);
     EXPECT_FALSE(ini.setString("SYSTEM", "Windowed", "1"));
-    EXPECT_TRUE(cap.contains("cannot be written"));
+    EXPECT_TRUE(cap.contains("cannot write file " + dir.file("plain/app.ini") + ": Not a directory")) << cap.joined();
     EXPECT_EQ(ini.getString("SYSTEM", "Windowed", "d"), "d");
 }
 
@@ -214,11 +215,27 @@ TEST(IniFile, FailedWriteKeepsTheOldFile)
     std::string folder = dir.file("ro");
     chmod(folder.c_str(), 0555);
     IniFile ini(dir.file("ro/app.ini"));
-    test::LogCapture cap(1);
+    test::LogCapture cap(0);
     bool written = ini.setInt("SYSTEM", "Windowed", 0);
     chmod(folder.c_str(), 0755);
     EXPECT_FALSE(written);
-    EXPECT_TRUE(cap.contains("cannot be written"));
+    EXPECT_TRUE(cap.contains("cannot write file " + dir.file("ro/app.ini") + ": Permission denied")) << cap.joined();
     EXPECT_EQ(dir.read("ro/app.ini"), "[SYSTEM]\nWindowed=1\n");
     EXPECT_EQ(filesIn(folder), std::vector<std::string>{"app.ini"});
+}
+
+TEST(IniFile, FileBeyondTheLimitReadsAsMissing)
+{
+    test::TempDir dir;
+    std::string big = "[SYSTEM]\nWindowed=1\n;";
+    big.resize(limits::kMaxIniBytes + 1, 'x');
+    dir.write("app.ini", big);
+    IniFile ini(dir.file("app.ini"));
+    test::LogCapture cap(0);
+    EXPECT_EQ(ini.getInt("SYSTEM", "Windowed", 7), 7);
+    EXPECT_EQ(cap.count("File " + dir.file("app.ini") + " not read: 1048577 bytes, beyond the limit of 1048576"), 1)
+        << cap.joined();
+    big.resize(limits::kMaxIniBytes);
+    dir.write("app.ini", big);
+    EXPECT_EQ(ini.getInt("SYSTEM", "Windowed", 7), 1);
 }

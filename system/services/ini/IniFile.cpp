@@ -1,16 +1,16 @@
 #include "system/services/ini/IniFile.h"
 
+#include "foundation/InputLimits.h"
 #include "foundation/Log.h"
 #include "foundation/PathResolve.h"
+#include "foundation/TempFiles.h"
+#include "system/services/res/ResourcePath.h"
 
-#include <cerrno>
 #include <charconv>
 #include <climits>
-#include <cstdio>
 #include <cstdlib>
 #include <locale.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <memory>
 #include <vector>
 
 namespace svc {
@@ -87,23 +87,17 @@ Parsed parseLine(const std::string& text)
 }
 
 // Reads the whole file, found without regard to case where the exact path
-// misses; false when there is no such regular file.
+// misses; false when there is no such regular file or it is beyond the ini
+// limit (InputLimits.h, with an error line).
 bool readFile(const std::string& path, std::string& out)
 {
     out.clear();
-    std::string found = ph::resolveExistingPath(path);
-    if (found.empty())
+    uint32_t size = 0;
+    std::unique_ptr<char, void (*)(void*)> bytes(readWholeFile(path, size, limits::kMaxIniBytes), std::free);
+    if (!bytes)
         return false;
-    FILE* f = std::fopen(found.c_str(), "rb");
-    if (!f)
-        return false;
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
-        out.append(buf, n);
-    bool ok = !std::ferror(f);
-    std::fclose(f);
-    return ok;
+    out.assign(bytes.get(), size);
+    return true;
 }
 
 const char kBom[] = "\xEF\xBB\xBF";
@@ -141,40 +135,11 @@ std::vector<Line> splitLines(const std::string& content, std::string& bom)
 // Writes a sibling temporary file and renames it over the target.
 bool replaceFile(const std::string& path, const std::string& content)
 {
-    std::string tmpl = path + ".XXXXXX";
-    std::vector<char> name(tmpl.begin(), tmpl.end());
-    name.push_back('\0');
-    int fd = mkstemp(name.data());
-    if (fd < 0) {
-        PH_LOG(1) << "ini file " << path << " cannot be written: no temporary file";
-        return false;
-    }
-    struct stat st;
-    mode_t mode = (stat(path.c_str(), &st) == 0) ? (st.st_mode & 07777) : 0644;
-    fchmod(fd, mode);
-    size_t done = 0;
-    bool ok = true;
-    while (done < content.size()) {
-        ssize_t w = ::write(fd, content.data() + done, content.size() - done);
-        if (w < 0) {
-            if (errno == EINTR)
-                continue;
-            ok = false;
-            break;
-        }
-        done += size_t(w);
-    }
-    if (ok && fsync(fd) != 0)
-        ok = false;
-    if (::close(fd) != 0)
-        ok = false;
-    if (ok && std::rename(name.data(), path.c_str()) != 0)
-        ok = false;
-    if (!ok) {
-        std::remove(name.data());
-        PH_LOG(1) << "ini file " << path << " cannot be written";
-    }
-    return ok;
+    std::string reason;
+    if (ph::replaceFileContent(path, content, reason))
+        return true;
+    PH_LOG(0) << "cannot write file " << path << ": " << reason;
+    return false;
 }
 
 locale_t cLocale()

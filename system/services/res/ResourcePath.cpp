@@ -1,5 +1,6 @@
 #include "system/services/res/ResourcePath.h"
 
+#include "foundation/Log.h"
 #include "foundation/PathResolve.h"
 
 #include <algorithm>
@@ -28,7 +29,7 @@ std::string makeResourcePath(const std::string& appFolder, const char* name)
     return path;
 }
 
-char* readWholeFile(const std::string& path, uint32_t& size)
+char* readWholeFile(const std::string& path, uint32_t& size, uint64_t maxBytes, std::string* tooLarge)
 {
     size = 0;
     std::string found = ph::resolveExistingPath(path);
@@ -39,7 +40,14 @@ char* readWholeFile(const std::string& path, uint32_t& size)
         return nullptr;
     char* data = nullptr;
     struct stat st;
-    if (fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode) && uint64_t(st.st_size) < UINT32_MAX) {
+    const bool regular = fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode);
+    if (regular && uint64_t(st.st_size) > std::min<uint64_t>(maxBytes, UINT32_MAX - 1)) {
+        const std::string why = limits::beyondLimit(uint64_t(st.st_size), maxBytes);
+        if (tooLarge)
+            *tooLarge = why;
+        else
+            PH_LOG(0) << "File " << path << " not read: " << why;
+    } else if (regular) {
         size_t n = size_t(st.st_size);
         data = static_cast<char*>(std::malloc(n + 1));
         if (data && std::fread(data, 1, n, f) == n) {

@@ -1,4 +1,6 @@
 #pragma once
+#include "foundation/InputLimits.h"
+
 #include <cstdint>
 #include <string>
 
@@ -15,8 +17,10 @@ std::string makeResourcePath(const std::string& appFolder, const char* name);
 
 // Reads a whole regular file, found without regard to case where the exact
 // path misses, into a malloc'd block of size + 1 bytes whose last byte is 0
-// (the caller frees it with std::free). Null when there is none, it cannot be
-// read whole or it does not fit a 32-bit size.
-char* readWholeFile(const std::string& path, uint32_t& size);
+// (the caller frees it with std::free). Null when there is none or it cannot
+// be read whole. A file of more than `maxBytes` is not read: its error line is
+// written, or given in `tooLarge` when the caller writes its own.
+char* readWholeFile(const std::string& path, uint32_t& size, uint64_t maxBytes = limits::kMaxWholeFileBytes,
+                    std::string* tooLarge = nullptr);
 
 }  // namespace svc

@@ -1,0 +1,65 @@
+#pragma once
+// What one game file may ask of the engine. Every file is untrusted (mods,
+// downloaded saves): a size declared inside a file is checked against these
+// before anything is allocated, and a file beyond them is refused with an
+// error line naming it and the reason; the game then goes on as it does for a
+// missing file. Each limit is named here and nowhere else.
+#include <cstdint>
+#include <string>
+
+namespace limits {
+
+// Any file or pack entry read whole into memory (pictures, particle records,
+// scripts, profiles, resources).
+constexpr uint64_t kMaxWholeFileBytes = uint64_t(64) << 20;
+
+// Texts parsed into a tree or table (font descriptors, XML text tables,
+// string tables): pugixml spends up to 16 times the text on its nodes, so
+// 4 MiB stays near 64 MiB; a font of 40,000 glyphs is still below it.
+constexpr uint64_t kMaxTextFileBytes = uint64_t(4) << 20;
+
+// Ini files, read again on every access.
+constexpr uint64_t kMaxIniBytes = uint64_t(1) << 20;
+
+// Pictures. A side beyond this (or beyond the device's own maximum texture
+// size) cannot be drawn; more pixels than the budget cost more than 64 MiB as
+// B,G,R,A, more than any picture a 1280x720 game shows.
+constexpr int kMaxPictureSide = 16384;
+constexpr int64_t kMaxPicturePixels = int64_t(4096) * 4096;
+
+// Font descriptors: page images, each also within the picture limits.
+constexpr int kMaxFontPages = 16;
+
+// Movie frames: 1080p. The decoder keeps three frames and the player ten
+// converted ones, so one pixel costs about 45 bytes.
+constexpr int64_t kMaxMoviePixels = int64_t(1920) * 1088;
+
+// Buffered sounds are decoded whole into 16-bit samples: 32 Mi samples are
+// 64 MiB, over six minutes of stereo at 44.1 kHz. Longer sounds are streamed.
+constexpr int64_t kMaxBufferedSoundSamples = int64_t(1) << 25;
+
+// Particle records: the ranges real effects use. Values outside are clamped
+// (non-finite ones become the lower end), so a damaged record still plays.
+namespace particle {
+constexpr int32_t kMaxEmission = 1000;       // particles a second; at most 500 live at once
+constexpr float kMaxLifetime = 3600.0f;      // seconds of emission; -1 is endless
+constexpr float kMaxParticleLife = 10.0f;    // seconds
+constexpr float kMaxAngle = 6.2831853f;      // direction and spread, radians
+constexpr float kMaxSpeed = 1000.0f;         // pixels a second
+constexpr float kMaxAcceleration = 1000.0f;  // gravity, radial, tangential: pixels a second squared
+constexpr float kMaxSize = 8.0f;             // times the sprite's size
+constexpr float kMaxSpin = 50.0f;            // radians a second
+}  // namespace particle
+
+// What one particle effect may draw in one frame, in pixels (the sum of its
+// particles' quad areas): two screens of 1280x720. Particles beyond it are
+// not drawn that frame.
+constexpr double kMaxParticlePixelsPerFrame = 2.0 * 1280 * 720;
+
+// The reason text of a refusal by size: "N bytes, beyond the limit of M".
+inline std::string beyondLimit(uint64_t size, uint64_t limit, const char* unit = "bytes")
+{
+    return std::to_string(size) + " " + unit + ", beyond the limit of " + std::to_string(limit);
+}
+
+}  // namespace limits
