@@ -235,7 +235,7 @@ AudioTrackImpl* AudioManagerImpl::AddTrack(Bank& bank, const ph::string& name, c
         return nullptr;
     snd::OutputStreamPtr stream = device_->openSound(source, streamed);
     if (!stream) {
-        PH_LOG(1) << "Audio: cannot play \"" << file << "\"";
+        PH_LOG(0) << "Audio: cannot play \"" << file << "\"";
         return nullptr;
     }
     ph::Pointer<AudioTrackImpl>& slot = bank[name];

@@ -1,6 +1,8 @@
 #include "foundation/ZipArchive.h"
 
 #include "foundation/FileStreams.h"
+#include "foundation/InputLimits.h"
+#include "foundation/Log.h"
 #include "foundation/PathResolve.h"
 
 #include <minizip/unzip.h>
@@ -75,7 +77,14 @@ Data<char>* readArchiveEntry(const ph::string& key, ArchiveHandle archive, const
         return nullptr;
     unz_file_info info;
     if (unzGetCurrentFileInfo(zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK ||
-        info.uncompressed_size == 0 || info.uncompressed_size > std::numeric_limits<uint32_t>::max()) {
+        info.uncompressed_size == 0) {
+        unzCloseCurrentFile(zip);
+        return nullptr;
+    }
+    // The size comes from the archive: checked before the buffer is made.
+    if (info.uncompressed_size > limits::kMaxWholeFileBytes) {
+        PH_LOG(0) << "Archive entry " << path
+                  << " not read: " << limits::beyondLimit(info.uncompressed_size, limits::kMaxWholeFileBytes);
         unzCloseCurrentFile(zip);
         return nullptr;
     }

@@ -1,12 +1,13 @@
 #include "render/Font.h"
 
+#include "foundation/InputLimits.h"
+#include "foundation/Log.h"
 #include "foundation/PathResolve.h"
 #include "foundation/StringUtils.h"
 #include "render/Sprite.h"
 #include "render/SystemLink.h"
 #include "system/HGE.h"
-
-#include <pugixml.hpp>
+#include "system/services/res/XmlFile.h"
 
 #include <algorithm>
 #include <cmath>
@@ -20,9 +21,6 @@ namespace {
 
 // Shared by Print, PrintInBox and GetTextHeightInBox; not re-entrant (main thread only).
 char gTextBuffer[Font::kTextBufferSize];
-
-// More page images than this in one descriptor is taken as damage.
-const int kMaxPages = 1024;
 
 void FormatInto(const char* format, va_list args)
 {
@@ -58,10 +56,14 @@ void Font::Load(const ph::string& fileName)
         folder += '/';
     ph::string name = ph::normalizePathSeparators(fileName);
     ph::string path = folder + name;
-    ph::string resolved = ph::resolveExistingPath(path);
     pugi::xml_document doc;
-    if (resolved.empty() || !doc.load_file(resolved.c_str())) {
+    std::string reason;
+    const svc::XmlLoad loaded = svc::loadXmlFile(path, doc, reason);
+    if (loaded != svc::XmlLoad::Loaded) {
         hge_->System_Log("Font '%s' not found.", fileName.c_str());
+        if (loaded == svc::XmlLoad::Refused) {
+            PH_LOG(0) << "Font " << path << " not loaded: " << reason;
+        }
         return;
     }
     // Separators are normalised first, so "data\fonts/x.fnt" keeps its whole folder.
@@ -71,7 +73,12 @@ void Font::Load(const ph::string& fileName)
     pugi::xml_node font = doc.child("font");
     pugi::xml_node common = font.child("common");
     lineHeight_ = common.attribute("lineHeight").as_float();
-    int pageCount = std::clamp(common.attribute("pages").as_int(), 0, kMaxPages);
+    const int declaredPages = common.attribute("pages").as_int();
+    int pageCount = std::clamp(declaredPages, 0, limits::kMaxFontPages);
+    if (pageCount != declaredPages) {
+        PH_LOG(0) << "Font " << path << ": " << declaredPages << " pages, only 0 to " << limits::kMaxFontPages
+                  << " are read";
+    }
     pages_.resize(pageCount);
 
     Renderer* renderer = Renderer::Instance();

@@ -1,11 +1,14 @@
 #include "render/ParticleEngine.h"
 
+#include "foundation/InputLimits.h"
+#include "foundation/Log.h"
 #include "render/Sprite.h"
 #include "render/SystemLink.h"
 #include "system/HGE.h"
 
 #include <cmath>
 #include <cstring>
+#include <sstream>
 
 namespace pr {
 
@@ -36,7 +39,65 @@ uint32_t ChannelByte(float v)
     return static_cast<uint32_t>(s);
 }
 
+// Clamps one field, noting the change; NaN and infinities go to the low end.
+template <class T>
+void ClampField(T& value, T low, T high, const char* name, std::vector<std::string>& changed)
+{
+    T fixed = value >= low ? (value <= high ? value : high) : low;
+    if (fixed == value)
+        return;
+    std::ostringstream text;
+    text << name << " " << value << " -> " << fixed;
+    changed.push_back(text.str());
+    value = fixed;
+}
+
+void JoinInto(std::ostringstream& out, const std::vector<std::string>& parts)
+{
+    for (size_t i = 0; i < parts.size(); ++i)
+        out << (i ? ", " : "") << parts[i];
+}
+
 }  // namespace
+
+std::vector<std::string> ClampToRealEffect(ParticleEngineInfo& info)
+{
+    using namespace limits::particle;
+    std::vector<std::string> changed;
+    ClampField(info.emission, 0, kMaxEmission, "emission", changed);
+    // -1 is the endless effect; other negative lifetimes end at once, as 0 does.
+    if (info.lifetime != -1.0f)
+        ClampField(info.lifetime, 0.0f, kMaxLifetime, "lifetime", changed);
+    ClampField(info.particleLifeMin, 0.0f, kMaxParticleLife, "particle life min", changed);
+    ClampField(info.particleLifeMax, 0.0f, kMaxParticleLife, "particle life max", changed);
+    ClampField(info.direction, -kMaxAngle, kMaxAngle, "direction", changed);
+    ClampField(info.spread, -kMaxAngle, kMaxAngle, "spread", changed);
+    ClampField(info.speedMin, -kMaxSpeed, kMaxSpeed, "speed min", changed);
+    ClampField(info.speedMax, -kMaxSpeed, kMaxSpeed, "speed max", changed);
+    ClampField(info.gravityMin, -kMaxAcceleration, kMaxAcceleration, "gravity min", changed);
+    ClampField(info.gravityMax, -kMaxAcceleration, kMaxAcceleration, "gravity max", changed);
+    ClampField(info.radialAccelMin, -kMaxAcceleration, kMaxAcceleration, "radial acceleration min", changed);
+    ClampField(info.radialAccelMax, -kMaxAcceleration, kMaxAcceleration, "radial acceleration max", changed);
+    ClampField(info.tangentialAccelMin, -kMaxAcceleration, kMaxAcceleration, "tangential acceleration min", changed);
+    ClampField(info.tangentialAccelMax, -kMaxAcceleration, kMaxAcceleration, "tangential acceleration max", changed);
+    ClampField(info.sizeStart, 0.0f, kMaxSize, "size start", changed);
+    ClampField(info.sizeEnd, 0.0f, kMaxSize, "size end", changed);
+    ClampField(info.sizeVar, 0.0f, 1.0f, "size variation", changed);
+    ClampField(info.spinStart, -kMaxSpin, kMaxSpin, "spin start", changed);
+    ClampField(info.spinEnd, -kMaxSpin, kMaxSpin, "spin end", changed);
+    ClampField(info.spinVar, 0.0f, 1.0f, "spin variation", changed);
+    // A negative start red means "the sprite's own colour" and keeps its sign.
+    ClampField(info.colorStart[0], -1.0f, 1.0f, "start red", changed);
+    static const char* const kStart[] = {"", "start green", "start blue", "start alpha"};
+    static const char* const kEnd[] = {"end red", "end green", "end blue", "end alpha"};
+    for (int c = 1; c < 4; ++c)
+        ClampField(info.colorStart[c], 0.0f, 1.0f, kStart[c], changed);
+    for (int c = 0; c < 4; ++c)
+        ClampField(info.colorEnd[c], 0.0f, 1.0f, kEnd[c], changed);
+    ClampField(info.colorVar, 0.0f, 1.0f, "colour variation", changed);
+    ClampField(info.alphaVar, 0.0f, 1.0f, "alpha variation", changed);
+    return changed;
+}
 
 bool ParseParticleInfo(const void* data, size_t size, ParticleEngineInfo& info)
 {
@@ -73,21 +134,37 @@ bool ParseParticleInfo(const void* data, size_t size, ParticleEngineInfo& info)
     return true;
 }
 
-ParticleEngine::ParticleEngine(const ph::string& fileName, Sprite* sprite) : sprite_(sprite), hge_(AcquireSystem())
+ParticleEngine::ParticleEngine(const ph::string& fileName, Sprite* sprite)
+    : source_(fileName), sprite_(sprite), hge_(AcquireSystem())
 {
     std::memset(particles_, 0, sizeof particles_);
     uint32_t size = 0;
     void* data = hge_->Resource_Load(fileName.c_str(), &size);
-    if (data) {
-        ParseParticleInfo(data, size, info_);
-        hge_->Resource_Free(data);
+    if (!data) {
+        PH_LOG(0) << "Particle effect " << fileName << " not loaded: the file is missing or cannot be read";
+        return;
+    }
+    const bool parsed = ParseParticleInfo(data, size, info_);
+    hge_->Resource_Free(data);
+    if (!parsed) {
+        PH_LOG(0) << "Particle effect " << fileName << " not loaded: " << size << " bytes, a record has "
+                  << kParticleRecordSize;
+        return;
+    }
+    std::vector<std::string> changed = ClampToRealEffect(info_);
+    if (!changed.empty()) {
+        std::ostringstream line;
+        line << "Particle effect " << fileName << " has values no effect uses; clamped: ";
+        JoinInto(line, changed);
+        PH_LOG(0) << line.str();
     }
 }
 
 ParticleEngine::ParticleEngine(const ParticleEngineInfo& info, Sprite* sprite)
-    : info_(info), sprite_(sprite), hge_(AcquireSystem())
+    : source_("given in code"), info_(info), sprite_(sprite), hge_(AcquireSystem())
 {
     std::memset(particles_, 0, sizeof particles_);
+    ClampToRealEffect(info_);
 }
 
 ParticleEngine::~ParticleEngine()
@@ -223,8 +300,21 @@ void ParticleEngine::Render()
         return;
     const uint32_t c = sprite_->GetColor();
     const bool spriteColour = info_.colorStart[0] < 0.0f;
+    const double spriteArea = static_cast<double>(sprite_->GetWidth()) * sprite_->GetHeight();
+    double pixels = 0.0;
     for (int i = 0; i < alive_; ++i) {
         const Particle& p = particles_[i];
+        const double side = static_cast<double>(p.size) * scale_;
+        pixels += std::fabs(spriteArea * side * side);
+        if (!(pixels <= limits::kMaxParticlePixelsPerFrame)) {
+            if (!overBudgetLogged_) {
+                PH_LOG(0) << "Particle effect " << source_ << " asks for more than "
+                          << static_cast<long long>(limits::kMaxParticlePixelsPerFrame)
+                          << " pixels in a frame; particles beyond are not drawn";
+                overBudgetLogged_ = true;
+            }
+            break;
+        }
         uint32_t a = ChannelByte(opacity_ * p.color[3]);
         uint32_t col = spriteColour ? ((a << 24) | (c & 0xFFFFFFu))
                                     : ((a << 24) | (ChannelByte(p.color[0]) << 16) |

@@ -3,6 +3,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 class HGE;
 
@@ -34,6 +36,11 @@ static const size_t kParticleRecordSize = 128;
 // Fields at their offsets of the record; false (info untouched) for fewer than 128 bytes.
 bool ParseParticleInfo(const void* data, size_t size, ParticleEngineInfo& info);
 
+// Brings every field into the range real effects use (InputLimits.h); a
+// non-finite value becomes the lower end. Returns "field value -> clamped"
+// for each field it changed, in record order; empty for a sound record.
+std::vector<std::string> ClampToRealEffect(ParticleEngineInfo& info);
+
 // One particle effect: an emitter spawning up to 500 particles, moving them under
 // gravity, radial and tangential acceleration and drawing each with one shared
 // sprite (used, not owned). Owns its particle records; holds the system layer.
@@ -58,7 +65,9 @@ public:
     };
 
     // The effect file through the system layer's resource loader; a missing or
-    // short file gives an effect that emits nothing.
+    // short file gives an effect that emits nothing, after an error line. Both
+    // constructors clamp the record to the ranges of real effects, the file's
+    // with an error line naming the fields.
     ParticleEngine(const ph::string& fileName, Sprite* sprite);
     ParticleEngine(const ParticleEngineInfo& info, Sprite* sprite);
     ~ParticleEngine();
@@ -67,6 +76,9 @@ public:
 
     void Update(float dt);
     void MoveTo(float x, float y, bool moveParticles);
+    // Draws the particles in order until their quads would cover more than the
+    // per-frame budget of pixels (InputLimits.h); the rest are not drawn this
+    // frame, and the first time that happens an error line says so.
     void Render();
 
     void Fire() { age_ = info_.lifetime == -1.0f ? kEndless : 0.0f; }
@@ -89,6 +101,8 @@ public:
 private:
     void Emit();
 
+    ph::string source_;  // the file, for error lines
+    bool overBudgetLogged_ = false;
     ParticleEngineInfo info_;
     Sprite* sprite_;
     float age_ = kStopped;

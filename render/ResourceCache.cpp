@@ -33,7 +33,8 @@ Texture* ResourceCache::GetTexture(const ph::string& name)
     ph::Pointer<Texture>& entry = textures_[name];
     if (entry)
         return entry.get();
-    Texture* tex = LoadTexture(name, ph::string());
+    bool found = false;
+    Texture* tex = LoadTexture(name, ph::string(), &found);
     if (tex && tex->GetNativeTexture()) {
         entry = tex;
         tex->Release();
@@ -41,7 +42,10 @@ Texture* ResourceCache::GetTexture(const ph::string& name)
     }
     if (tex)
         tex->Release();
-    PH_LOG(2) << "Texture not found: " << name;
+    // A file that exists but does not load has its own error line, with the reason.
+    if (!found) {
+        PH_LOG(2) << "Texture not found: " << name;
+    }
     return nullptr;
 }
 

@@ -21,7 +21,8 @@ public:
 
     static ResourceCache* Instance();
 
-    // Not owned by the caller; null after "Texture not found: " + name (level 2).
+    // Not owned by the caller. Null after "Texture not found: " + name (level 2)
+    // when no file has the name, or after the loader's error line when one does.
     Texture* GetTexture(const ph::string& name);
     // Never null: a descriptor that cannot be read gives an empty font, cached too.
     Font* GetFont(const ph::string& name);

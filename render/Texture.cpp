@@ -54,14 +54,17 @@ DX9Texture::DX9Texture(const ph::string& path, bool mipmaps)
         return;
     uint32_t size = stream->size();
     const char* data = size ? stream->data() : nullptr;
-    if (data)
-        LoadFromMemory(data, size, mipmaps);
+    if (data) {
+        LoadFromMemory(data, size, mipmaps, path);
+    } else if (size == 0) {
+        PH_LOG(0) << "Picture " << path << " not loaded: the file is empty";
+    }
     stream->Release();
 }
 
 DX9Texture::DX9Texture(const void* data, size_t size, bool mipmaps)
 {
-    LoadFromMemory(data, size, mipmaps);
+    LoadFromMemory(data, size, mipmaps, "in memory");
 }
 
 DX9Texture::~DX9Texture()
@@ -71,13 +74,15 @@ DX9Texture::~DX9Texture()
     TextureService::Instance().Free(record_);
 }
 
-bool DX9Texture::LoadFromMemory(const void* data, size_t size, bool mipmaps)
+bool DX9Texture::LoadFromMemory(const void* data, size_t size, bool mipmaps, const ph::string& source)
 {
     // The decoder reads the content whatever the format asked for, so the second
     // attempt of the original (the file's own format) could not succeed where the
     // first failed.
-    record_ = TextureService::Instance().Load(data, size, mipmaps);
+    std::string reason;
+    record_ = TextureService::Instance().Load(data, size, mipmaps, &reason);
     if (!record_) {
+        PH_LOG(0) << "Picture " << source << " not loaded: " << reason;
         PH_LOG(2) << "Can't create texture.";
         return false;
     }
@@ -235,8 +240,10 @@ bool MergeAlpha(Texture& colour, Texture& alpha)
     return true;
 }
 
-Texture* LoadTexture(const ph::string& nameIn, const ph::string& alphaPathIn)
+Texture* LoadTexture(const ph::string& nameIn, const ph::string& alphaPathIn, bool* fileFound)
 {
+    if (fileFound)
+        *fileFound = false;
     ph::string name = nameIn, alphaPath = alphaPathIn;
     ph::normalizeSlashes(name);
     ph::normalizeSlashes(alphaPath);
@@ -263,6 +270,8 @@ Texture* LoadTexture(const ph::string& nameIn, const ph::string& alphaPathIn)
         if (!found)
             return nullptr;
     }
+    if (fileFound)
+        *fileFound = true;
 
     Renderer* renderer = Renderer::Instance();
     Texture* tex = renderer ? renderer->LoadTexture(path, false) : LoadTextureFile(path, false);

@@ -81,7 +81,8 @@ public:
     bool IsLocked() const { return locked_; }
 
 private:
-    bool LoadFromMemory(const void* data, size_t size, bool mipmaps);
+    // `source` names the bytes in the error line of a picture that is refused.
+    bool LoadFromMemory(const void* data, size_t size, bool mipmaps, const ph::string& source);
 
     bool locked_ = false;
     GfxTexture* record_ = nullptr;
@@ -118,7 +119,9 @@ public:
 // name itself is missing (the last existing one wins), with the alpha of an
 // "rgb.jpg" picture taken from the red channel of its ".alpha.jpg" partner (or of
 // alphaPath when given). The caller owns the returned reference; null when none.
-Texture* LoadTexture(const ph::string& name, const ph::string& alphaPath);
+// `fileFound`, when given, tells a missing file (false) from one that exists
+// but does not load (true; its error line is written already).
+Texture* LoadTexture(const ph::string& name, const ph::string& alphaPath, bool* fileFound = nullptr);
 
 // Alpha of every colour pixel from the red byte of the alpha texel under it,
 // nearest-neighbour when the sizes differ. False when either texture cannot be locked.

@@ -1,6 +1,7 @@
 // Quad batching, blend words, clipping, the view transform and the texture operations.
 #include "system/HGE_Impl.h"
 
+#include "foundation/Log.h"
 #include "system/TextureService.h"
 
 #include <algorithm>
@@ -285,10 +286,12 @@ HTEXTURE HGE_Impl::Texture_Load(const char* filename, uint32_t size, bool bMipma
             return 0;
         data = loaded;
     }
-    GfxTexture* tex = TextureService::Instance().Load(data, size, bMipmap);
+    std::string reason;
+    GfxTexture* tex = TextureService::Instance().Load(data, size, bMipmap, &reason);
     if (loaded)
         Resource_Free(loaded);
     if (!tex) {
+        PH_LOG(0) << "Picture " << (loaded ? filename : "in memory") << " not loaded: " << reason;
         PostError("Can't create texture");
         return 0;
     }

@@ -2,16 +2,14 @@
 
 #include "platform/display/GfxBackend.h"
 
+#include "foundation/InputLimits.h"
+
 #include <stb_image.h>
 
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
-
-namespace {
-// Larger textures than this are refused before anything is allocated.
-constexpr int kMaxTextureSide = 16384;
-}
 
 TextureService& TextureService::Instance()
 {
@@ -24,42 +22,74 @@ bool TextureService::Alive(const GfxTexture* tex) const
     return backend_ && tex->deviceName && tex->generation == backend_->Generation();
 }
 
+std::string TextureService::SizeProblem(int w, int h) const
+{
+    const std::string size = std::to_string(w) + " x " + std::to_string(h) + " pixels";
+    if (w <= 0 || h <= 0)
+        return size + " is no picture";
+    const int deviceSide = backend_ ? backend_->MaxTextureSize() : 0;
+    const int maxSide = deviceSide > 0 ? std::min(deviceSide, limits::kMaxPictureSide) : limits::kMaxPictureSide;
+    if (w > maxSide || h > maxSide)
+        return size + " exceed the largest texture side, " + std::to_string(maxSide);
+    if (static_cast<int64_t>(w) * h > limits::kMaxPicturePixels)
+        return size + " exceed the picture budget of " + std::to_string(limits::kMaxPicturePixels) + " pixels";
+    return std::string();
+}
+
 GfxTexture* TextureService::Create(int w, int h)
 {
-    if (w <= 0 || h <= 0 || w > kMaxTextureSide || h > kMaxTextureSide)
+    if (!SizeProblem(w, h).empty())
+        return nullptr;
+    const size_t bytes = static_cast<size_t>(w) * h * 4;
+    auto* zeroed = static_cast<uint8_t*>(std::calloc(bytes, 1));
+    if (!zeroed)
         return nullptr;
     GfxTexture* tex = new GfxTexture;
     tex->width = w;
     tex->height = h;
-    tex->pixels.assign(static_cast<size_t>(w) * h * 4, 0);
+    tex->pixels = PixelBuffer(zeroed, bytes, std::free);
     return tex;
 }
 
-GfxTexture* TextureService::Load(const void* data, size_t size, bool mipmaps)
+GfxTexture* TextureService::Load(const void* data, size_t size, bool mipmaps, std::string* reason)
 {
-    if (!data || size == 0 || size > static_cast<size_t>(INT_MAX))
+    std::string why;
+    if (!reason)
+        reason = &why;
+    if (!data || size == 0) {
+        *reason = "no bytes";
         return nullptr;
+    }
+    if (size > static_cast<size_t>(INT_MAX)) {
+        *reason = "more bytes than the decoder reads";
+        return nullptr;
+    }
+    const auto* bytes = static_cast<const stbi_uc*>(data);
     int w = 0, h = 0, n = 0;
-    if (!stbi_info_from_memory(static_cast<const stbi_uc*>(data), static_cast<int>(size), &w, &h, &n) ||
-        w <= 0 || h <= 0 || w > kMaxTextureSide || h > kMaxTextureSide)
+    // The header alone: a picture too large for the limits is refused before
+    // the decoder allocates anything.
+    if (!stbi_info_from_memory(bytes, static_cast<int>(size), &w, &h, &n)) {
+        *reason = stbi_failure_reason() ? stbi_failure_reason() : "not a picture";
         return nullptr;
-    stbi_uc* rgba = stbi_load_from_memory(static_cast<const stbi_uc*>(data), static_cast<int>(size), &w, &h, &n, 4);
-    if (!rgba)
+    }
+    *reason = SizeProblem(w, h);
+    if (!reason->empty())
         return nullptr;
+    stbi_uc* rgba = stbi_load_from_memory(bytes, static_cast<int>(size), &w, &h, &n, 4);
+    if (!rgba) {
+        *reason = stbi_failure_reason() ? stbi_failure_reason() : "cannot be decoded";
+        return nullptr;
+    }
+    // The decoder's block becomes the copy, turned into B,G,R,A in place: one
+    // decoded picture in memory, never two.
+    const size_t count = static_cast<size_t>(w) * h;
+    for (size_t i = 0; i < count; ++i)
+        std::swap(rgba[i * 4 + 0], rgba[i * 4 + 2]);
     GfxTexture* tex = new GfxTexture;
     tex->width = tex->imageWidth = w;
     tex->height = tex->imageHeight = h;
     tex->mipmaps = mipmaps;
-    size_t count = static_cast<size_t>(w) * h;
-    tex->pixels.resize(count * 4);
-    uint8_t* out = tex->pixels.data();
-    for (size_t i = 0; i < count; ++i) {
-        out[i * 4 + 0] = rgba[i * 4 + 2];
-        out[i * 4 + 1] = rgba[i * 4 + 1];
-        out[i * 4 + 2] = rgba[i * 4 + 0];
-        out[i * 4 + 3] = rgba[i * 4 + 3];
-    }
-    stbi_image_free(rgba);
+    tex->pixels = PixelBuffer(rgba, count * 4, stbi_image_free);
     return tex;
 }
 

@@ -6,18 +6,59 @@
 // back never touches the device.
 #include <cstddef>
 #include <cstdint>
-#include <vector>
+#include <string>
 
 namespace gfx {
 class IGfxBackend;
 }
+
+// The bytes of a texture's CPU copy, given back through the function that
+// matches their allocator (the decoder's own for decoded pictures), so a
+// decoded picture is kept as decoded instead of copied.
+class PixelBuffer {
+public:
+    PixelBuffer() = default;
+    PixelBuffer(uint8_t* bytes, size_t size, void (*release)(void*)) : bytes_(bytes), size_(size), release_(release) {}
+    ~PixelBuffer() { reset(); }
+    PixelBuffer(const PixelBuffer&) = delete;
+    PixelBuffer& operator=(const PixelBuffer&) = delete;
+    PixelBuffer& operator=(PixelBuffer&& other) noexcept
+    {
+        if (this != &other) {
+            reset();
+            bytes_ = other.bytes_;
+            size_ = other.size_;
+            release_ = other.release_;
+            other.bytes_ = nullptr;
+            other.size_ = 0;
+        }
+        return *this;
+    }
+
+    uint8_t* data() const { return bytes_; }
+    size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+
+private:
+    void reset()
+    {
+        if (bytes_)
+            release_(bytes_);
+        bytes_ = nullptr;
+        size_ = 0;
+    }
+
+    uint8_t* bytes_ = nullptr;
+    size_t size_ = 0;
+    void (*release_)(void*) = nullptr;
+};
 
 struct GfxTexture {
     int width = 0, height = 0;          // surface size
     int imageWidth = 0, imageHeight = 0;  // size of the decoded image
     bool mipmaps = false;
     bool isTarget = false;               // a render target's colour: no CPU copy
-    std::vector<uint8_t> pixels;         // B,G,R,A; empty for targets
+    PixelBuffer pixels;                  // B,G,R,A; empty for targets
     uint32_t deviceName = 0;
     uint32_t generation = 0;             // device generation deviceName belongs to
     bool dirty = true;
@@ -39,10 +80,14 @@ public:
     void Attach(gfx::IGfxBackend* backend) { backend_ = backend; }
     gfx::IGfxBackend* Backend() const { return backend_; }
 
-    // A zeroed texture of w x h; null for a size that is not positive or too large.
+    // A zeroed texture of w x h; null for a size that is not positive or beyond
+    // the picture limits (InputLimits.h) or the device's maximum texture size.
     GfxTexture* Create(int w, int h);
-    // Decodes PNG, JPEG, BMP, TGA ... by content; null when the bytes are no image.
-    GfxTexture* Load(const void* data, size_t size, bool mipmaps);
+    // Decodes PNG, JPEG, BMP, TGA ... by content. The size in the picture's
+    // header is checked as Create checks it before anything is decoded. Null when
+    // the bytes are no picture or are refused; `reason` then says why (the
+    // decoder's own words or the limit).
+    GfxTexture* Load(const void* data, size_t size, bool mipmaps, std::string* reason = nullptr);
     // Wraps a device texture that has no CPU copy (a render target's colour).
     GfxTexture* WrapDeviceTexture(uint32_t name, int w, int h);
     // Frees the copy, and the device texture when its device is still alive.
@@ -59,5 +104,7 @@ public:
 
 private:
     bool Alive(const GfxTexture* tex) const;
+    // Why a picture of w x h cannot be a texture; empty when it can.
+    std::string SizeProblem(int w, int h) const;
     gfx::IGfxBackend* backend_ = nullptr;
 };

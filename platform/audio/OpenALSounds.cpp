@@ -1,4 +1,5 @@
 #include "platform/audio/OpenALDevice.h"
+#include "foundation/InputLimits.h"
 #include "foundation/Log.h"
 #include <AL/alext.h>
 #include <algorithm>
@@ -14,9 +15,9 @@ namespace {
 constexpr int kStreamBuffers = 4;
 constexpr int64_t kStreamFrames = 8192;
 
-// A buffered sound is one OpenAL buffer, whose size is an int: 512 MiB of
-// samples is far beyond any effect, and a header claiming more is damaged.
-constexpr int64_t kMaxBufferedSamples = int64_t(1) << 28;
+// A buffered sound is decoded in blocks of this many frames, so its memory
+// follows the samples that really come, not the length its header claims.
+constexpr int64_t kDecodeFrames = 65536;
 
 float clampVolume(float v)
 {
@@ -72,15 +73,26 @@ public:
             PH_LOG(1) << "Audio: " << channels << " channels cannot be played";
             return false;
         }
-        if (source.getLength() > kMaxBufferedSamples / channels) {
-            PH_LOG(1) << "Audio: the sound is too long to be held in memory; stream it instead";
+        const int64_t length = source.getLength();
+        if (length > limits::kMaxBufferedSoundSamples / channels) {
+            PH_LOG(0) << "Audio: the sound is too long to be held in memory ("
+                      << limits::beyondLimit(uint64_t(length) * channels, limits::kMaxBufferedSoundSamples, "samples")
+                      << "); stream it instead";
             return false;
         }
-        // The header's length is a hint only: a damaged file ends early.
+        // The header's length is a claim only: a damaged file ends early, so
+        // the buffer grows with what is decoded.
         std::vector<int16_t> pcm;
-        pcm.resize(static_cast<size_t>(source.getLength()) * channels);
         source.seek(0);
-        const int64_t frames = source.read(pcm.data(), source.getLength());
+        int64_t frames = 0;
+        while (frames < length) {
+            const int64_t want = std::min(kDecodeFrames, length - frames);
+            pcm.resize(static_cast<size_t>((frames + want) * channels));
+            const int64_t got = source.read(pcm.data() + frames * channels, want);
+            frames += std::max<int64_t>(got, 0);
+            if (got < want)
+                break;
+        }
         if (frames <= 0) {
             PH_LOG(1) << "Audio: the sound file holds no decodable samples";
             return false;

@@ -1,6 +1,7 @@
 #include "platform/audio/AudioDevice.h"
 #include "foundation/Log.h"
 #include <sndfile.h>
+#include <unistd.h>
 
 namespace snd {
 namespace {
@@ -48,12 +49,14 @@ SampleSourcePtr OpenSampleSource(const std::string& path)
     SF_INFO info{};
     SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
     if (!file) {
-        PH_LOG(1) << "Cannot open sound file \"" << path << "\": " << sf_strerror(nullptr);
+        // A file that is there but refused by the decoder is an error; a missing one is not.
+        const int level = ::access(path.c_str(), F_OK) == 0 ? 0 : 1;
+        PH_LOG(level) << "Cannot open sound file \"" << path << "\": " << sf_strerror(nullptr);
         return nullptr;
     }
     if (info.channels < 1 || info.channels > kMaxChannels || info.samplerate < kMinRate ||
         info.samplerate > kMaxRate || info.frames <= 0) {
-        PH_LOG(1) << "Sound file \"" << path << "\" has an unusable format (" << info.channels
+        PH_LOG(0) << "Sound file \"" << path << "\" has an unusable format (" << info.channels
                   << " channels, " << info.samplerate << " Hz, " << info.frames << " frames)";
         sf_close(file);
         return nullptr;

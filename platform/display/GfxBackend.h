@@ -80,6 +80,8 @@ public:
     // frames go: what the next swap shows.
     virtual bool ReadWindow(int x, int y, int w, int h, uint32_t* out) = 0;
 
+    // The largest texture side the device takes; 0 while unknown (no device).
+    virtual int MaxTextureSize() const { return 0; }
     virtual TexId CreateTexture(int w, int h, bool mipmaps) = 0;
     // Uploads a w x h rectangle of B,G,R,A bytes whose rows are `pitchPixels` apart.
     virtual void UploadTexture(TexId tex, int x, int y, int w, int h, const void* bgra,

@@ -213,6 +213,7 @@ public:
     void Present(int dw, int dh) override;
     bool ReadScreen(int x, int y, int w, int h, uint32_t* out) override;
     bool ReadWindow(int x, int y, int w, int h, uint32_t* out) override;
+    int MaxTextureSize() const override { return maxTextureSize_; }
     TexId CreateTexture(int w, int h, bool mipmaps) override;
     void UploadTexture(TexId tex, int x, int y, int w, int h, const void* bgra, int pitchPixels,
                        bool mipmaps) override;
@@ -285,6 +286,7 @@ private:
     };
 
     uint32_t generation_ = 0;
+    int maxTextureSize_ = 0;
     GLuint program_ = 0, vao_ = 0, vbo_ = 0, ibo_ = 0;
     GLuint sampler0_ = 0, sampler0Mip_ = 0, sampler1_ = 0;
     bool boundMipSampler_ = false;
@@ -388,6 +390,9 @@ bool GlBackend::Init(int w, int h, bool zbuffer, std::string* error)
             *error = "Can't create D3D device";
         return false;
     }
+    GLint maxSide = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSide);
+    maxTextureSize_ = maxSide;
     for (int i = 0; i < kPrograms; ++i) {
         Program& p = programs_[i];
         p = Program();

@@ -1,5 +1,6 @@
 #include "render/Font.h"
 
+#include "foundation/InputLimits.h"
 #include "render/ResourceCache.h"
 #include "render/Sprite.h"
 #include "support/RenderFixtures.h"
@@ -284,9 +285,23 @@ TEST(Font, DamagedDescriptors)
 TEST(Font, MissingOrInvalidDescriptorGivesAnEmptyFont)
 {
     RenderEnv env;
-    env.dir.write("bad.fnt", "<font><common lineHeight=");
-    for (const char* name : {"nothing.fnt", "bad.fnt"}) {
-        pr::Font font(name);
+    env.dir.write("bad.fnt", "<font>\n<common lineHeight=");
+    std::string big = "<font>";
+    big.resize(limits::kMaxTextFileBytes + 1, ' ');
+    env.dir.write("big.fnt", big);
+    struct Case {
+        const char* name;
+        std::string error;  // the error line; empty for none
+    };
+    const Case cases[] = {
+        {"nothing.fnt", ""},
+        {"bad.fnt", "Font " + env.Path("bad.fnt") + " not loaded: Error parsing element attribute at line 2"},
+        {"big.fnt", "Font " + env.Path("big.fnt") + " not loaded: 4194305 bytes, beyond the limit of 4194304"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LogCapture log(0);
+        pr::Font font(c.name);
         EXPECT_TRUE(font.IsEmpty());
         font.Render(0, 0, 0, "ABC");
         font.Print(0, 0, 0, "%s", "ABC");
@@ -294,7 +309,11 @@ TEST(Font, MissingOrInvalidDescriptorGivesAnEmptyFont)
         EXPECT_FLOAT_EQ(font.GetTextWidth("ABC"), 0);
         EXPECT_FLOAT_EQ(font.GetTextHeightInBox(10, "AB CD"), 0);
         EXPECT_TRUE(env.system->quads.empty());
-        EXPECT_EQ(env.system->logs.back(), std::string("Font '") + name + "' not found.");
+        EXPECT_EQ(env.system->logs.back(), std::string("Font '") + c.name + "' not found.");
+        EXPECT_EQ(log.lines().size(), c.error.empty() ? 0u : 1u) << log.joined();
+        if (!c.error.empty()) {
+            EXPECT_EQ(log.count(c.error), 1) << log.joined();
+        }
     }
 }
 

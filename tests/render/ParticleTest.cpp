@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <cmath>
 #include <memory>
 
@@ -93,7 +94,11 @@ TEST(ParticleEngine, ShortLongAndMissingFiles)
     for (Case c : {Case{"127 bytes: a zero effect", 127, false}, Case{"200 bytes: the first 128", 200, true},
                    Case{"exactly 128", 128, true}}) {
         SCOPED_TRACE(c.label);
+        LogCapture log(0);
         ParticleEnv p(Fountain(), c.size);
+        EXPECT_EQ(log.count("Particle effect fx.psi not loaded: 127 bytes, a record has 128"), c.emits ? 0 : 1)
+            << log.joined();
+        EXPECT_EQ(log.lines().size(), c.emits ? 0u : 1u) << log.joined();
         p.engine->Fire();
         p.engine->Update(0.1f);
         EXPECT_EQ(p.engine->GetParticlesAlive() > 0, c.emits);
@@ -102,10 +107,51 @@ TEST(ParticleEngine, ShortLongAndMissingFiles)
     }
     RenderEnv env;
     pr::Sprite sprite(nullptr, 0, 0, 1, 1);
+    LogCapture log(0);
     pr::ParticleEngine missing("none.psi", &sprite);
+    EXPECT_EQ(log.count("Particle effect none.psi not loaded: the file is missing or cannot be read"), 1)
+        << log.joined();
     missing.Fire();
     missing.Update(1.0f);
     EXPECT_EQ(missing.GetParticlesAlive(), 0);
+}
+
+TEST(ParticleRecord, ClampedToTheRangesOfRealEffects)
+{
+    struct Case {
+        const char* label;
+        std::function<void(ParticleRecord&)> change;
+        const char* clamped;  // the report; empty when the record is left as it is
+    };
+    const float nan = std::nanf("");
+    const std::vector<Case> cases = {
+        {"a real effect", [](ParticleRecord&) {}, ""},
+        {"endless, and the sprite's own colour", [](ParticleRecord& r) { r.F32(kLifetime, -1).F32(kColorStart, -1); },
+         ""},
+        {"emission", [](ParticleRecord& r) { r.I32(kEmission, 33554492); }, "emission 33554492 -> 1000"},
+        {"negative emission", [](ParticleRecord& r) { r.I32(kEmission, -5); }, "emission -5 -> 0"},
+        {"sizes", [](ParticleRecord& r) { r.F32(kSizeStart, 80).F32(kSizeEnd, -160); },
+         "size start 80 -> 8, size end -160 -> 0"},
+        {"not a number", [nan](ParticleRecord& r) { r.F32(kSpeedMax, nan); }, "speed max nan -> -1000"},
+        {"infinite gravity", [](ParticleRecord& r) { r.F32(kGravityMin, INFINITY); }, "gravity min inf -> 1000"},
+        {"lifetimes", [](ParticleRecord& r) { r.F32(kLifetime, 1e9f).F32(kLifeMax, 1e6f); },
+         "lifetime 1e+09 -> 3600, particle life max 1e+06 -> 10"},
+        {"colours and variations", [](ParticleRecord& r) { r.F32(kColorEnd + 4, 3).F32(kAlphaVar, 2); },
+         "end green 3 -> 1, alpha variation 2 -> 1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        ParticleRecord r = Fountain();
+        c.change(r);
+        const std::string bytes = r.Bytes();
+        pr::ParticleEngineInfo info;
+        ASSERT_TRUE(pr::ParseParticleInfo(bytes.data(), bytes.size(), info));
+        std::string report;
+        for (const std::string& field : pr::ClampToRealEffect(info))
+            report += (report.empty() ? "" : ", ") + field;
+        EXPECT_EQ(report, c.clamped);
+        EXPECT_TRUE(pr::ClampToRealEffect(info).empty()) << "clamping twice changes more";
+    }
 }
 
 TEST(ParticleEngine, EmissionCarriesTheResidue)

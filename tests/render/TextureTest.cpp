@@ -1,5 +1,6 @@
 #include "render/Texture.h"
 
+#include "render/ResourceCache.h"
 #include "support/RenderFixtures.h"
 
 #include <gtest/gtest.h>
@@ -199,12 +200,45 @@ TEST(Texture, UnloadableFiles)
     RenderEnv env;
     env.dir.write("bad.png", "not an image");
     env.dir.write("empty.png", "");
+    std::string cut;
+    WritePng(env.Path("whole.png"), 8, 8, [](int, int) { return 0xFF00FF00u; });
+    cut = env.dir.read("whole.png");
+    env.dir.write("cut.png", cut.substr(0, cut.size() - 30));
+    struct Case {
+        const char* name;
+        const char* error;  // the error line
+        int cantCreate;     // the "Can't create texture." lines
+    };
+    for (const Case c : {Case{"bad.png", "Picture bad.png not loaded: unknown image type", 1},
+                         Case{"cut.png", "Picture cut.png not loaded: ", 1},
+                         Case{"empty.png", "Picture empty.png not loaded: the file is empty", 0}}) {
+        SCOPED_TRACE(c.name);
+        LogCapture cap(2);
+        EXPECT_EQ(pr::LoadTexture(c.name, ""), nullptr);
+        EXPECT_EQ(cap.count("Can't create texture."), c.cantCreate);
+        ASSERT_EQ(cap.count(c.error), 1) << cap.joined();
+        for (const LogCapture::Line& line : cap.lines()) {
+            if (line.text.find(c.error) != std::string::npos) {
+                EXPECT_EQ(line.level, 0);
+            }
+        }
+    }
+}
+
+TEST(TextureCache, MissingAndUndecodableFilesHaveTheirOwnLines)
+{
+    RenderEnv env;
+    env.MakeDir("data");
+    env.dir.write("data/broken.png", "not an image");
+    pr::ResourceCache cache;
     LogCapture cap(2);
-    EXPECT_EQ(pr::LoadTexture("bad.png", ""), nullptr);
-    EXPECT_EQ(cap.count("Can't create texture."), 1);
+    EXPECT_EQ(cache.GetTexture("data/missing.png"), nullptr);
+    EXPECT_EQ(cap.count("Texture not found: data/missing.png"), 1);
+    EXPECT_EQ(cap.count("not loaded"), 0) << cap.joined();
     cap.clear();
-    EXPECT_EQ(pr::LoadTexture("empty.png", ""), nullptr);
-    EXPECT_EQ(cap.count("Can't create texture."), 0);
+    EXPECT_EQ(cache.GetTexture("data/broken.png"), nullptr);
+    EXPECT_EQ(cap.count("Texture not found"), 0) << cap.joined();
+    EXPECT_EQ(cap.count("Picture data/broken.png not loaded: unknown image type"), 1) << cap.joined();
 }
 
 TEST(Texture, LockRectanglesAndTestAlpha)

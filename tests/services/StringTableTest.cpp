@@ -37,37 +37,41 @@ TEST(StringTable, Parsing)
         const char* what;
         std::string text;
         std::vector<std::pair<std::string, std::string>> expect;
-        bool formatError;
+        const char* formatError;  // the line and what the parser wanted there; null for none
     } cases[] = {
-        {"later pair shadows", H + "a=\"x\"\na=\"y\"\n", {{"a", "y"}}, false},
-        {"line feed escape", H + "m=\"Hello\\nWorld\"", {{"m", "Hello\nWorld"}}, false},
-        {"broken line is one blank", H + "m=\"two   \r\n     parts\"", {{"m", "two parts"}}, false},
-        {"blank lines fold too", H + "m=\"a \n\n\t b\"", {{"m", "a b"}}, false},
-        {"backslash escapes", H + "m=\"a\\\\b \\\"q\\\" \\x\"", {{"m", "a\\b \"q\" x"}}, false},
-        {"spaces around =", H + "  k   =   \"v\"  ", {{"k", "v"}}, false},
-        {"CRLF header", "[HGESTRINGTABLE]\r\nk=\"v\"\r\n", {{"k", "v"}}, false},
-        {"comments", H + "; c1\na=\"1\" ; c2 \"x\"\n;last", {{"a", "1"}, {";", kNone}}, false},
-        {"names are case-sensitive", H + "title=\"t\"", {{"title", "t"}, {"Title", kNone}}, false},
-        {"no closing quote runs to the end", H + "a=\"1\"\nb=\"open\n  end", {{"a", "1"}, {"b", "open end"}}, false},
-        {"backslash at the very end", H + "a=\"x\\", {{"a", "x"}}, false},
-        {"header only", "[HGESTRINGTABLE]", {}, false},
-        {"header with one character", "[HGESTRINGTABLE]x", {}, false},
-        {"missing = stops, earlier pairs stay", H + "a=\"1\"\nb \"2\"\nc=\"3\"", {{"a", "1"}, {"b", kNone}, {"c", kNone}}, true},
-        {"missing quote stops", H + "a=\"1\"\nb=2\nc=\"3\"", {{"a", "1"}, {"b", kNone}, {"c", kNone}}, true},
-        {"name at the end is dropped", H + "a=\"1\"\ndangling", {{"a", "1"}, {"dangling", kNone}}, false},
-        {"name then blanks at the end", H + "a=\"1\"\nb   ", {{"a", "1"}}, true},
-        {"wrong header", "[HGESTRINGTABLX]\na=\"1\"", {{"a", kNone}}, true},
-        {"short file", "[HGE", {}, true},
-        {"empty file", "", {}, true},
-        {"text ends at a NUL", H + std::string("a=\"1\"\0b=\"2\"", 11), {{"a", "1"}, {"b", kNone}}, false},
+        {"later pair shadows", H + "a=\"x\"\na=\"y\"\n", {{"a", "y"}}, nullptr},
+        {"line feed escape", H + "m=\"Hello\\nWorld\"", {{"m", "Hello\nWorld"}}, nullptr},
+        {"broken line is one blank", H + "m=\"two   \r\n     parts\"", {{"m", "two parts"}}, nullptr},
+        {"blank lines fold too", H + "m=\"a \n\n\t b\"", {{"m", "a b"}}, nullptr},
+        {"backslash escapes", H + "m=\"a\\\\b \\\"q\\\" \\x\"", {{"m", "a\\b \"q\" x"}}, nullptr},
+        {"spaces around =", H + "  k   =   \"v\"  ", {{"k", "v"}}, nullptr},
+        {"CRLF header", "[HGESTRINGTABLE]\r\nk=\"v\"\r\n", {{"k", "v"}}, nullptr},
+        {"comments", H + "; c1\na=\"1\" ; c2 \"x\"\n;last", {{"a", "1"}, {";", kNone}}, nullptr},
+        {"names are case-sensitive", H + "title=\"t\"", {{"title", "t"}, {"Title", kNone}}, nullptr},
+        {"no closing quote runs to the end", H + "a=\"1\"\nb=\"open\n  end", {{"a", "1"}, {"b", "open end"}}, nullptr},
+        {"backslash at the very end", H + "a=\"x\\", {{"a", "x"}}, nullptr},
+        {"header only", "[HGESTRINGTABLE]", {}, nullptr},
+        {"header with one character", "[HGESTRINGTABLE]x", {}, nullptr},
+        {"missing = stops, earlier pairs stay", H + "a=\"1\"\nb \"2\"\nc=\"3\"", {{"a", "1"}, {"b", kNone}, {"c", kNone}},
+         "Line 3: '=' expected after the name"},
+        {"missing quote stops", H + "a=\"1\"\nb=2\nc=\"3\"", {{"a", "1"}, {"b", kNone}, {"c", kNone}},
+         "Line 3: '\"' expected before the value"},
+        {"name at the end is dropped", H + "a=\"1\"\ndangling", {{"a", "1"}, {"dangling", kNone}}, nullptr},
+        {"name then blanks at the end", H + "a=\"1\"\nb   ", {{"a", "1"}}, "Line 3: '=' expected after the name"},
+        {"wrong header", "[HGESTRINGTABLX]\na=\"1\"", {{"a", kNone}}, "Line 1: the header [HGESTRINGTABLE] expected"},
+        {"short file", "[HGE", {}, "Line 1: the header [HGESTRINGTABLE] expected"},
+        {"empty file", "", {}, "Line 1: the header [HGESTRINGTABLE] expected"},
+        {"text ends at a NUL", H + std::string("a=\"1\"\0b=\"2\"", 11), {{"a", "1"}, {"b", kNone}}, nullptr},
     };
     for (const Case& c : cases) {
-        test::LogCapture cap(1);
+        test::LogCapture cap(0);
         hgeStringTable t;
         t.LoadFromText(c.text, "tbl.txt");
         for (const auto& e : c.expect)
             EXPECT_EQ(lookup(t, e.first), e.second) << c.what << ": " << e.first;
-        EXPECT_EQ(cap.count("String table tbl.txt has incorrect format."), c.formatError ? 1 : 0) << c.what;
+        const std::string line = std::string("String table tbl.txt has incorrect format. ") +
+                                 (c.formatError ? c.formatError : "");
+        EXPECT_EQ(cap.count(line), c.formatError ? 1 : 0) << c.what << "\n" << cap.joined();
     }
 }
 

@@ -1,6 +1,7 @@
 #include "system/services/localization/StringTables.h"
 
 #include "foundation/FileSystem.h"
+#include "foundation/InputLimits.h"
 #include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -144,16 +145,30 @@ TEST_F(StringTablesTest, CacheLivesUntilTheNextDocument)
     t.SetLanguage("");  // an empty value keeps the language
     EXPECT_EQ(t.GetLanguage(), "EN");
 
-    // A failed load leaves no document and no cache.
-    dir.write("data/bad.xml", "<Texts><Text Id=\"hello\" EN=\"x\"></Texts>");
+    // A failed load leaves no document and no cache; a damaged or oversized
+    // document says why, a missing one shows only as the miss text.
+    dir.write("data/bad.xml", "<Texts>\n<Text Id=\"hello\" EN=\"x\"></Texts>");
+    std::string big = "<Texts>";
+    big.resize(limits::kMaxTextFileBytes + 1, ' ');
+    dir.write("data/big.xml", big);
     struct Case {
         const char* path;
-    } failing[] = {{"data/bad.xml"}, {"data/none.xml"}, {"data"}, {""}};
+        const char* error;  // after "Text table <full path> not loaded: "
+    } failing[] = {{"data/bad.xml", "Start-end tags mismatch at line 2"},
+                   {"data/big.xml", "4194305 bytes, beyond the limit of 4194304"},
+                   {"data/none.xml", nullptr},
+                   {"data", nullptr},
+                   {"", nullptr}};
     for (const Case& c : failing) {
         t.SetTextXml("data/texts.xml");
         ASSERT_EQ(t.GetStringFromXml("hello"), "Hello");
+        test::LogCapture log(0);
         t.SetTextXml(c.path);
         EXPECT_EQ(t.GetStringFromXml("hello"), "INVALID_XML_FILE") << c.path;
+        EXPECT_EQ(log.lines().size(), c.error ? 1u : 0u) << log.joined();
+        if (c.error) {
+            EXPECT_EQ(log.count("Text table " + dir.file(c.path) + " not loaded: " + c.error), 1) << log.joined();
+        }
     }
 
     // A document without a Texts root loads, but holds no text.

@@ -1,6 +1,7 @@
 // The batcher, blend words, clipping, the view and textures against a recording backend.
 #include "FakePlatform.h"
 #include "system/DisplayModes.h"
+#include "support/LogCapture.h"
 #include "system/TextureService.h"
 
 #include <gtest/gtest.h>
@@ -388,6 +389,50 @@ TEST(Textures, LoadedTexturesNeedNoDeviceAndGoWithTheSystem)
     ASSERT_NE(nullptr, p);
     EXPECT_EQ(0xFF102030u, *p);
     sys.hge->Texture_Unlock(t);
+}
+
+TEST(Textures, SizesBeyondTheDeviceOrTheBudgetAreRefused)
+{
+    // A 24-bit BMP header whose width is patched per case; its pixels never matter.
+    auto bmp = [](int w, int h) {
+        std::vector<unsigned char> b = {'B', 'M', 58, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                        0, 0, 1, 0, 24, 0, 0, 0, 0, 0, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                        0, 0, 0, 0, 0x30, 0x20, 0x10, 0};
+        for (int i = 0; i < 4; ++i) {
+            b[18 + i] = static_cast<unsigned char>(w >> (8 * i));
+            b[22 + i] = static_cast<unsigned char>(h >> (8 * i));
+        }
+        return b;
+    };
+    struct Case {
+        int deviceSide, w, h;
+        const char* refusal;  // null: made
+    };
+    const Case cases[] = {
+        {64, 64, 64, nullptr},
+        {64, 65, 1, "65 x 1 pixels exceed the largest texture side, 64"},
+        {0, 16385, 1, "16385 x 1 pixels exceed the largest texture side, 16384"},
+        {0, 4096, 4096, nullptr},
+        {0, 4097, 4096, "4097 x 4096 pixels exceed the picture budget of 16777216 pixels"},
+        {0, 0, 5, "0 x 5 pixels is no picture"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h) + " on " + std::to_string(c.deviceSide));
+        FakeSystem sys;
+        sys.backend->maxTextureSize = c.deviceSide;
+        ASSERT_TRUE(sys.Start());
+        HTEXTURE made = sys.hge->Texture_Create(c.w, c.h);
+        EXPECT_EQ(made != 0, c.refusal == nullptr);
+        sys.hge->Texture_Free(made);
+        if (c.w == 0 || !c.refusal)
+            continue;  // the decoder's own refusal, or a picture that would be decoded
+        std::vector<unsigned char> file = bmp(c.w, c.h);
+        test::LogCapture log(0);
+        HTEXTURE loaded = sys.hge->Texture_Load(reinterpret_cast<const char*>(file.data()),
+                                                static_cast<uint32_t>(file.size()));
+        EXPECT_EQ(loaded, 0u);
+        EXPECT_EQ(log.count(std::string("Picture in memory not loaded: ") + c.refusal), 1) << log.joined();
+    }
 }
 
 TEST(Textures, TargetTexturesDoNotLockAndSetNoError)

@@ -205,6 +205,7 @@ public:
     void Present(int, int) override { Log("present"); }
     bool ReadScreen(int, int, int, int, uint32_t*) override { return false; }
     bool ReadWindow(int, int, int, int, uint32_t*) override { return false; }
+    int MaxTextureSize() const override { return maxTextureSize; }
     gfx::TexId CreateTexture(int w, int h, bool) override
     {
         Log("create " + std::to_string(w) + "x" + std::to_string(h));
@@ -241,6 +242,7 @@ public:
     bool drawsToWindow = false;
     gfx::TexId nextTex = 0;
     bool initOk = true;
+    int maxTextureSize = 0;  // 0: the device does not say
     bool whiteVertices = false;
 };
 

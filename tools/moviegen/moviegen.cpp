@@ -37,7 +37,17 @@ struct MovieOptions
     // page left out, or a setup header cut short.
     bool dropCommentPage = false;
     bool cutSetupHeader = false;
+    // Nonzero: the identification header claims frames and pictures of this
+    // size per side, while the frames stay encoded at the real size.
+    int declaredSide = 0;
 };
+
+// Writes `value` big-endian into `bytes` bytes at `at`, as Theora's headers store numbers.
+void putBigEndian(Bytes& packet, size_t at, unsigned value, int bytes)
+{
+    for (int i = bytes - 1; i >= 0; --i, value >>= 8)
+        packet[at + i] = static_cast<unsigned char>(value);
+}
 
 void appendPage(Bytes& out, const ogg_page& page)
 {
@@ -158,6 +168,16 @@ bool encodeMovie(const MovieOptions& o, Bytes& out)
         theoraHeaders[i].packet = headerCopies[i].data();
     if (o.cutSetupHeader && theoraHeaders.size() == 3)
         theoraHeaders[2].bytes = 8;
+    if (o.declaredSide > 0) {
+        // Identification header: frame size in 16-pixel blocks at 10 and 12,
+        // picture size at 14 and 17, picture offset at 20 and 21.
+        Bytes& id = headerCopies[0];
+        putBigEndian(id, 10, o.declaredSide / 16, 2);
+        putBigEndian(id, 12, o.declaredSide / 16, 2);
+        putBigEndian(id, 14, o.declaredSide, 3);
+        putBigEndian(id, 17, o.declaredSide, 3);
+        id[20] = id[21] = 0;
+    }
 
     Bytes theoraBos, vorbisBos, theoraRest, vorbisRest;
     ogg_stream_packetin(&to, &theoraHeaders[0]);
@@ -376,6 +396,10 @@ bool makeSet(std::string dir)
     MovieOptions badSetup = small;
     badSetup.cutSetupHeader = true;
     ok &= makeMovie(dir + "bad_setup.ogv", badSetup);
+
+    MovieOptions huge = tiny;  // a 16x16 movie whose header claims 4096x4096
+    huge.declaredSide = 4096;
+    ok &= makeMovie(dir + "huge_frame.ogv", huge);
 
     ok &= writeFile(dir + "empty.ogv", Bytes());
     ok &= writeFile(dir + "tiny.ogv", Bytes(indexBytes.begin(), indexBytes.begin() + 20));

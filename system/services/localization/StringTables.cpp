@@ -1,11 +1,8 @@
 #include "system/services/localization/StringTables.h"
 
 #include "foundation/FileSystem.h"
-#include "system/services/res/ResourcePath.h"
-
-#include <cstdlib>
-
-#include <pugixml.hpp>
+#include "foundation/Log.h"
+#include "system/services/res/XmlFile.h"
 
 namespace {
 
@@ -81,16 +78,14 @@ void StringTables::SetTextXml(const std::string& path)
     if (path.empty())
         return;  // the root folder is no document
     // Read straight from the disk: a missing document shows as a miss text on
-    // screen, it is not an error line.
-    uint32_t size = 0;
-    char* bytes = svc::readWholeFile(ph::FileSystem::instance()->fullPath(path, false), size);
-    if (!bytes)
-        return;
-    pugi::xml_parse_result result = texts_->load_buffer(bytes, size, pugi::parse_default, pugi::encoding_auto);
-    std::free(bytes);
-    loaded_ = bool(result);
-    if (!loaded_)
-        texts_->reset();
+    // screen, it is not an error line; a damaged one is.
+    const std::string full = ph::FileSystem::instance()->fullPath(path, false);
+    std::string reason;
+    const svc::XmlLoad result = svc::loadXmlFile(full, *texts_, reason);
+    loaded_ = result == svc::XmlLoad::Loaded;
+    if (result == svc::XmlLoad::Refused) {
+        PH_LOG(0) << "Text table " << full << " not loaded: " << reason;
+    }
 }
 
 std::string StringTables::GetStringFromXml(const std::string& id)

@@ -1,5 +1,6 @@
 #include "system/services/res/ResourcePacks.h"
 
+#include "foundation/InputLimits.h"
 #include "foundation/Log.h"
 #include "foundation/PathResolve.h"
 #include "system/services/res/ResourcePath.h"
@@ -10,6 +11,7 @@
 #include <minizip/crypt.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -53,26 +55,37 @@ std::string entryName(unzFile zip, unz_file_info64& info, std::vector<char>& buf
     return std::string(buf.data(), info.size_filename);
 }
 
-// Reads the current entry whole through minizip; null, or what went wrong.
-const char* readPlain(unzFile zip, char* buf, uint32_t want)
+// minizip's and zlib's words for a failed read.
+std::string readError(int code)
+{
+    switch (code) {
+    case UNZ_EOF: return "the data ends early";
+    case UNZ_ERRNO: return std::strerror(errno);
+    case UNZ_BADZIPFILE: return "damaged archive";
+    case UNZ_INTERNALERROR: return "internal error of minizip";
+    case UNZ_CRCERROR: return "CRC mismatch";
+    default: return zError(code);
+    }
+}
+
+// Reads the current entry whole through minizip; empty, or what went wrong.
+std::string readPlain(unzFile zip, char* buf, uint32_t want)
 {
     if (unzOpenCurrentFile(zip) != UNZ_OK)
         return " cannot be opened";
     uint32_t got = 0;
-    bool ok = true;
-    while (ok && got < want) {
+    int n = 1;
+    while (n > 0 && got < want) {
         // The count comes back as an int: ask for at most 1 GiB at a time.
-        int n = unzReadCurrentFile(zip, buf + got, std::min<uint32_t>(want - got, 1u << 30));
-        if (n <= 0)
-            ok = false;
-        else
+        n = unzReadCurrentFile(zip, buf + got, std::min<uint32_t>(want - got, 1u << 30));
+        if (n > 0)
             got += uint32_t(n);
     }
     // Closing checks the CRC once the whole entry was read.
     int rc = unzCloseCurrentFile(zip);
-    if (!ok)
-        return " cannot be read";
-    return rc == UNZ_OK ? nullptr : " fails its CRC check";
+    if (got < want)
+        return " cannot be read (" + readError(n) + ")";
+    return rc == UNZ_OK ? std::string() : " fails its CRC check";
 }
 
 // The CRC table in the element type crypt.h's functions index it with.
@@ -92,7 +105,7 @@ const unsigned long* cryptCrcTable()
 // Debian's minizip is built without decryption, so an encrypted entry is read
 // raw, decrypted with minizip's own crypt.h (traditional PKWARE encryption),
 // inflated with zlib and checked against its CRC.
-const char* readEncrypted(unzFile zip, const unz_file_info64& info, const std::string& password, char* buf)
+std::string readEncrypted(unzFile zip, const unz_file_info64& info, const std::string& password, char* buf)
 {
     const size_t kHeader = 12;
     uint32_t want = uint32_t(info.uncompressed_size);
@@ -157,11 +170,12 @@ const char* readEncrypted(unzFile zip, const unz_file_info64& info, const std::s
         uLong out = s.total_out;
         inflateEnd(&s);
         if (rc != Z_STREAM_END || out != want)
-            return " cannot be read (wrong password or damaged entry)";
+            return std::string(" cannot be read (wrong password or damaged entry: ") +
+                   (s.msg ? s.msg : rc == Z_STREAM_END ? "wrong size" : zError(rc)) + ")";
     }
     if (crc32(0, reinterpret_cast<const Bytef*>(buf), uInt(want)) != info.crc)
         return " fails its CRC check (wrong password?)";
-    return nullptr;
+    return std::string();
 }
 
 }  // namespace
@@ -221,20 +235,23 @@ ResourcePacks::Found ResourcePacks::loadFromPacks(const std::string& name, void*
         if (!found)
             continue;
 
-        if (info.uncompressed_size >= UINT32_MAX) {
-            PH_LOG(1) << "resource " << name << " in pack " << pack.path << " is too large";
+        // Both sizes come from the archive: checked before anything is allocated.
+        const uint64_t declared = std::max<uint64_t>(info.uncompressed_size, info.compressed_size);
+        if (declared > limits::kMaxWholeFileBytes) {
+            PH_LOG(0) << "resource " << name << " in pack " << pack.path
+                      << " not read: " << limits::beyondLimit(declared, limits::kMaxWholeFileBytes);
             return Found::Failed;
         }
         uint32_t want = uint32_t(info.uncompressed_size);
         char* buf = static_cast<char*>(std::malloc(size_t(want) + 1));
-        const char* problem = nullptr;
+        std::string problem;
         if (!buf)
             problem = " does not fit in memory";
         else if (info.flag & 1)
             problem = readEncrypted(zip.file, info, pack.password, buf);
         else
             problem = readPlain(zip.file, buf, want);
-        if (problem) {
+        if (!problem.empty()) {
             std::free(buf);
             PH_LOG(1) << "resource " << name << " in pack " << pack.path << problem;
             return Found::Failed;

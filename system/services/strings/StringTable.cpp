@@ -1,9 +1,11 @@
 #include "system/services/strings/StringTable.h"
 
 #include "foundation/FileSystem.h"
+#include "foundation/InputLimits.h"
 #include "foundation/Log.h"
 #include "foundation/Pointer.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -16,9 +18,11 @@ bool isWhite(char c)
     return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
 }
 
-void formatError(const std::string& fileName)
+// The format message, with the line the parser stopped at and what it wanted there.
+void formatError(const std::string& fileName, const char* text, size_t at, const char* expected)
 {
-    PH_LOG(1) << "String table " << fileName << " has incorrect format.";
+    const long line = 1 + std::count(text, text + at, '\n');
+    PH_LOG(0) << "String table " << fileName << " has incorrect format. Line " << line << ": " << expected;
 }
 
 }  // namespace
@@ -32,6 +36,11 @@ hgeStringTable::hgeStringTable(const std::string& fileName)
     if (!in.get())
         return;
     in->Release();  // the pointer took its own reference
+    if (in->size() > limits::kMaxTextFileBytes) {
+        PH_LOG(0) << "String table " << fileName << " not read: "
+                  << limits::beyondLimit(in->size(), limits::kMaxTextFileBytes);
+        return;
+    }
     const char* bytes = in->data();
     LoadFromText(bytes ? std::string(bytes, in->size()) : std::string(), fileName);
 }
@@ -53,7 +62,7 @@ void hgeStringTable::LoadFromText(const std::string& raw, const std::string& fil
     // The text ends at a NUL byte as well as at its end.
     const size_t end = std::min(raw.size(), std::strlen(raw.c_str()));
     if (end < kHeaderSize || raw.compare(0, kHeaderSize, kHeader) != 0) {
-        formatError(fileName);
+        formatError(fileName, raw.c_str(), 0, "the header [HGESTRINGTABLE] expected");
         return;
     }
     const char* t = raw.c_str();
@@ -78,14 +87,14 @@ void hgeStringTable::LoadFromText(const std::string& raw, const std::string& fil
         while (p < end && isWhite(t[p]))
             ++p;
         if (p >= end || t[p] != '=') {
-            formatError(fileName);
+            formatError(fileName, t, p, "'=' expected after the name");
             return;
         }
         ++p;
         while (p < end && isWhite(t[p]))
             ++p;
         if (p >= end || t[p] != '"') {
-            formatError(fileName);
+            formatError(fileName, t, p, "'\"' expected before the value");
             return;
         }
         ++p;

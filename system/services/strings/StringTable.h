@@ -14,8 +14,9 @@
 // by any other character is that character, and a line break with the white
 // space around it is one blank. A value without its closing quote runs to the
 // end of the text. A wrong header or a pair without '=' or '"' logs
-// "String table <file> has incorrect format." at warning level and stops; the
-// pairs read before it stay.
+// "String table <file> has incorrect format." with the line and what was
+// expected there at error level and stops; the pairs read before it stay. A
+// file beyond the limit of parsed texts (InputLimits.h) is not read.
 class hgeStringTable {
 public:
     // An empty table.

@@ -8,6 +8,8 @@
 #include "video/src/TheoraVideoFrame.h"
 #include "video/src/TheoraVideoManager.h"
 
+#include "foundation/InputLimits.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -16,8 +18,23 @@
 namespace {
 
 const int kReadSize = 4096;
-// Larger pictures than this per side come only from corrupt headers.
-const unsigned kMaxFrameSide = 8192;
+
+// Why the header's sizes cannot be played; empty when they can. Checked before
+// the decoder allocates its frames.
+std::string sizeProblem(const th_info& info)
+{
+    const std::string frame = std::to_string(info.frame_width) + " x " + std::to_string(info.frame_height);
+    if (info.frame_width == 0 || info.frame_height == 0)
+        return "empty frame " + frame;
+    const uint64_t pixels = uint64_t(info.frame_width) * info.frame_height;
+    if (pixels > uint64_t(limits::kMaxMoviePixels))
+        return "frame " + frame + " is " + limits::beyondLimit(pixels, limits::kMaxMoviePixels, "pixels");
+    if (uint64_t(info.pic_x) + info.pic_width > info.frame_width ||
+        uint64_t(info.pic_y) + info.pic_height > info.frame_height || info.pic_width == 0 || info.pic_height == 0)
+        return "picture " + std::to_string(info.pic_width) + " x " + std::to_string(info.pic_height) +
+               " does not lie in the frame " + frame;
+    return std::string();
+}
 
 }  // namespace
 
@@ -166,9 +183,10 @@ void TheoraVideoClip_Theora::openStream(TheoraDataSource* stream)
         return;
     }
 
-    if (mTheoraInfo.frame_width == 0 || mTheoraInfo.frame_height == 0 || mTheoraInfo.frame_width > kMaxFrameSide ||
-        mTheoraInfo.frame_height > kMaxFrameSide || mTheoraInfo.fps_numerator == 0 ||
-        mTheoraInfo.fps_denominator == 0)
+    const std::string problem = sizeProblem(mTheoraInfo);
+    if (!problem.empty())
+        THEORA_THROW("Movie " + mName + " refused: " + problem);
+    if (mTheoraInfo.fps_numerator == 0 || mTheoraInfo.fps_denominator == 0)
         THEORA_THROW("invalid theora stream");
     // The converters read chroma at half resolution in both directions.
     if (mTheoraInfo.pixel_fmt != TH_PF_420)
