@@ -52,9 +52,10 @@ constexpr float kMaxSpin = 50.0f;            // radians a second
 }  // namespace particle
 
 // What one particle effect may draw in one frame, in pixels (the sum of its
-// particles' quad areas): two screens of 1280x720. Particles beyond it are
-// not drawn that frame.
-constexpr double kMaxParticlePixelsPerFrame = 2.0 * 1280 * 720;
+// particles' quad areas): the 1280x720 screen covered once, some 8 ms of a
+// software rasterizer. Real effects stay far below (the demo's sparks cover
+// 30,000); particles beyond it are not drawn that frame.
+constexpr double kMaxParticlePixelsPerFrame = 1280.0 * 720;
 
 // The reason text of a refusal by size: "N bytes, beyond the limit of M".
 inline std::string beyondLimit(uint64_t size, uint64_t limit, const char* unit = "bytes")

@@ -277,6 +277,8 @@ TEST_F(MovieTest, MissingOrBrokenMoviesFailCleanlyAndQuickly)
         {"movies/truncated_bos.ogv", "", "["},
         {"movies/header_gap.ogv", "", "["},
         {"movies/bad_setup.ogv", "", "["},
+        {"movies/huge_frame.ogv", "huge_frame.ogv refused: frame 4096 x 4096 is 16777216 pixels, beyond the limit",
+         "[Theora/TheoraVideoClip_Theora.cpp:"},
         {"movies", "", "["},  // a folder
     };
     for (const Case& c : cases) {
@@ -310,6 +312,8 @@ TEST_F(MovieTest, MissingOrBrokenMoviesFailCleanlyAndQuickly)
         if (std::string(c.message).rfind("No frame", 0) == 0) {
             EXPECT_TRUE(cap.contains("not played: no frame decoded")) << cap.joined();
         }
+        // Whatever the script does with the exception, the log says why.
+        EXPECT_EQ(cap.count(std::string("Movie ") + c.file + " not played: "), 1) << cap.joined();
         movie->update(0.04f);
     }
 }

@@ -107,9 +107,15 @@ void MovieElement::PlayMovie(const ph::string& video, const ph::string& audio, b
     }
     // Throws when the file cannot be read; the manager deletes the source when
     // the clip cannot be made.
-    TheoraDataSource* source = new TheoraMemoryFileDataSource(ResolveMoviePath(video));
     alpha_ = alpha;
-    clip_ = manager->createVideoClip(source, alpha ? TH_BGRA : TH_BGRX, kPrecachedFrames, false);
+    try {
+        TheoraDataSource* source = new TheoraMemoryFileDataSource(ResolveMoviePath(video));
+        clip_ = manager->createVideoClip(source, alpha ? TH_BGRA : TH_BGRX, kPrecachedFrames, false);
+    } catch (const _TheoraGenericException& e) {
+        // The script may catch the error; the log says why whatever it does.
+        PH_LOG(0) << "Movie " << video << " not played: " << e.getErrorText();
+        throw;
+    }
     clipManager_ = manager;
     clip_->setAutoRestart(repeat_);
 
