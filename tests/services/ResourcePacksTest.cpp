@@ -287,6 +287,21 @@ TEST_F(ResourcePacksTest, PasswordLeavesPlainEntriesReadable)
     EXPECT_EQ(load(packs, "data/stored.txt"), "stored bytes");
 }
 
+TEST_F(ResourcePacksTest, DamagedEntryIsLoggedWithTheDecompressorsReason)
+{
+    writeZip(dir.file("damaged.zip"), {{"d.txt", bigText()}});
+    std::string zip = dir.read("damaged.zip");
+    // The deflated bytes start after the 30-byte local header and the name.
+    for (size_t i = 30 + 5 + 40; i < 30 + 5 + 80; ++i)
+        zip[i] = '\xFF';
+    dir.write("damaged.zip", zip);
+    ASSERT_TRUE(packs.attach("damaged.zip", nullptr));
+    test::LogCapture log(1);
+    EXPECT_EQ(load(packs, "d.txt"), "<null>");
+    EXPECT_EQ(log.count("resource d.txt in pack " + dir.file("damaged.zip") + " cannot be read (data error)"), 1)
+        << log.joined();
+}
+
 TEST_F(ResourcePacksTest, UnreadableEntryDoesNotFallBackToTheDisk)
 {
     // The disk holds the same name, but the pack that has it cannot give it.

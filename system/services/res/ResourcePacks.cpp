@@ -168,10 +168,10 @@ std::string readEncrypted(unzFile zip, const unz_file_info64& info, const std::s
         s.avail_out = uInt(want) + 1;  // room for one byte too many, to see it
         int rc = inflate(&s, Z_FINISH);
         uLong out = s.total_out;
+        const std::string why = s.msg ? s.msg : rc == Z_STREAM_END ? "wrong size" : zError(rc);
         inflateEnd(&s);
         if (rc != Z_STREAM_END || out != want)
-            return std::string(" cannot be read (wrong password or damaged entry: ") +
-                   (s.msg ? s.msg : rc == Z_STREAM_END ? "wrong size" : zError(rc)) + ")";
+            return " cannot be read (wrong password or damaged entry: " + why + ")";
     }
     if (crc32(0, reinterpret_cast<const Bytef*>(buf), uInt(want)) != info.crc)
         return " fails its CRC check (wrong password?)";
