@@ -1,28 +1,35 @@
 #pragma once
 // Include first in every file that uses luabind: it gives luabind the holder
-// rules of ph::Pointer before any of luabind's templates are instantiated.
+// rules of engine objects before any of luabind's templates are instantiated.
 //
 // - Holder type: ph::Pointer<T> (class_<T, Bases, ph::Pointer<T>>); luabind finds
 //   ph::get_pointer (foundation/Pointer.h) by argument-dependent lookup.
 // - A script-constructed object starts at count 2: creation plus its holder.
 // - A plain pointer handed to Lua is wrapped without a reference.
-// - adopt(): the holder gives up its reference through ph::release_ownership,
-//   which detaches and autoreleases, so the object survives until the adopting
-//   engine call has retained it.
+// - adopt(): the holder gives up its reference, detached and autoreleased, so
+//   the object survives until the adopting engine call has retained it. A
+//   second adoption of the same Lua value changes nothing.
+// - A script value never reaches a dead object. One that holds a reference
+//   keeps its object alive; one without (a plain pointer, an adopted value, a
+//   reference a script's own "Release" took away) watches the object's
+//   liveness cell, and a method call or property read on it after the object
+//   died raises a Lua error naming the class and the method. luabind's own ==
+//   and tostring still work on it.
 // - Never use void as the result type of call_function, call_member or
 //   wrap_base::call (with these luabind headers a failing void call terminates
 //   the process): use luabind::object, inside wf::script::SafeCall.
 #include "foundation/AutoreleasePool.h"
 #include "foundation/Pointer.h"
+#include "foundation/RefCounter.h"
+
+#include <boost/mpl/bool.hpp>
+#include <luabind/config.hpp>
+#include <luabind/detail/instance_holder.hpp>
+
+#include <type_traits>
+#include <utility>
 
 namespace ph {
-
-template <class T>
-void release_ownership(Pointer<T>& holder)
-{
-    if (T* object = holder.detach())
-        Autorelease(object);
-}
 
 // The holder of a plain pointer owns no reference: adopting through it leaves
 // the count as it is (the adopter retains).
@@ -33,4 +40,191 @@ void release_ownership(T*&)
 
 }  // namespace ph
 
+namespace wf {
+namespace script {
+
+using luabind::detail::class_id;
+
+// Called by a holder asked for its object after the object died. Inside a
+// bound call on the engine's state (where luabind turns a C++ exception into
+// a Lua error) it throws the error that names the class and the method; it
+// returns elsewhere (luabind's own == and tostring, casts from engine code),
+// and the holder then answers "no such object".
+void ReportDeadObject(class_id dynamicClass, class_id staticClass);
+
+// The class id that asks a holder about liveness instead of a cast (see
+// LivenessOf below): an engine holder answers {its object as ph::RefCounter*,
+// 0} while the object lives and {null, 1} after; other holders find no cast.
+struct LivenessProbe {};
+enum : int { kProbeAlive = 0, kProbeDead = 1 };
+
+// The engine object behind `p`, or null for a pointer to anything else
+// (which keeps luabind's plain rules).
+template <class T>
+const ph::RefCounter* CountedObject(T* p)
+{
+    using U = std::remove_cv_t<T>;
+    if constexpr (std::is_base_of_v<ph::RefCounter, U>) {
+        return p;
+    } else if constexpr (std::is_polymorphic_v<U>) {
+        // A base that is not counted itself (an event dispatcher) of an
+        // object that is.
+        return dynamic_cast<const ph::RefCounter*>(p);
+    } else {
+        (void)p;
+        return nullptr;
+    }
+}
+
+// What both engine holders share: the watched liveness, the object as luabind
+// found it and the answer to get(). `object` is the static-type pointer.
+class HolderCore {
+public:
+    HolderCore(const ph::RefCounter* counted, class_id staticClass, class_id dynamicClass, void* dynamicPtr)
+        : liveness_(counted ? counted->WatchLiveness() : ph::LivenessRef()), counted_(counted),
+          staticClass_(staticClass), dynamicClass_(dynamicClass), dynamicPtr_(dynamicPtr)
+    {
+    }
+
+    bool alive() const { return liveness_.alive(); }
+    bool watched() const { return !liveness_.empty(); }
+
+    // luabind's lookup of the object as `target`. A dead object never reaches
+    // the cast graph (its casts read the object's vtable).
+    std::pair<void*, int> get(const luabind::detail::cast_graph& casts, class_id target, void* object) const
+    {
+        if (target == luabind::detail::registered_class<LivenessProbe>::id) {
+            if (!watched())
+                return {nullptr, -1};
+            return alive() ? std::pair<void*, int>(const_cast<ph::RefCounter*>(counted_), kProbeAlive)
+                           : std::pair<void*, int>(nullptr, kProbeDead);
+        }
+        if (watched() && !alive())
+            return dead(target, object);
+        if (!object)
+            return {nullptr, 0};
+        return casts.cast(object, staticClass_, target, dynamicClass_, dynamicPtr_);
+    }
+
+private:
+    // Where ReportDeadObject returns: no match, with the old address for the
+    // exact classes only (luabind's == compares it, nothing reads through it).
+    std::pair<void*, int> dead(class_id target, void* object) const
+    {
+        ReportDeadObject(dynamicClass_, staticClass_);
+        if (target == dynamicClass_)
+            return {dynamicPtr_, -1};
+        if (target == staticClass_)
+            return {object, -1};
+        return {nullptr, -1};
+    }
+
+    ph::LivenessRef liveness_;
+    const ph::RefCounter* counted_;
+    class_id staticClass_;
+    class_id dynamicClass_;
+    void* dynamicPtr_;
+};
+
+}  // namespace script
+}  // namespace wf
+
+namespace luabind {
+namespace detail {
+
+// A script value made from a counted pointer: by construction, or by a
+// function answering ph::Pointer<T>. It holds the reference until an adopting
+// call takes it (or the script's own "Release" takes it away), and watches the
+// object's liveness from the start. Owns the reference while it holds one.
+template <class T, class Pointee>
+class pointer_holder<ph::Pointer<T>, Pointee> : public instance_holder {
+public:
+    pointer_holder(ph::Pointer<T> p, class_id dynamicClass, void* dynamicPtr)
+        : instance_holder(std::is_const<T>::value), object_(p.get()), strong_(std::move(p)),
+          core_(wf::script::CountedObject(object_), registered_class<std::remove_cv_t<T>>::id, dynamicClass,
+                dynamicPtr)
+    {
+    }
+
+    ~pointer_holder() override
+    {
+        // A script that released the holder's reference itself already ended it.
+        if (strong_ && !core_.alive())
+            (void)strong_.detach();
+    }
+
+    std::pair<void*, int> get(const cast_graph& casts, class_id target) const override
+    {
+        // A function taking the holder type itself gets it only while the
+        // value holds its reference.
+        if (target == registered_class<ph::Pointer<T>>::id) {
+            if (!core_.alive())
+                return core_.get(casts, target, nullptr);
+            return strong_ ? std::pair<void*, int>(&strong_, 0) : std::pair<void*, int>(nullptr, -1);
+        }
+        return core_.get(casts, target, const_cast<void*>(static_cast<const void*>(object_)));
+    }
+
+    // Adoption: the reference goes to the current pool, so the object survives
+    // until the adopting call retains it; the value goes on watching.
+    void release() override
+    {
+        if (T* object = strong_.detach())
+            ph::Autorelease(object);
+    }
+
+private:
+    T* object_;
+    mutable ph::Pointer<T> strong_;
+    wf::script::HolderCore core_;
+};
+
+// A script value made from a plain pointer: never a reference; an engine
+// object's liveness is watched, any other pointer is luabind's as before.
+template <class T, class Pointee>
+class pointer_holder<T*, Pointee> : public instance_holder {
+public:
+    pointer_holder(T* p, class_id dynamicClass, void* dynamicPtr)
+        : instance_holder(std::is_const<T>::value), object_(p),
+          core_(wf::script::CountedObject(p), registered_class<std::remove_cv_t<T>>::id, dynamicClass, dynamicPtr)
+    {
+    }
+
+    std::pair<void*, int> get(const cast_graph& casts, class_id target) const override
+    {
+        if (target == registered_class<T*>::id) {
+            if (core_.watched() && !core_.alive())
+                return core_.get(casts, target, nullptr);
+            return {&object_, 0};
+        }
+        return core_.get(casts, target, const_cast<void*>(static_cast<const void*>(object_)));
+    }
+
+    void release() override
+    {
+        // An engine object's count stays as it is (the adopter retains);
+        // other pointers keep luabind's rule.
+        if (!core_.watched())
+            release_ownership(object_);
+    }
+
+private:
+    mutable T* object_;
+    wf::script::HolderCore core_;
+};
+
+}  // namespace detail
+}  // namespace luabind
+
 #include <luabind/luabind.hpp>
+
+namespace wf {
+namespace script {
+
+// What the value at `index` is: an engine object alive or dead, or anything
+// else. Never raises.
+enum class ValueLiveness { kNotWatched, kAlive, kDead };
+ValueLiveness LivenessOf(lua_State* L, int index);
+
+}  // namespace script
+}  // namespace wf

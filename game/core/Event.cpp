@@ -22,7 +22,7 @@ bool EventDispatcher::dispatchEvent(Event* event)
 {
     if (!event)
         return false;
-    event->origin_ = this;
+    event->origin_ = ph::WeakLink<EventDispatcher>(this);
     const ph::string type = event->GetType();
     if (!hasEventListener(type)) {
         PH_LOG(4) << "No event listeners registered to this event (" << type << ")";

@@ -1,4 +1,5 @@
 #pragma once
+#include "foundation/Liveness.h"
 #include "foundation/Pointer.h"
 #include "foundation/String.h"
 #include "framework/Invocation.h"
@@ -14,7 +15,8 @@ using EventListener = wf::InvocationArg<Event*>;
 
 // A base that sends named events to listeners. Owns, per type name, the ordered
 // list of its listeners (one reference per entry; a listener may stand in a
-// list more than once). A type keeps its list once made, even when emptied.
+// list more than once), and the liveness cell of the events that name it their
+// origin. A type keeps its list once made, even when emptied.
 class EventDispatcher {
 public:
     EventDispatcher() = default;
@@ -36,9 +38,13 @@ public:
     // The listeners of `type` in order (empty when it has no list).
     std::vector<EventListener*> GetEventListeners(const ph::string& type) const;
 
+    // A handle that reads dead once this dispatcher is destroyed.
+    ph::LivenessRef WatchLiveness() const { return liveness_.watch(); }
+
 private:
     using List = std::vector<ph::Pointer<EventListener>>;
     std::map<ph::string, List> listeners_;
+    ph::LivenessSource liveness_;
 };
 
 }  // namespace gf

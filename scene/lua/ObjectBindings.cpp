@@ -8,10 +8,17 @@
 namespace {
 
 // "Object " and the address of the object's Object part: every derived class
-// prints the same text for the same object.
-std::string describe(const wf::Object& object)
+// prints the same text for the same object. A dead object prints as such
+// (printing one is no mistake worth an error).
+std::string describe(lua_State* L, const luabind::object& self)
 {
-    return "Object " + ph::formatAddress(static_cast<const void*>(&object));
+    self.push(L);
+    const bool dead = wf::script::LivenessOf(L, -1) == wf::script::ValueLiveness::kDead;
+    lua_pop(L, 1);
+    if (dead)
+        return "Object (destroyed)";
+    const wf::Object* object = luabind::object_cast<const wf::Object*>(self);
+    return "Object " + ph::formatAddress(static_cast<const void*>(object));
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include <stb_image_write.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -426,6 +427,105 @@ TEST(GameRun, EarlyLinesGoToTheLogBesideTheExecutable)
             EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
         EXPECT_EQ(elsewhere.read("Log.log"), "");
     }
+}
+
+// Scripts using objects whose engine half is gone, as scripters write them
+// every day: a screen kept after closing, one pushed twice and cleared, one
+// event dispatched from two game objects then released, a script task moved
+// to another parent, a factory's timer kept unattached. Each use ends in a Lua
+// error (caught, or logged by the engine), and the game runs on to its end.
+const char* const kDeadObjectsGame = R"lua(
+class 'Plain' (Screen)
+function Plain:__init(n) Screen.__init(self, n) end
+class 'Quest' (Task)
+function Quest:__init(n) Task.__init(self, n) end
+function QuestDone(task) end
+function newTask(n) local t = Quest(n) t:Autorelease() t:SetOnCompleteAction("QuestDone") return t end
+class 'Host' (GameScreen)
+function Host:__init(n) GameScreen.__init(self, n) end
+
+local function report(what, ok, message) VLog(0, "e2e: " .. what .. " " .. tostring(ok) .. " " .. tostring(message)) end
+
+function StartApplication(app)
+    VSetLogLevel(2)
+    local stack = app:getMainScreenStack()
+    keep = Plain("Msg") keep:Autorelease()
+    stack:Push(keep) keep:Enter()
+    keep:Leave() keep:FadeOut()
+
+    host = Host("host") host:Autorelease()
+    stack:Push(host)
+    local pic = CreateAnimationByTextureName("data/target.png")
+    local first = host:CreateObject("first", pic, 0, 0, 0, 0, 1, 1)
+    local second = host:CreateObject("second", pic, 0, 0, 0, 0, 1, 1)
+    local watcher = {}
+    function watcher:onHit(ev) VLog(0, "e2e: listener heard " .. ev:GetOrigin():GetName()) end
+    second:AddListener("hit", "onHit", watcher)
+    e = Event("hit") e:AddRef()
+    first:dispatchEvent(e)
+    second:dispatchEvent(e)
+    report("origin", true, e:GetOrigin():GetName())
+
+    local p1, p2 = Task("p1"), Task("p2")
+    p1:Autorelease() p2:Autorelease()
+    p1:AddSubtask(newTask("m"))
+    p2:AddSubtask(p1:GetSubtaskByIndex(0))
+    report("moved task", pcall(function() return p2:GetSubtaskByIndex(0):GetParentTask():GetName() end))
+
+    kept = CreateTimer(5, function() end)
+    CreateTimer(1.0, function()
+        report("closed screen", pcall(function() return keep:GetName() end))
+        report("kept timer", pcall(function() return kept:GetTimeToFire() end))
+        e:Release() e:Release()
+        report("released event", pcall(function() return e:GetType() end))
+        twice = Plain("twice") twice:Autorelease()
+        stack:Push(twice) stack:Push(twice) stack:Clear()
+        CreateTimer(0.1, function()
+            report("pushed twice", pcall(function() return twice:GetName() end))
+            app:PerformExit()
+            twice:GetName()
+        end):AttachTo(app)
+    end):AttachTo(app)
+end
+
+function ApplicationWillExit(app) end
+)lua";
+
+TEST(GameRun, ScriptsUsingDeadObjectsGetLuaErrorsAndTheGameRunsOn)
+{
+    test::TempDir dir;
+    MakeGame(dir, kDeadObjectsGame);
+    int status = RunExecutable(dir, {}, {"VEYLMOOR_FRAMES=200", "VEYLMOOR_FIXED_DT=0.05"});
+    ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    const std::string text = dir.read("Log.log");
+    const std::vector<std::string> log = Lines(text);
+    const char* const expected[] = {
+        "e2e: listener heard second",
+        "e2e: origin true second",
+        "e2e: moved task true p2",
+        "e2e: closed screen false",
+        "Screen:GetName: the screen was destroyed",
+        "e2e: kept timer false",
+        "Timer:GetTimeToFire: the timer was destroyed",
+        "e2e: released event false",
+        "Event:GetType: the event was destroyed",
+        "e2e: pushed twice false",
+    };
+    int at = 0;
+    for (const char* line : expected) {
+        const int found = Find(log, line, at);
+        EXPECT_GE(found, 0) << line << "\n" << text;
+        at = std::max(at, found);
+    }
+    // The last one was not caught: the engine logged it as an error (the
+    // message follows the error line) and went on to the end.
+    const int uncaught = Find(log, "Screen:GetName: the screen was destroyed", Find(log, "e2e: pushed twice"));
+    ASSERT_GE(uncaught, 1) << text;
+    EXPECT_NE((log[uncaught - 1] + log[uncaught]).find("ERROR"), std::string::npos) << text;
+    ASSERT_FALSE(log.empty());
+    EXPECT_NE(log.back().find("Application: Veylmoor exiting."), std::string::npos) << log.back();
+    EXPECT_FALSE(HasCrashReport(dir.path()));
 }
 
 }  // namespace

@@ -102,6 +102,28 @@ TEST_F(RefCounting, AutoreleaseWithoutPoolKeepsObject)
     t->Release();
 }
 
+// A watcher holds no reference: it sees the death, however many watch, and
+// its handle outlives the object safely.
+TEST_F(RefCounting, WatchersSeeTheDeathWithoutKeepingTheObject)
+{
+    auto* t = new Tracked;
+    ph::LivenessRef first = t->WatchLiveness();
+    ph::LivenessRef second = t->WatchLiveness();
+    ph::WeakLink<Tracked> link(t);
+    EXPECT_EQ(t->GetCount(), 1);
+    EXPECT_TRUE(first.alive());
+    EXPECT_EQ(link.get(), t);
+    ph::LivenessRef copy = first;
+    t->Release();
+    EXPECT_EQ(Tracked::alive, 0);
+    EXPECT_FALSE(first.alive());
+    EXPECT_FALSE(second.alive());
+    EXPECT_FALSE(copy.alive());
+    EXPECT_EQ(link.get(), nullptr);
+    EXPECT_FALSE(ph::LivenessRef().alive());
+    EXPECT_EQ(ph::WeakLink<Tracked>().get(), nullptr);
+}
+
 TEST(Data, SizeZeroHasNoBuffer)
 {
     auto* empty = new ph::Data<char>(0);

@@ -98,6 +98,21 @@ TEST_F(EventTest, StopEndsTheWalkButTheDispatchStillSucceeds)
     EXPECT_EQ(e->GetOrigin(), &second);
 }
 
+// The origin is the last sender while it lives, and null after: never the
+// address of a dispatcher that is gone.
+TEST_F(EventTest, OriginIsTheLastSenderAndNullOnceItIsGone)
+{
+    ph::Pointer<gf::Event> e = event();
+    {
+        Dispatcher gone;
+        gone.dispatchEvent(e.get());
+        EXPECT_EQ(e->GetOrigin(), &gone);
+    }
+    EXPECT_EQ(e->GetOrigin(), nullptr);
+    dispatcher.dispatchEvent(e.get());
+    EXPECT_EQ(e->GetOrigin(), &dispatcher);
+}
+
 TEST_F(EventTest, TypeKeepsItsEmptiedListUntilAllAreRemoved)
 {
     Listener* a = listener("a");
