@@ -14,6 +14,7 @@
 #include "scene/Element.h"
 #include "system/HGE_Impl.h"
 #include "system/services/localization/StringTables.h"
+#include "system/services/res/XmlFile.h"
 #include "video/src/TheoraVideoManager.h"
 
 #include <pugixml.hpp>
@@ -629,11 +630,15 @@ void Application::HandleTrackedMouseEvent(const InputEvent& event)
 
 void Application::SetTextsXmlApp(const ph::string& path)
 {
-    texts_->reset();
-    const ph::string full = ph::FileSystem::instance()->root() + path;
-    textsLoaded_ = static_cast<bool>(texts_->load_file(full.c_str(), pugi::parse_default, pugi::encoding_auto));
-    if (!textsLoaded_)
-        texts_->reset();
+    // A regular file only (an empty name is the application folder), within
+    // the limits of parsed texts; a damaged one says why.
+    const std::string full = ph::FileSystem::instance()->fullPath(path, false);
+    std::string reason;
+    const svc::XmlLoad result = path.empty() ? svc::XmlLoad::Missing : svc::loadXmlFile(full, *texts_, reason);
+    textsLoaded_ = result == svc::XmlLoad::Loaded;
+    if (result == svc::XmlLoad::Refused) {
+        PH_LOG(0) << "Application texts " << full << " not loaded: " << reason;
+    }
 }
 
 int32_t Application::GetLinesXmlApp() const

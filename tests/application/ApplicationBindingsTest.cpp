@@ -118,6 +118,12 @@ TEST_F(AppScript, TextsDocumentLookups)
     ASSERT_TRUE(run("GetApplication():SetTextsXmlApp('broken.xml')"));
     EXPECT_EQ(app->GetLinesXmlApp(), 0);
     EXPECT_EQ(app->GetStringFromXmlApp("hello", "EN"), "INVALID_XML_FILE");
+    // Names are looked up as the other files are; a folder is no document.
+    ASSERT_EQ(system(("mkdir -p '" + dir.file("folder") + "'").c_str()), 0);
+    for (const char* path : {"TEXTS.XML", "", "folder", "missing.xml"}) {
+        app->SetTextsXmlApp(path);
+        EXPECT_EQ(app->GetLinesXmlApp(), std::string(path) == "TEXTS.XML" ? 2 : 0) << path;
+    }
     ph::FileSystem::instance()->setRoot("");
 }
 
