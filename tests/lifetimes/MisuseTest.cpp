@@ -1,0 +1,283 @@
+// The generated misuse test: the driver misuse.lua walks luabind's class
+// registry as this file hands it over (every registered class, its methods and
+// properties, its constructor), makes an object of each class scripts can make,
+// kills it by every road that applies and calls every method and property on
+// it. A dead object answers every call with a Lua error; nothing crashes.
+#include "LifetimeScript.h"
+
+#include "foundation/RefCounter.h"
+
+#include <luabind/detail/class_registry.hpp>
+#include <luabind/detail/class_rep.hpp>
+#include <luabind/detail/object_rep.hpp>
+#include <luabind/function_introspection.hpp>
+
+#include <gtest/gtest.h>
+
+#include <cxxabi.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+
+namespace {
+
+using luabind::detail::class_rep;
+using lifetimes::LifetimeScript;
+
+std::string demangle(const char* name)
+{
+    int status = 0;
+    char* text = abi::__cxa_demangle(name, nullptr, nullptr, &status);
+    std::string result = status == 0 && text ? text : name;
+    std::free(text);
+    return result;
+}
+
+// Every C++ class of the registry, by its script name.
+std::map<std::string, class_rep*> registeredClasses(lua_State* L)
+{
+    std::map<std::string, class_rep*> classes;
+    for (const auto& entry : luabind::detail::class_registry::get_registry(L)->get_classes())
+        if (entry.second->get_class_type() == class_rep::cpp_class)
+            classes[entry.second->name()] = entry.second;
+    return classes;
+}
+
+// The engine class of an instance: a script class answers its engine base.
+class_rep* engineClassOf(lua_State* L, int index)
+{
+    const luabind::detail::object_rep* rep = luabind::detail::get_instance(L, index);
+    class_rep* cls = rep ? const_cast<class_rep*>(rep->crep()) : nullptr;
+    while (cls && cls->get_class_type() == class_rep::lua_class && !cls->bases().empty())
+        cls = cls->bases().front();
+    return cls;
+}
+
+// One registry entry for the driver: name, C++ name, bases, whether the class
+// has a constructor of its own (luabind copies a base's into the derived
+// class's table), and its methods and properties as the functions luabind
+// stored (a property's getter and setter).
+luabind::object describeClass(lua_State* L, const luabind::type_id& type, class_rep* cls)
+{
+    luabind::object entry = luabind::newtable(L);
+    entry["name"] = std::string(cls->name());
+    entry["cpp"] = demangle(type.name().c_str());
+    luabind::object bases = luabind::newtable(L);
+    int b = 1;
+    for (class_rep* base : cls->bases())
+        bases[b++] = std::string(base->name());
+    entry["bases"] = bases;
+
+    luabind::object methods = luabind::newtable(L);
+    luabind::object properties = luabind::newtable(L);
+    cls->get_table(L);
+    luabind::object table(luabind::from_stack(L, -1));
+    lua_pop(L, 1);
+    for (luabind::iterator it(table), end; it != end; ++it) {
+        if (luabind::type(it.key()) != LUA_TSTRING)
+            continue;
+        const std::string name = luabind::object_cast<std::string>(it.key());
+        luabind::object value = *it;
+        value.push(L);
+        const bool property = lua_tocfunction(L, -1) == &luabind::detail::property_tag;
+        if (property) {
+            luabind::object accessors = luabind::newtable(L);
+            for (int upvalue = 1; upvalue <= 2; ++upvalue) {
+                if (lua_getupvalue(L, -1, upvalue)) {
+                    accessors[upvalue == 1 ? "get" : "set"] = luabind::object(luabind::from_stack(L, -1));
+                    lua_pop(L, 1);
+                }
+            }
+            properties[name] = accessors;
+        } else if (luabind::detail::is_luabind_function(L, -1)) {
+            methods[name] = value;
+        }
+        lua_pop(L, 1);
+    }
+    entry["methods"] = methods;
+    entry["properties"] = properties;
+
+    bool ownConstructor = luabind::type(methods["__init"]) != LUA_TNIL;
+    for (class_rep* base : cls->bases()) {
+        base->get_table(L);
+        luabind::object baseTable(luabind::from_stack(L, -1));
+        lua_pop(L, 1);
+        if (ownConstructor && luabind::type(baseTable["__init"]) != LUA_TNIL)
+            ownConstructor = !(luabind::rawget(baseTable, "__init") == methods["__init"]);
+    }
+    entry["ownConstructor"] = ownConstructor;
+    return entry;
+}
+
+luabind::object describeRegistry(lua_State* L)
+{
+    luabind::object list = luabind::newtable(L);
+    std::set<class_rep*> seen;
+    int i = 1;
+    for (const auto& entry : luabind::detail::class_registry::get_registry(L)->get_classes()) {
+        if (entry.second->get_class_type() != class_rep::cpp_class || !seen.insert(entry.second).second)
+            continue;
+        list[i++] = describeClass(L, entry.first, entry.second);
+    }
+    return list;
+}
+
+// The driver's look into values and the engine.
+std::string aliveness(lua_State* L, const luabind::object& value)
+{
+    value.push(L);
+    const wf::script::ValueLiveness state = wf::script::LivenessOf(L, -1);
+    lua_pop(L, 1);
+    switch (state) {
+    case wf::script::ValueLiveness::kAlive:
+        return "alive";
+    case wf::script::ValueLiveness::kDead:
+        return "dead";
+    default:
+        return "none";
+    }
+}
+
+luabind::object classOf(lua_State* L, const luabind::object& value)
+{
+    value.push(L);
+    class_rep* cls = engineClassOf(L, -1);
+    lua_pop(L, 1);
+    return cls ? luabind::object(L, std::string(cls->name())) : luabind::object();
+}
+
+// True when the live value converts to the registered class `name`.
+bool isA(lua_State* L, const luabind::object& value, const std::string& name)
+{
+    if (aliveness(L, value) == "dead")
+        return false;
+    const auto classes = registeredClasses(L);
+    auto found = classes.find(name);
+    value.push(L);
+    const luabind::detail::object_rep* rep = luabind::detail::get_instance(L, -1);
+    lua_pop(L, 1);
+    if (found == classes.end() || !rep)
+        return false;
+    const luabind::detail::class_id id = found->second->classes().get(found->second->type());
+    return rep->get_instance(id).second >= 0;
+}
+
+// The live engine object of a value, whatever class it was registered under.
+ph::RefCounter* counted(lua_State* L, const luabind::object& value)
+{
+    value.push(L);
+    const bool alive = wf::script::LivenessOf(L, -1) == wf::script::ValueLiveness::kAlive;
+    const luabind::detail::object_rep* rep = luabind::detail::get_instance(L, -1);
+    lua_pop(L, 1);
+    if (!alive || !rep)
+        return nullptr;
+    return static_cast<ph::RefCounter*>(
+        rep->get_instance(luabind::detail::registered_class<wf::script::LivenessProbe>::id).first);
+}
+
+int countOf(lua_State* L, const luabind::object& value)
+{
+    ph::RefCounter* object = counted(L, value);
+    return object ? object->GetCount() : -1;
+}
+
+// misuse.pool(fn, ...): calls fn inside an autorelease pool of its own, so
+// what the call autoreleased is gone when it answers (ok, result) as pcall.
+int poolCall(lua_State* L)
+{
+    int results = 0;
+    {
+        ph::AutoreleasePool pool;
+        const int rc = lua_pcall(L, lua_gettop(L) - 1, 1, 0);
+        lua_pushboolean(L, rc == 0);
+        lua_insert(L, -2);
+        results = 2;
+    }
+    return results;
+}
+
+class Misuse : public LifetimeScript {
+protected:
+    static void SetUpTestSuite()
+    {
+        LifetimeScript::SetUpTestSuite();
+        lua_State* L = ScriptEngine::GetState();
+        luabind::bind_function_introspection(L);
+    }
+
+    // Runs misuse.lua's phase `phase` with the helpers and the registry; the
+    // driver answers its failures (one line each) and its figures.
+    void drive(const std::string& phase)
+    {
+        std::ifstream file(VEYL_MISUSE_DRIVER);
+        ASSERT_TRUE(file) << VEYL_MISUSE_DRIVER;
+        std::stringstream source;
+        source << file.rdbuf();
+        const std::string text = source.str();
+
+        luabind::object helpers = luabind::newtable(L);
+        helpers["alive"] = luabind::make_function(L, &aliveness);
+        helpers["class"] = luabind::make_function(L, &classOf);
+        helpers["is_a"] = luabind::make_function(L, &isA);
+        helpers["count"] = luabind::make_function(L, &countOf);
+        // The driver's own references, for classes scripts cannot count.
+        helpers["retain"] = luabind::make_function(L, +[](lua_State* s, const luabind::object& v) {
+            if (ph::RefCounter* object = counted(s, v))
+                object->AddRef();
+        });
+        helpers["release"] = luabind::make_function(L, +[](lua_State* s, const luabind::object& v) {
+            if (ph::RefCounter* object = counted(s, v))
+                object->Release();
+        });
+        helpers["frames"] = luabind::make_function(L, +[](int count) { frames(count, 0.1f); });
+        lua_pushcfunction(L, &poolCall);
+        helpers["pool"] = luabind::object(luabind::from_stack(L, -1));
+        lua_pop(L, 1);
+
+        ph::AutoreleasePool pool;
+        const int top = lua_gettop(L);
+        lua_getglobal(L, "debug");
+        lua_getfield(L, -1, "traceback");
+        lua_remove(L, -2);
+        if (luaL_loadbuffer(L, text.data(), text.size(), "@misuse.lua") != 0) {
+            ADD_FAILURE() << lua_tostring(L, -1);
+            lua_settop(L, top);
+            return;
+        }
+        luabind::object(L, phase).push(L);
+        describeRegistry(L).push(L);
+        helpers.push(L);
+        const int rc = lua_pcall(L, 3, 1, top + 1);
+        const std::string error = rc != 0 && lua_isstring(L, -1) ? lua_tostring(L, -1) : "";
+        luabind::object report(luabind::from_stack(L, -1));
+        lua_settop(L, top);
+        ASSERT_EQ(rc, 0) << error;
+
+        std::cout << "[misuse " << phase << "] " << luabind::object_cast<std::string>(report["figures"]) << "\n"
+                  << luabind::object_cast<std::string>(report["classes"]) << "\n";
+        for (luabind::iterator it(report["failures"]), end; it != end; ++it)
+            ADD_FAILURE() << luabind::object_cast<std::string>(*it);
+    }
+};
+
+// Every class and every road but the end of the application.
+TEST_F(Misuse, EveryMethodOfEveryDeadObjectRaisesALuaError)
+{
+    drive("roads");
+}
+
+// Last: the application ends while scripts hold an object of every class;
+// its Lua state closes with the values (dead and alive) still held.
+TEST_F(Misuse, TheApplicationEndsWhileScriptsHoldItsObjects)
+{
+    drive("shutdown");
+    EndApplication();
+    EXPECT_FALSE(ScriptEngine::IsOpen());
+}
+
+}  // namespace

@@ -1,0 +1,721 @@
+-- The generated misuse test's driver (MisuseTest.cpp runs it). Nothing here
+-- names a bound class or method except the short tables below; the classes,
+-- their methods, properties and constructors come from luabind's registry, the
+-- factories from the global functions whose signature answers a registered
+-- class (and the methods that answer what nothing else makes), and every
+-- argument from the parameter types of the signatures.
+--
+-- phase "roads": makes an object of every class scripts can make, kills it by
+-- every road that applies (the autorelease pool, Release to zero, each
+-- adopting call and its owner letting go, the death of the object whose
+-- method made it, removal from a parent, Destroy, Detach, the parent's death,
+-- a move to another parent that dies, the frames that end a one-shot timer or
+-- a composition) and calls every method and
+-- property of the dead object with a few argument shapes. Every call must end
+-- in the Lua error naming the class and the method. The owners and parents
+-- that survive a road get every method called too: no call may crash.
+-- phase "shutdown": the application's end while the script holds an object of
+-- every class and the singletons: the screens leave, every method of every
+-- held object is called (as the exit hook could), and the test then ends the
+-- application, which closes the Lua state over the values still held.
+-- A dead object may answer tostring ("Object (destroyed)"); any other call on
+-- it is an error.
+local phase, registry, misuse = ...
+
+local report = { failures = {} }
+local figures = { classes = #registry, makeable = 0, singletons = 0, methods = 0, properties = 0,
+                  roads = 0, deaths = 0, calls = 0, errors = 0, liveCalls = 0 }
+local function fail(...) report.failures[#report.failures + 1] = string.format(...) end
+
+-- Methods never called on a live object, and why; a dead object gets them all.
+local liveExclusions = {
+    AddRef = "an unbalanced AddRef leaks the object, which the sanitizer build reports",
+    Release = "an unbalanced Release frees what its owners still hold: the roads release on purpose",
+    Autorelease = "as Release, at the end of the pool",
+    PerformExit = "stops the run loop, which these suites do not have",
+    runProcess = "starts a program",
+    setAsScreensaver = "writes the desktop settings store of the save folder",
+    setWallpaper = "writes the desktop settings store of the save folder",
+    saveToDesktop = "writes a file to the user's desktop",
+    saveToDocuments = "writes a file to the user's documents",
+    BlockExecution = "waits until the console is closed",
+    SetFullScreen = "switches the display mode",
+    Minimize = "minimizes the window",
+}
+
+-- The adopting calls (the script gives its reference up) and how their owner
+-- lets the object go.
+local adopters = {
+    { method = "Push", owner = function() return GetApplication():getMainScreenStack() end,
+      letGo = function(stack) stack:Clear() end },
+    { method = "PushPause", extra = { true }, owner = function() return GetApplication():getMainScreenStack() end,
+      letGo = function(stack) stack:Clear() end },
+    { method = "AddSubtask", ownerClass = "Task", letGo = "release" },
+    { method = "SetTask", ownerClass = "GameScreen", letGo = "release" },
+    { method = "dispatchEvent", ownerClass = "Task", letGo = "release" },
+}
+
+-- What makes objects of these classes (and their derived ones) end by
+-- themselves once they run.
+local selfEnding = {
+    CompositionSequence = function(s) s:SetDuration(0.2) s:SetDestroysOnEnd(true) s:Play() end,
+    Screen = function(s) s:FadeOut() end,
+}
+
+-- ---------------------------------------------------------------------------
+-- The registry and the signatures.
+
+local classes, byCpp = {}, {}
+for _, c in ipairs(registry) do
+    classes[c.name] = c
+    byCpp[c.cpp] = c.name
+end
+
+local function trim(s) return (s:gsub("^%s+", ""):gsub("%s+$", "")) end
+
+-- Keys in order: every walk of the driver is the same from run to run.
+local function sortedKeys(t)
+    local keys = {}
+    for k in pairs(t) do keys[#keys + 1] = k end
+    table.sort(keys)
+    return keys
+end
+
+local function splitArguments(text)
+    local list, depth, start = {}, 0, 1
+    for i = 1, #text do
+        local ch = text:sub(i, i)
+        if ch == "<" or ch == "[" or ch == "(" then depth = depth + 1
+        elseif ch == ">" or ch == "]" or ch == ")" then depth = depth - 1
+        elseif ch == "," and depth == 0 then
+            list[#list + 1] = trim(text:sub(start, i - 1))
+            start = i + 1
+        end
+    end
+    local last = trim(text:sub(start))
+    if last ~= "" then list[#list + 1] = last end
+    return list
+end
+
+-- luabind's "R name(A,B)".
+local function parseSignature(text)
+    local head, arguments = text:match("^(.-)%((.*)%)$")
+    if not head then return nil end
+    local result, name = head:match("^(.-)%s*([%w_]+)$")
+    if not result then return nil end
+    return { result = trim(result), name = name, arguments = splitArguments(arguments) }
+end
+
+local function overloads(fn)
+    local ok, list = pcall(function_info.get_function_overloads, fn)
+    if not ok or type(list) ~= "table" then return {} end
+    local parsed = {}
+    for _, text in ipairs(list) do parsed[#parsed + 1] = parseSignature(text) end
+    return parsed
+end
+
+local numeric = { ["int"] = true, ["unsigned int"] = true, ["float"] = true, ["double"] = true, ["long"] = true,
+                  ["unsigned long"] = true, ["short"] = true, ["unsigned short"] = true, ["long long"] = true,
+                  ["unsigned long long"] = true, ["signed char"] = true, ["unsigned char"] = true }
+
+-- What a parameter of C++ type `t` takes: "state" (luabind passes the Lua
+-- state, no argument), "number", "boolean", "string", "value" (any Lua
+-- value), a registered class name, or "unknown".
+local function kindOf(t)
+    if t == "lua_State*" then return "state" end
+    if t:match("^char%s+const%s*%*$") then return "string" end
+    local bare = t:match("^custom %[(.*)%]$") or t
+    bare = trim((bare:gsub("%f[%w_]const%f[^%w_]", ""):gsub("[%*&]", "")))
+    local held = bare:match("^ph::Pointer<(.*)>$")
+    if held then bare = trim(held) end
+    if bare == "std::string" or bare:match("^std::__cxx11::basic_string") then return "string" end
+    if bare == "bool" then return "boolean" end
+    if bare:match("^luabind::") then return "value" end
+    if numeric[bare] then return "number" end
+    if classes[bare] then return bare end
+    if byCpp[bare] then return byCpp[bare] end
+    return "unknown"
+end
+
+-- ---------------------------------------------------------------------------
+-- Samples: live objects of each class, for arguments.
+
+local samples = {}
+local function addSample(v)
+    local cls = misuse.class(v)
+    if cls then
+        samples[cls] = samples[cls] or {}
+        table.insert(samples[cls], v)
+    end
+end
+
+local function sampleOf(cls)
+    local own = samples[cls]
+    if own then
+        for _, v in ipairs(own) do if misuse.alive(v) ~= "dead" then return v end end
+    end
+    for _, name in ipairs(sortedKeys(samples)) do
+        for _, v in ipairs(samples[name]) do
+            if misuse.alive(v) ~= "dead" and misuse.is_a(v, cls) then return v end
+        end
+    end
+    return nil
+end
+
+local NIL = {}
+local function candidates(kind, self)
+    if kind == "number" then return { 2, 0.5 }
+    elseif kind == "boolean" then return { true, false }
+    elseif kind == "string" then return { "pic.png", "" }
+    elseif kind == "value" then return { function() end, {} }
+    elseif kind == "unknown" then return { NIL, NIL }
+    end
+    if self and misuse.alive(self) ~= "dead" and misuse.is_a(self, kind) then return { self, NIL } end
+    return { sampleOf(kind) or NIL, NIL }
+end
+
+local function pack(...) return { n = select("#", ...), ... } end
+
+-- Argument lists for an overload: every parameter's first candidate, then
+-- every parameter's second one. `skip` leading parameters (a method's self,
+-- a constructor's luabind::argument) are left out.
+local function argumentLists(signature, skip, self)
+    local parameters = {}
+    for _, t in ipairs(signature.arguments) do
+        local kind = kindOf(t)
+        if kind ~= "state" then parameters[#parameters + 1] = kind end
+    end
+    local lists = {}
+    for variant = 1, 2 do
+        local list = { n = 0 }
+        for i = skip + 1, #parameters do
+            local v = candidates(parameters[i], self)[variant]
+            list.n = list.n + 1
+            if v ~= NIL then list[list.n] = v end
+        end
+        lists[#lists + 1] = list
+    end
+    return lists
+end
+
+-- The shapes every method is called with: none, a number, a string, the
+-- object itself, nil, several numbers, then those its signatures ask for.
+local function shapesFor(fn, self)
+    local list = { pack(), pack(2), pack("pic.png"), pack(self), pack(nil), pack(2, 2, 2, 2) }
+    for _, signature in ipairs(overloads(fn)) do
+        for _, arguments in ipairs(argumentLists(signature, 1, self)) do list[#list + 1] = arguments end
+    end
+    return list
+end
+
+-- ---------------------------------------------------------------------------
+-- Calls.
+
+-- Whether `err` is the dead object's error for `cls`'s `member`.
+local function namesDeath(err, cls, member)
+    local text = tostring(err)
+    return text:find(cls .. ":" .. member .. ": the ", 1, true) ~= nil and text:sub(-#" was destroyed") == " was destroyed"
+end
+
+-- Every method and property of the dead `v` (of class `cls`) must raise the
+-- dead object's error; tostring may answer.
+local function sweepDead(v, cls, road)
+    local entry = classes[cls]
+    for _, name in ipairs(sortedKeys(entry.methods)) do
+        local fn = entry.methods[name]
+        if name ~= "__init" then
+            figures.methods = figures.methods + 1
+            local named = false
+            for _, arguments in ipairs(shapesFor(fn, v)) do
+                local ok, err = pcall(fn, v, unpack(arguments, 1, arguments.n))
+                figures.calls = figures.calls + 1
+                if not ok then
+                    figures.errors = figures.errors + 1
+                    named = named or namesDeath(err, cls, name)
+                elseif name ~= "__tostring" then
+                    fail("%s:%s answered on an object dead by %s", cls, name, road)
+                end
+            end
+            if not named and name ~= "__tostring" then
+                fail("%s:%s never named the dead object (road %s)", cls, name, road)
+            end
+        end
+    end
+    -- A property access must fail with the dead object's error.
+    local function expectDeath(what, name, access)
+        local ok, err = pcall(access)
+        figures.calls = figures.calls + 1
+        if ok then
+            fail("%s.%s: %s on an object dead by %s answered", cls, name, what, road)
+        else
+            figures.errors = figures.errors + 1
+            if not namesDeath(err, cls, name) then
+                fail("%s.%s: %s: %s (road %s)", cls, name, what, tostring(err), road)
+            end
+        end
+    end
+    for _, name in ipairs(sortedKeys(entry.properties)) do
+        figures.properties = figures.properties + 1
+        expectDeath("read", name, function() return v[name] end)
+        local setter = entry.properties[name].set
+        for _, arguments in ipairs(setter and shapesFor(setter, v) or {}) do
+            expectDeath("write", name, function() v[name] = arguments[1] end)
+        end
+    end
+end
+
+-- Every method and property of the live `v`: any answer or Lua error will do.
+local function sweepLive(v)
+    local cls = misuse.class(v)
+    if not cls then return end
+    local entry = classes[cls]
+    for _, name in ipairs(sortedKeys(entry.methods)) do
+        local fn = entry.methods[name]
+        if name ~= "__init" and not liveExclusions[name] then
+            for _, arguments in ipairs(shapesFor(fn, v)) do
+                if misuse.alive(v) == "dead" then return end
+                pcall(fn, v, unpack(arguments, 1, arguments.n))
+                figures.liveCalls = figures.liveCalls + 1
+            end
+        end
+    end
+    for _, name in ipairs(sortedKeys(entry.properties)) do
+        local accessors = entry.properties[name]
+        if misuse.alive(v) == "dead" then return end
+        pcall(function() return v[name] end)
+        figures.liveCalls = figures.liveCalls + 1
+        if accessors.set then
+            for _, arguments in ipairs(shapesFor(accessors.set, v)) do
+                if misuse.alive(v) == "dead" then return end
+                pcall(function() v[name] = arguments[1] end)
+                figures.liveCalls = figures.liveCalls + 1
+            end
+        end
+    end
+end
+
+-- ---------------------------------------------------------------------------
+-- Makers: each class's own constructor, the global functions answering it and
+-- the engine objects scripts find in globals.
+
+local makers = {}
+local function addMaker(cls, maker)
+    makers[cls] = makers[cls] or {}
+    table.insert(makers[cls], maker)
+end
+
+for _, c in ipairs(registry) do
+    if c.ownConstructor then
+        local class = _G[c.name]
+        for _, signature in ipairs(overloads(c.methods.__init)) do
+            addMaker(c.name, { label = c.name .. "()", constructor = true, skip = 1, signature = signature,
+                               call = function(...) return class(...) end })
+        end
+    end
+end
+local globalNames = {}
+for name in pairs(_G) do globalNames[#globalNames + 1] = name end
+table.sort(globalNames)
+for _, name in ipairs(globalNames) do
+    local value = _G[name]
+    if type(value) == "function" then
+        for _, signature in ipairs(overloads(value)) do
+            local kind = kindOf(signature.result)
+            if classes[kind] then addMaker(kind, { label = name, skip = 0, signature = signature, call = value }) end
+        end
+    elseif type(value) == "userdata" and misuse.class(value) then
+        addMaker(misuse.class(value), { label = name, skip = 0, signature = { arguments = {} },
+                                        call = function() return _G[name] end })
+    end
+end
+
+-- One object of `cls` through `maker`, made inside a pool of its own (a
+-- constructor's creation reference goes to that pool); `during` runs in the
+-- pool with the new object, to attach or adopt it before the pool ends.
+local function makeWith(cls, maker, during)
+    for _, arguments in ipairs(argumentLists(maker.signature, maker.skip)) do
+        local made
+        local done, err = misuse.pool(function()
+            local ok, v = pcall(maker.call, unpack(arguments, 1, arguments.n))
+            if ok and v ~= nil and misuse.class(v) == cls then
+                made = v
+                -- The creation reference, where scripts can give it up (a class
+                -- without "Autorelease" gives it up itself).
+                if maker.constructor and v.Autorelease then v:Autorelease() end
+                if during then during(v) end
+            end
+        end)
+        if not done then fail("making a %s by %s: %s", cls, maker.label, tostring(err)) end
+        if made ~= nil then return made end
+    end
+    return nil
+end
+
+-- How a class is made and what the script owns of a fresh object once its
+-- pool has ended: `own` references to release when done (a factory's creation
+-- reference), `share` more that only the value's holder counts (a
+-- constructor's value holds one). A maker answering the same object twice
+-- makes a singleton.
+local kinds = {}
+local function findMaker(cls)
+    for _, maker in ipairs(makers[cls] or {}) do
+        local first = makeWith(cls, maker)
+        if first ~= nil then
+            local second = makeWith(cls, maker)
+            local state = misuse.alive(first)
+            local kind = { maker = maker, sample = first, watched = state ~= "none" }
+            -- An owner answers the same object again by name; only a
+            -- singleton's answer is a singleton.
+            local ownerSingleton = not maker.ownerClass or (kinds[maker.ownerClass] or {}).singleton
+            kind.singleton = state ~= "dead" and second ~= nil and first == second and not maker.constructor
+                and ownerSingleton
+            kind.share = (maker.constructor and kind.watched) and 1 or 0
+            -- What a method made belongs to its owner.
+            kind.own = (state == "alive" and not kind.singleton and not maker.ownerClass)
+                and misuse.count(first) - kind.share or 0
+            if second ~= nil and not kind.singleton and misuse.alive(second) == "alive" then
+                for _ = 1, kind.own do misuse.release(second) end
+            end
+            -- A pooled sample is kept by a reference of the driver's own.
+            if state == "dead" then
+                kind.sample = makeWith(cls, maker, misuse.retain) or first
+                kind.sampleKept = misuse.alive(kind.sample) == "alive"
+            end
+            return kind
+        end
+    end
+    return nil
+end
+
+-- Makers need samples of other classes: go round until nothing new is made.
+local names = {}
+for name in pairs(classes) do names[#names + 1] = name end
+table.sort(names)
+local function makeSamples()
+    local progress = true
+    while progress do
+        progress = false
+        for _, cls in ipairs(names) do
+            if not kinds[cls] then
+                local kind = findMaker(cls)
+                if kind then
+                    kinds[cls] = kind
+                    progress = true
+                    if misuse.alive(kind.sample) ~= "dead" then addSample(kind.sample) end
+                end
+            end
+        end
+    end
+end
+makeSamples()
+
+-- Methods answering an engine object make the classes nothing else makes (a
+-- game screen's "CreateObject" makes game objects): each is tried once on the
+-- samples, and the class of what it answers decides which it makes.
+for _, ownerClass in ipairs(sortedKeys(kinds)) do
+    local owner = kinds[ownerClass].sample
+    if misuse.alive(owner) == "alive" then
+        local methods = classes[ownerClass].methods
+        for _, name in ipairs(sortedKeys(methods)) do
+            local fn = methods[name]
+            for _, signature in ipairs(name ~= "__init" and not liveExclusions[name] and overloads(fn) or {}) do
+                if classes[kindOf(signature.result)] then
+                    for _, arguments in ipairs(argumentLists(signature, 1, owner)) do
+                        local madeClass
+                        misuse.pool(function()
+                            local ok, v = pcall(fn, owner, unpack(arguments, 1, arguments.n))
+                            if ok and v ~= nil then madeClass = misuse.class(v) end
+                        end)
+                        if madeClass and not kinds[madeClass] and not makers[madeClass] then
+                            addMaker(madeClass, { label = ownerClass .. ":" .. name, skip = 1, signature = signature,
+                                                  ownerClass = ownerClass, method = fn,
+                                                  call = function(...) return fn(owner, ...) end })
+                        end
+                    end
+                end
+            end
+        end
+    end
+end
+makeSamples()
+
+for _, cls in ipairs(names) do
+    local kind = kinds[cls]
+    if kind then
+        figures.makeable = figures.makeable + 1
+        if kind.singleton then figures.singletons = figures.singletons + 1 end
+    elseif classes[cls].ownConstructor then
+        fail("%s has a constructor but none of its makers made one", cls)
+    end
+end
+
+-- The samples stay alive to the end by one reference of the driver's own.
+local held = {}
+for _, cls in ipairs(sortedKeys(kinds)) do
+    local kind = kinds[cls]
+    local v = kind.sample
+    if misuse.alive(v) == "alive" and not kind.singleton then
+        if not kind.sampleKept then misuse.retain(v) end
+        held[#held + 1] = { v = v, own = kind.sampleKept and 0 or kind.own }
+    end
+end
+
+local function derivesFrom(cls, base)
+    if cls == base then return true end
+    for _, b in ipairs(classes[cls] and classes[cls].bases or {}) do
+        if derivesFrom(b, base) then return true end
+    end
+    return false
+end
+
+-- ---------------------------------------------------------------------------
+-- Roads.
+
+local killedBy = {}
+
+-- The script's Release where the class has it, else the driver's own hand
+-- (classes registered without "RefCounter" as a base).
+local function releaseAll(v, count)
+    for _ = 1, count do
+        if v.Release then v:Release() else misuse.release(v) end
+    end
+end
+
+-- The object `v` of `cls` after `road`: dead, it gets the dead sweep; the
+-- survivors get the live one.
+local function after(cls, road, v, survivors)
+    collectgarbage()
+    misuse.frames(1)
+    figures.roads = figures.roads + 1
+    if misuse.alive(v) == "dead" then
+        figures.deaths = figures.deaths + 1
+        killedBy[cls] = killedBy[cls] or {}
+        killedBy[cls][road] = true
+        sweepDead(v, cls, road)
+    end
+    for _, s in ipairs(survivors or {}) do
+        if misuse.alive(s) == "alive" then sweepLive(s) end
+    end
+end
+
+-- Hands `v` to an owner that took its own reference: the script gives up all
+-- of its own (its value's share too unless an adoption took it), so the
+-- owner's decides. Answers how to undo that if the owner keeps it after all.
+local function orphan(v, kind, adopted)
+    local share = adopted and 0 or kind.share
+    releaseAll(v, kind.own + share)
+    return function()
+        if misuse.alive(v) == "alive" then
+            for _ = 1, share do misuse.retain(v) end
+        end
+    end
+end
+
+-- Engine calls that end objects hand references to the pool: a step of a
+-- road runs in a pool of its own.
+local function step(fn, ...)
+    local ok, err = misuse.pool(fn, ...)
+    if not ok then fail("a road's step failed: %s", tostring(err)) end
+end
+
+-- A parent the script holds by one reference of its own (its value holds
+-- none): releasing that reference ends it.
+local function newParent()
+    local parent
+    misuse.pool(function()
+        parent = CreateSprite()
+        misuse.retain(parent)
+    end)
+    return parent
+end
+
+local function roads(cls, kind)
+    local maker = kind.maker
+
+    -- The pool of the call that made it, else Release to zero: the script
+    -- gives up every reference it owns, its value's included.
+    do
+        local v = makeWith(cls, maker)
+        if v ~= nil and misuse.alive(v) == "dead" then
+            after(cls, "pool", v)
+        elseif v ~= nil then
+            step(releaseAll, v, kind.own + kind.share)
+            after(cls, "release", v)
+        end
+    end
+
+    -- Adoption by one owner, then by a second (a move, or a second dispatch),
+    -- then both let go.
+    for _, adopter in ipairs(adopters) do
+        local ownerKind = adopter.ownerClass and kinds[adopter.ownerClass]
+        local first = ownerKind and makeWith(adopter.ownerClass, ownerKind.maker)
+        local second = ownerKind and makeWith(adopter.ownerClass, ownerKind.maker)
+        local method = first and classes[misuse.class(first)].methods[adopter.method]
+        local signature = method and overloads(method)[1]
+        local parameter = signature and kindOf(signature.arguments[2] or "")
+        if second and parameter and classes[parameter] and derivesFrom(cls, parameter) then
+            local v = makeWith(cls, maker, function(v)
+                method(first, v, unpack(adopter.extra or {}))
+                method(second, v, unpack(adopter.extra or {}))
+            end)
+            local owned = ownerKind.own + ownerKind.share
+            if v ~= nil and misuse.alive(v) == "alive" then
+                local undo = orphan(v, kind, true)
+                step(releaseAll, first, owned)
+                after(cls, adopter.method .. " twice", v)
+                step(releaseAll, second, owned)
+                after(cls, adopter.method .. " twice", v)
+                undo()
+            else
+                step(releaseAll, first, owned)
+                step(releaseAll, second, owned)
+                if v ~= nil then after(cls, adopter.method .. " twice", v) end
+            end
+        end
+    end
+
+    -- Adoption, then the owner lets go.
+    for _, adopter in ipairs(adopters) do
+        local owner = adopter.owner and adopter.owner()
+        local ownerKind = adopter.ownerClass and kinds[adopter.ownerClass]
+        if ownerKind then owner = makeWith(adopter.ownerClass, ownerKind.maker) end
+        local method = owner and classes[misuse.class(owner)].methods[adopter.method]
+        local signature = method and overloads(method)[1]
+        local parameter = signature and kindOf(signature.arguments[2] or "")
+        if parameter and classes[parameter] and derivesFrom(cls, parameter) then
+            local v = makeWith(cls, maker, function(v) method(owner, v, unpack(adopter.extra or {})) end)
+            if v ~= nil and misuse.alive(v) == "alive" then
+                local undo = orphan(v, kind, true)
+                if adopter.letGo == "release" then
+                    step(releaseAll, owner, ownerKind.own + ownerKind.share)
+                    after(cls, adopter.method, v)
+                else
+                    step(adopter.letGo, owner)
+                    after(cls, adopter.method, v, { owner })
+                end
+                undo()
+            elseif v ~= nil then
+                after(cls, adopter.method, v, { owner })
+            end
+        end
+    end
+
+    -- What a method made: its owner's death.
+    local ownerKind = maker.ownerClass and kinds[maker.ownerClass]
+    if ownerKind and ownerKind.watched and not ownerKind.singleton then
+        local owner = makeWith(maker.ownerClass, ownerKind.maker)
+        if owner ~= nil and misuse.alive(owner) == "alive" then
+            local fromOwner = setmetatable({ call = function(...) return maker.method(owner, ...) end },
+                                           { __index = maker })
+            local v = makeWith(cls, fromOwner)
+            step(releaseAll, owner, ownerKind.own + ownerKind.share)
+            if v ~= nil then after(cls, "owner dies", v) end
+        end
+    end
+
+    -- A parent's roads: removal, Destroy, Detach, the parent's death, a move
+    -- to another parent that dies, and the frames of the running application.
+    if not derivesFrom(cls, "Object") then return end
+    local parentRoads = {
+        { name = "remove", kill = function(v, p) p:Remove(v) end },
+        { name = "Destroy", kill = function(v) v:Destroy() end },
+        { name = "Detach", kill = function(v) v:Detach() end },
+        { name = "parent dies", kill = function(v, p) p:Release() end, parentDies = true },
+        { name = "moved", kill = function(v)
+            local other = newParent()
+            other:Add(v)
+            other:Release()
+        end },
+        { name = "frames", kill = function(v, p)
+            GetApplication():Add(v)
+            for base, start in pairs(selfEnding) do
+                if derivesFrom(cls, base) then start(v) end
+            end
+            misuse.frames(30)
+        end },
+    }
+    for _, r in ipairs(parentRoads) do
+        local parent = newParent()
+        local v = makeWith(cls, maker, function(v) parent:Add(v) end)
+        if v ~= nil and misuse.alive(v) == "alive" and v:Parent() == parent then
+            local undo = orphan(v, kind)
+            step(r.kill, v, parent)
+            after(cls, r.name, v, r.parentDies and {} or { parent })
+            undo()
+            if misuse.alive(v) == "alive" then v:Detach() end
+        end
+        if not r.parentDies and misuse.alive(parent) == "alive" then parent:Release() end
+    end
+end
+
+-- One line per class: how it is made and the roads that killed it.
+local function classLines()
+    local lines = {}
+    for _, cls in ipairs(names) do
+        local kind = kinds[cls]
+        local roadsTaken = {}
+        for road in pairs(killedBy[cls] or {}) do roadsTaken[#roadsTaken + 1] = road end
+        table.sort(roadsTaken)
+        local how = not kind and "not made" or kind.singleton and ("singleton " .. kind.maker.label)
+            or not kind.watched and ("value " .. kind.maker.label) or kind.maker.label
+        lines[#lines + 1] = cls .. ": " .. how .. (#roadsTaken > 0 and (" | " .. table.concat(roadsTaken, ", ")) or "")
+    end
+    return table.concat(lines, "\n")
+end
+
+local function finish()
+    for _, h in ipairs(held) do
+        if misuse.alive(h.v) == "alive" then releaseAll(h.v, 1 + h.own) end
+    end
+    held = {}
+    report.figures = string.format(
+        "%d classes, %d makeable (%d singletons), %d roads, %d deaths; %d methods and %d properties swept dead; "
+            .. "%d calls on dead objects, %d of them Lua errors (the rest tostring); %d calls on live survivors",
+        figures.classes, figures.makeable, figures.singletons, figures.roads, figures.deaths, figures.methods,
+        figures.properties, figures.calls, figures.errors, figures.liveCalls)
+    report.classes = classLines()
+    return report
+end
+
+if phase == "roads" then
+    for _, cls in ipairs(names) do
+        local kind = kinds[cls]
+        if kind and kind.watched and not kind.singleton then
+            roads(cls, kind)
+            if not killedBy[cls] then fail("no road killed a %s", cls) end
+        end
+    end
+    return finish()
+end
+
+-- phase "shutdown": the application's end as scripts meet it. With an object
+-- of every class held (attached to the application where it goes) and the
+-- singletons, the screens leave first; the application's exit hook would run
+-- now, so every method of every held object is called. The test then ends
+-- the application, whose Lua state closes with every value still held.
+kept = {}
+for _, cls in ipairs(names) do
+    local kind = kinds[cls]
+    if kind then
+        local v = makeWith(cls, kind.maker, function(v)
+            if not kind.singleton and derivesFrom(cls, "Object") then pcall(v.AttachTo, v, GetApplication()) end
+        end)
+        if v ~= nil then kept[#kept + 1] = { cls = cls, v = v, kind = kind } end
+    end
+end
+step(function() GetApplication():getMainScreenStack():Clear() end)
+collectgarbage()
+for _, k in ipairs(kept) do
+    local state = misuse.alive(k.v)
+    if state == "dead" then
+        figures.deaths = figures.deaths + 1
+        sweepDead(k.v, k.cls, "shutdown")
+    elseif state == "alive" or k.kind.singleton then
+        sweepLive(k.v)
+    end
+end
+-- The script's own references go; the values stay for the state's close.
+for _, k in ipairs(kept) do
+    if misuse.alive(k.v) == "alive" and not k.kind.singleton then releaseAll(k.v, k.kind.own) end
+end
+return finish()
