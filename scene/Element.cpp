@@ -23,20 +23,9 @@ float clamp01(float v)
 
 Element::~Element()
 {
-    if (life_)
-        life_->alive_ = false;
     setLink(nullptr);
     for (Element* follower : followers_)
         follower->linkTarget_ = nullptr;
-}
-
-ElementLife* Element::GetLife()
-{
-    if (!life_) {
-        life_ = new ElementLife;
-        life_->Release();  // the member's reference is the creation's
-    }
-    return life_.get();
 }
 
 bool Element::HitTest(ph::Vector<float>)

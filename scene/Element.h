@@ -1,6 +1,5 @@
 #pragma once
 #include "foundation/Geometry.h"
-#include "foundation/Pointer.h"
 #include "framework/Responder.h"
 #include "scene/CompositeObject.h"
 
@@ -9,22 +8,10 @@
 
 namespace wf {
 
-// Whether one element still exists: its element marks it dead in its destructor,
-// and whoever keeps a counted reference to the cell can ask after that.
-class ElementLife : public ph::RefCounter {
-public:
-    bool IsAlive() const { return alive_; }
-
-private:
-    friend class Element;
-    bool alive_ = true;
-};
-
 // A composite with a place on the screen: owns its position, scale, angle, hot
 // spot, opacity and transparency, the local and global transforms built from
 // them (recomputed at most once per frame) and a responder that declines every
-// event. The link target is weak: it is cleared when the target dies. Owns the
-// cell that tells others whether it still exists (made on first request).
+// event. The link target is weak: it is cleared when the target dies.
 class Element : public CompositeObject, public Responder {
 public:
     enum Flags : uint32_t {
@@ -91,10 +78,6 @@ public:
     // The link target, else the tree parent when it is an element.
     Element* GetTransformParent() const { return linkTarget_ ? linkTarget_ : parent_ ? parent_->AsElement() : nullptr; }
 
-    // A weak watch on this element: the cell stays readable after the element
-    // is gone and then reads dead.
-    ElementLife* GetLife();
-
     // opacity x transparency x (the tree parent element's, unless ignored).
     float GetGlobalOpacity() const;
 
@@ -134,7 +117,6 @@ private:
     uint64_t parentSerialSeen_ = 0;
     bool updatingTransform_ = false;  // a cycle made through the tree ends here
     std::vector<Element*> followers_;  // elements linked to this one
-    ph::Pointer<ElementLife> life_;
 };
 
 // Decides whether the search accepts an element. The default accepts an element

@@ -49,7 +49,7 @@ const AnimationTrack* Animator::GetTrack(int32_t id) const
 
 Element* Animator::GetDrivenElement() const
 {
-    return bound_ && boundLife_ && boundLife_->IsAlive() ? bound_ : nullptr;
+    return bound_ && boundLife_.alive() ? bound_ : nullptr;
 }
 
 void Animator::unbind()
@@ -57,7 +57,7 @@ void Animator::unbind()
     for (AnimationTrack& track : tracks_)
         track.SetSetter(nullptr);
     bound_ = nullptr;
-    boundLife_.reset();
+    boundLife_ = ph::LivenessRef();
 }
 
 void Animator::OnParentChanged()
@@ -68,7 +68,7 @@ void Animator::OnParentChanged()
         return;
     }
     bound_ = element;
-    boundLife_ = element->GetLife();
+    boundLife_ = element->WatchLiveness();
     for (int32_t id = kFirstTrace; id <= kLastTrace; ++id) {
         // Made here with their creation reference handed to the track: binding
         // needs no autorelease pool.

@@ -8,7 +8,6 @@
 namespace wf {
 
 class Element;
-class ElementLife;
 
 // Moves, turns, scales and fades one element along key frames. Lives as a
 // (normally paused) child of the element it drives and owns its seven tracks;
@@ -92,7 +91,7 @@ private:
     int32_t mode_ = 0;
     AnimationTrack tracks_[kLastTrace];
     Element* bound_ = nullptr;
-    ph::Pointer<ElementLife> boundLife_;
+    ph::LivenessRef boundLife_;
 };
 
 }  // namespace wf
