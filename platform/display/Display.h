@@ -57,11 +57,13 @@ public:
     // Next pending event; false when none is left.
     virtual bool PollEvent(PlatformEvent& ev) = 0;
 
+    // The drawable in pixels as the window system has it, which is not always what
+    // SDL reports (a full-screen request that nothing carried out).
     virtual void DrawableSize(int* w, int* h) = 0;
     virtual void SwapBuffers() = 0;
     virtual bool SetSwapInterval(int interval) = 0;
 
-    // Mouse, in back-buffer pixels.
+    // Mouse, in back-buffer pixels, through the letterbox of that drawable.
     virtual void WarpMouse(float x, float y) = 0;
     virtual void GetMouse(float* x, float* y) = 0;
     virtual void CaptureMouse(bool on) = 0;

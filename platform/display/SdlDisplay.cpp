@@ -1,5 +1,6 @@
 // SDL2 window, GL context, event translation and desktop services.
 #include "platform/display/Display.h"
+#include "platform/display/SurfaceSize.h"
 
 #include "foundation/Log.h"
 #include "foundation/RunSwitches.h"
@@ -185,6 +186,7 @@ public:
             return false;
         }
         SDL_GL_MakeCurrent(window_, context_);
+        sizeStale_ = true;
         bw_ = bw;
         bh_ = bh;
         windowedW_ = bw;
@@ -219,10 +221,20 @@ public:
 
     bool HasWindow() const override { return window_ != nullptr; }
     void* WindowHandle() const override { return window_; }
-    void ShowWindow() override { if (window_) SDL_ShowWindow(window_); }
+    void ShowWindow() override
+    {
+        if (window_)
+            SDL_ShowWindow(window_);
+        sizeStale_ = true;
+    }
     void HideWindow() override { if (window_) SDL_HideWindow(window_); }
     void MinimizeWindow() override { if (window_) SDL_MinimizeWindow(window_); }
-    void RestoreWindow() override { if (window_) SDL_RestoreWindow(window_); }
+    void RestoreWindow() override
+    {
+        if (window_)
+            SDL_RestoreWindow(window_);
+        sizeStale_ = true;
+    }
     void SetTitle(const std::string& title) override { if (window_) SDL_SetWindowTitle(window_, title.c_str()); }
 
     void SetFullscreen(bool fullscreen) override
@@ -238,6 +250,7 @@ public:
             haveWindowedPos_ = true;
         }
         SDL_SetWindowFullscreen(window_, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+        sizeStale_ = true;
         if (!fullscreen) {
             SDL_SetWindowSize(window_, windowedW_, windowedH_);
             if (haveWindowedPos_)
@@ -255,6 +268,7 @@ public:
         windowedH_ = bh;
         if (window_ && !(SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP))
             SDL_SetWindowSize(window_, bw, bh);
+        sizeStale_ = true;
     }
 
     bool PollEvent(PlatformEvent& out) override;
@@ -262,8 +276,11 @@ public:
     void DrawableSize(int* w, int* h) override
     {
         *w = *h = 0;
-        if (window_)
-            SDL_GL_GetDrawableSize(window_, w, h);
+        if (!window_)
+            return;
+        TrackSize();
+        *w = drawW_;
+        *h = drawH_;
     }
     void SwapBuffers() override { if (window_) SDL_GL_SwapWindow(window_); }
     bool SetSwapInterval(int interval) override { return window_ && SDL_GL_SetSwapInterval(interval) == 0; }
@@ -383,16 +400,50 @@ private:
             PH_LOG(0) << "SDL video start-up failed: " << SDL_GetError();
             return false;
         }
+        // The window system's own notes of a moved or resized window, which SDL
+        // drops when they match what it had asked for.
+        SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
         videoUp_ = true;
         return true;
     }
 
+    // Measures the window again when it may have changed: after the display's own
+    // requests and window events (marked stale), or when SDL's figure moved. The
+    // surface is asked for its size, as SDL takes a full-screen request as carried
+    // out whether or not the window grew; the window size in SDL's units (those of
+    // the pointer) is the surface's in SDL's ratio of units to pixels.
+    void TrackSize()
+    {
+        int sw = 0, sh = 0;
+        SDL_GL_GetDrawableSize(window_, &sw, &sh);
+        if (!sizeStale_ && sw == reportedW_ && sh == reportedH_)
+            return;
+        sizeStale_ = false;
+        reportedW_ = sw;
+        reportedH_ = sh;
+        int ww = 0, wh = 0;
+        SDL_GetWindowSize(window_, &ww, &wh);
+        int gw = 0, gh = 0;
+        if (sw > 0 && sh > 0 && SDL_GL_GetCurrentWindow() == window_ && CurrentSurfaceSize(&gw, &gh)) {
+            drawW_ = gw;
+            drawH_ = gh;
+            pointW_ = static_cast<int>(static_cast<long long>(gw) * ww / sw);
+            pointH_ = static_cast<int>(static_cast<long long>(gh) * wh / sh);
+        } else {
+            drawW_ = sw;
+            drawH_ = sh;
+            pointW_ = ww;
+            pointH_ = wh;
+        }
+    }
+
+    // Where the back buffer shows in the window, in SDL's window units.
     Letterbox Box()
     {
-        int dw = bw_, dh = bh_;
-        if (window_)
-            SDL_GetWindowSize(window_, &dw, &dh);
-        return Letterbox::Fit(dw, dh, bw_, bh_);
+        if (!window_)
+            return Letterbox::Fit(bw_, bh_, bw_, bh_);
+        TrackSize();
+        return Letterbox::Fit(pointW_, pointH_, bw_, bh_);
     }
 
     void ActivateEvent(PlatformEvent& out)
@@ -406,6 +457,12 @@ private:
     SDL_GLContext context_ = nullptr;
     SDL_Cursor* arrow_ = nullptr;
     int bw_ = 0, bh_ = 0;
+    // The window as measured: SDL's drawable figure then, the surface's pixels and
+    // the window in SDL's units.
+    bool sizeStale_ = true;
+    int reportedW_ = 0, reportedH_ = 0;
+    int drawW_ = 0, drawH_ = 0;
+    int pointW_ = 0, pointH_ = 0;
     int windowedW_ = 0, windowedH_ = 0;
     int windowedX_ = 0, windowedY_ = 0;
     bool haveWindowedPos_ = false;
@@ -425,7 +482,12 @@ bool SdlDisplay::PollEvent(PlatformEvent& out)
         case SDL_QUIT:
             out.kind = PlatformEvent::CloseRequest;
             return true;
+        case SDL_SYSWMEVENT:
+            if (IsWindowReconfigured(e))
+                sizeStale_ = true;
+            break;
         case SDL_WINDOWEVENT:
+            sizeStale_ = true;
             switch (e.window.event) {
             case SDL_WINDOWEVENT_CLOSE:
                 out.kind = PlatformEvent::CloseRequest;

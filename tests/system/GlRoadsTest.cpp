@@ -1,13 +1,20 @@
 // The two roads of a frame to the window, compared on real pixels: drawn straight
 // into a window that shows the screen one to one, and drawn into the screen
-// framebuffer and scaled into a window twice its size.
+// framebuffer and scaled into a window twice its size. Then a full-screen request
+// the window system does not carry out: SDL reports the desktop's size while the
+// drawable keeps the window's (the offscreen driver keeps its surface, as a bare X
+// server without a window manager keeps the window), and the frame and the pointer
+// must follow the drawable the window really has.
 #include "support/LogCapture.h"
 #include "system/HGE_Impl.h"
 
+#include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 #include <stb_image.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -174,8 +181,10 @@ void DrawScene(HGE_Impl* hge, const std::string& snapshot)
 }
 
 // The window's pixels before the swap of one frame of the scene, drawn with the
-// window `scale` times the screen; false where there is no GL window.
-bool DrawThroughWindow(int scale, Picture* window, bool* direct, const std::string& snapshot = "")
+// window `scale` times the screen, switched to full screen first when asked;
+// false where there is no GL window.
+bool DrawThroughWindow(int scale, Picture* window, bool* direct, const std::string& snapshot = "",
+                       bool fullScreen = false)
 {
     auto display = std::make_unique<ScaledWindowDisplay>(CreateSdlDisplay(), scale);
     ScaledWindowDisplay* shown = display.get();
@@ -191,6 +200,8 @@ bool DrawThroughWindow(int scale, Picture* window, bool* direct, const std::stri
         hge->Release();
         return false;
     }
+    if (fullScreen)
+        hge->System_SetStateBool(HGE_WINDOWED, false);
     window->w = kWidth * scale;
     window->h = kHeight * scale;
     window->px.assign(static_cast<size_t>(window->w) * window->h, 0);
@@ -202,6 +213,12 @@ bool DrawThroughWindow(int scale, Picture* window, bool* direct, const std::stri
     shown->beforeSwap = nullptr;
     hge->Release();
     return true;
+}
+
+bool OffscreenDriver()
+{
+    const char* driver = std::getenv("SDL_VIDEODRIVER");
+    return driver && std::strcmp(driver, "offscreen") == 0;
 }
 
 }  // namespace
@@ -277,4 +294,93 @@ TEST(GlRoads, DirectFrameMatchesTheScaledOneAndKeepsRowZeroAtTheTop)
                 }
             }
     EXPECT_EQ(0, wrong);
+}
+
+TEST(GlRoads, FullScreenThatKeepsTheWindowSizeDrawsOneToOne)
+{
+    if (!OffscreenDriver())
+        GTEST_SKIP() << "only the offscreen driver is known to keep its surface";
+    Picture windowed, full;
+    bool windowedDirect = false, fullDirect = false;
+    if (!DrawThroughWindow(1, &windowed, &windowedDirect))
+        GTEST_SKIP() << "no GL window here";
+    ASSERT_TRUE(DrawThroughWindow(1, &full, &fullDirect, "", true));
+    EXPECT_TRUE(fullDirect) << "a drawable of the screen's size is drawn into straight";
+    int differing = 0;
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x)
+            differing += full.at(x, y) != windowed.at(x, y);
+    EXPECT_EQ(0, differing) << "the full-screen frame is not the windowed one, in place";
+    EXPECT_EQ(0xFF0000u, full.at(0, 0)) << "the marker drawn at the top-left";
+}
+
+// The pointer in window pixels reaches the scripts in screen pixels through the
+// letterbox of the drawable the window really has: the same pixels when it kept the
+// screen's size, and scaled and shifted by the bars when it covers the desktop.
+TEST(GlRoads, PointerMapsThroughTheDrawableTheWindowReallyHas)
+{
+    if (!OffscreenDriver())
+        GTEST_SKIP() << "only the offscreen driver is known to keep its surface";
+    struct Case {
+        const char* name;
+        bool createdFull, switchedFull;
+        bool coversDesktop;  // else the drawable keeps the screen's size
+    };
+    const Case cases[] = {
+        {"windowed", false, false, false},
+        {"switched to full screen after it was made", false, true, false},
+        {"made full screen", true, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<IDisplay> display = CreateSdlDisplay();
+        std::string error;
+        if (!display->CreateWindow("pointer", kWidth, kHeight, c.createdFull, false, &error))
+            GTEST_SKIP() << "no GL window here: " << error;
+        if (c.switchedFull)
+            display->SetFullscreen(true);
+        display->ShowWindow();
+        PlatformEvent ev;
+        while (display->PollEvent(ev)) {
+        }
+
+        int dw = 0, dh = 0;
+        display->DrawableSize(&dw, &dh);
+        int expectW = kWidth, expectH = kHeight;
+        if (c.coversDesktop) {
+            SDL_DisplayMode desktop;
+            ASSERT_EQ(0, SDL_GetDesktopDisplayMode(0, &desktop));
+            expectW = desktop.w;
+            expectH = desktop.h;
+        }
+        EXPECT_EQ(expectW, dw);
+        EXPECT_EQ(expectH, dh);
+
+        // The picture's corners and centre, in window pixels of the true drawable.
+        const Letterbox box = Letterbox::Fit(expectW, expectH, kWidth, kHeight);
+        struct Point {
+            int wx, wy;
+            float sx, sy;
+        };
+        const Point points[] = {
+            {box.x, box.y, 0, 0},
+            {box.x + box.w / 2, box.y + box.h / 2, kWidth / 2.0f, kHeight / 2.0f},
+        };
+        auto* window = static_cast<SDL_Window*>(display->WindowHandle());
+        for (const Point& p : points) {
+            SDL_WarpMouseInWindow(window, p.wx, p.wy);
+            bool moved = false;
+            while (display->PollEvent(ev))
+                if (ev.kind == PlatformEvent::MouseMove) {
+                    moved = true;
+                    EXPECT_NEAR(p.sx, ev.x, 0.5f) << "move to window " << p.wx << "," << p.wy;
+                    EXPECT_NEAR(p.sy, ev.y, 0.5f) << "move to window " << p.wx << "," << p.wy;
+                }
+            EXPECT_TRUE(moved);
+            float mx = -1, my = -1;
+            display->GetMouse(&mx, &my);
+            EXPECT_NEAR(p.sx, mx, 0.5f) << "pointer at window " << p.wx << "," << p.wy;
+            EXPECT_NEAR(p.sy, my, 0.5f) << "pointer at window " << p.wx << "," << p.wy;
+        }
+    }
 }
