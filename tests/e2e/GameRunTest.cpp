@@ -360,6 +360,63 @@ function ApplicationWillExit(app) end
     }
 }
 
+// A plain screen hears a press only over one of its passive children (a sprite
+// of its CreateObject, an element told to ignore the mouse): an element that
+// takes the mouse keeps its press, a press over nothing passes the screen, and
+// a replayed press goes where the pointer is, not where the record says.
+TEST(GameRun, PlainScreenHearsPressesOnlyOverItsPassiveChildren)
+{
+    test::TempDir dir;
+    MakeGame(dir, R"lua(
+class 'Plain' (Screen)
+function Plain:__init() Screen.__init(self, "plain") end
+function Plain:Load()
+    self:CreateObject("sprite", CreateAnimationByTextureName("data/target.png"), 600, 300, 0, 0, 1, 1)
+    local passive = CreateSimplePanelSolid("passive", 100, 100, 0, 0, 255, 255)
+    passive:SetXY(100, 500)
+    passive:SetIgnoresMouse(true)
+    self:Add(passive)
+    local taking = CreateSimplePanelSolid("taking", 100, 100, 0, 255, 0, 255)
+    taking:SetXY(900, 500)
+    self:Add(taking)
+    return true
+end
+function Plain:onLeftMouseDown(x, y)
+    VLog(2, "e2e: down " .. x .. " " .. y .. " over " .. self:GetElementUnderMouse():GetName())
+    return true
+end
+function Plain:onRightMouseUp(x, y) VLog(2, "e2e: right up " .. x .. " " .. y) return true end
+function StartApplication(app)
+    VSetLogLevel(2)
+    local screen = Plain()
+    screen:Autorelease()
+    app:getMainScreenStack():Push(screen)
+    screen:Enter()
+end
+function onKeyDown(app, key) end
+function ApplicationWillExit(app) end
+)lua");
+    dir.write("input.txt",
+              "3 move 610 310\n4 down left 610 310\n5 up left 610 310\n"     // the sprite
+              "10 move 150 550\n10 down left 150 550\n11 up left 150 550\n"  // the passive panel
+              "12 down right 150 550\n13 up right 150 550\n"
+              "20 move 950 550\n21 down left 950 550\n22 up left 950 550\n"  // the panel that takes it
+              "30 move 400 100\n31 down left 400 100\n32 up left 400 100\n"  // nothing
+              "40 down left 610 310\n41 up left 610 310\n");                 // the pointer still over nothing
+    int status = RunGameInChild(
+        dir, {{"VEYLMOOR_FIXED_DT", "0.02"}, {"VEYLMOOR_FRAMES", "50"}, {"VEYLMOOR_INPUT", dir.file("input.txt")}});
+    ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+    const std::string log = dir.read("Log.log");
+    std::vector<std::string> heard;
+    for (const std::string& line : Lines(log))
+        if (line.find("e2e: ") != std::string::npos)
+            heard.push_back(line.substr(line.find("e2e: ") + 5));
+    const std::vector<std::string> expected = {"down 610 310 over sprite", "down 150 550 over passive",
+                                               "right up 150 550"};
+    EXPECT_EQ(heard, expected) << log;
+    EXPECT_EQ(log.find("ERROR"), std::string::npos) << log;
+}
+
 // Recorded keys with the text another layout typed for them reach an editable
 // field as those letters, Backspace included.
 TEST(GameRun, TypedLettersOfOtherLayoutsReachAnEditableField)
