@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs every Debian 12 package the build, the tests and the demo game need.
+# Installs every Debian 12 package the build, the tests and the demo game need,
+# and the packages named as arguments (tools/fuzz.sh adds its compiler).
 # Idempotent: when everything is present it only queries dpkg and returns.
 set -euo pipefail
 
@@ -19,6 +20,7 @@ PACKAGES=(
   libopenal-dev libsndfile1-dev
   # demo fonts and headless runs
   fonts-dejavu-core xauth xvfb
+  "$@"
 )
 
 missing=()

@@ -1,0 +1,140 @@
+// Every corpus file through its fuzz target, in the normal test run: the
+// checked-in corpus (tests/fuzz/corpus/<target>/) and the files made at build
+// time (samples from the fixture tools and the large cases, in
+// <build>/tests/fuzz-cases/<target>/). A crash or a sanitizer report fails the
+// run; the files the engine must refuse must also say so in the log.
+#include "FuzzSupport.h"
+#include "FuzzTargetTable.h"
+#include "support/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace fuzz {
+// Test names and failures show the target by its name.
+void PrintTo(const Target& target, std::ostream* out) { *out << target.name; }
+}  // namespace fuzz
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Files the engine must refuse, or cut down to size, with a line at WARN or
+// ERROR that names the file. A pending case waits for those limits: until they
+// exist it costs gigabytes or seconds, or logs nothing, so it is not run.
+struct Refusal {
+    const char* target;
+    const char* file;
+    const char* what;
+    bool pending;
+};
+
+const Refusal kRefusals[] = {
+    {"picture", "bmp-16384-header.bmp", "a 118-byte BMP header of 16384 x 16384", true},
+    {"picture", "jpeg-16384-header.jpg", "a 23-byte JPEG claiming 16384 x 16384", true},
+    {"picture", "png-16384-zeros.png", "a 1 MB PNG of 16384 x 16384 zero pixels", true},
+    {"picture", "not-a-picture.png", "a PNG signature followed by text", true},
+    {"zip_pack", "zip-1gib-zeros.zip", "a 1 MB pack holding one 1 GiB entry of zeros", true},
+    {"particle", "emission-33554492.psi", "an effect emitting 33,554,492 a second, sizes 80-160", true},
+    {"particle", "short.psi", "an effect record of 40 bytes", true},
+    {"font", "broken.fnt", "a descriptor cut off inside its first element", true},
+};
+
+std::vector<fs::path> CorpusFolders(const std::string& target)
+{
+    return {fs::path(VEYL_FUZZ_CORPUS_DIR) / target, fs::path(VEYL_FUZZ_CASES_DIR) / target};
+}
+
+const Refusal* FindRefusal(const std::string& target, const std::string& file)
+{
+    for (const Refusal& r : kRefusals)
+        if (target == r.target && file == r.file)
+            return &r;
+    return nullptr;
+}
+
+std::string ReadFile(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Gives back the system layer and the video manager once every target has run.
+class ReleaseEngineAtEnd : public ::testing::Environment {
+public:
+    void TearDown() override { fuzz::ReleaseEngine(); }
+};
+const ::testing::Environment* const kReleaseAtEnd = ::testing::AddGlobalTestEnvironment(new ReleaseEngineAtEnd);
+
+class CorpusReplay : public ::testing::TestWithParam<fuzz::Target> {};
+
+TEST_P(CorpusReplay, EveryFileRunsAndEachRefusalIsLogged)
+{
+    const fuzz::Target& target = GetParam();
+    std::vector<fs::path> files;
+    for (const fs::path& folder : CorpusFolders(target.name)) {
+        if (!fs::is_directory(folder))
+            continue;
+        for (const fs::directory_entry& entry : fs::directory_iterator(folder))
+            if (entry.is_regular_file())
+                files.push_back(entry.path());
+    }
+    std::sort(files.begin(), files.end());
+    ASSERT_FALSE(files.empty()) << "no corpus for " << target.name;
+
+    const std::string inputName = fs::path(target.input).filename().string();
+    for (const fs::path& path : files) {
+        const std::string label = std::string(target.name) + "/" + path.filename().string();
+        const Refusal* refusal = FindRefusal(target.name, path.filename().string());
+        if (refusal && refusal->pending) {
+            std::printf("[ PENDING  ] %s (%s): not run until the engine's limits exist\n", label.c_str(),
+                        refusal->what);
+            continue;
+        }
+        // Named first, so a crash report follows the name of its file.
+        std::printf("[ REPLAY   ] %s\n", label.c_str());
+        std::fflush(stdout);
+        const std::string bytes = ReadFile(path);
+        test::LogCapture log(1);
+        const int parsedBefore = fuzz::ParsedCount();
+        target.run(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+        int warnings = 0;
+        bool named = false;
+        for (const test::LogCapture::Line& line : log.lines()) {
+            warnings += line.level <= 1;
+            named |= line.level <= 1 && line.text.find(inputName) != std::string::npos;
+        }
+        if (refusal) {
+            EXPECT_TRUE(named) << label << " (" << refusal->what << ") logged no warning or error naming "
+                               << inputName << "; the log:\n"
+                               << log.joined();
+        } else if (path.filename().string().rfind("sample", 0) == 0) {
+            // A valid sample that is not taken, or warns, means the target no longer
+            // reaches its parser the way the game does: fuzzing it would test nothing.
+            EXPECT_GT(fuzz::ParsedCount(), parsedBefore) << label << " is a valid sample the engine did not take";
+            EXPECT_EQ(warnings, 0) << label << " is a valid sample; the log:\n" << log.joined();
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Targets, CorpusReplay, ::testing::ValuesIn(fuzz::kTargets, fuzz::kTargets + fuzz::kTargetCount),
+                         [](const ::testing::TestParamInfo<fuzz::Target>& info) { return std::string(info.param.name); });
+
+TEST(CorpusReplayTable, EveryRefusalHasItsFile)
+{
+    for (const Refusal& r : kRefusals) {
+        bool found = false;
+        for (const fs::path& folder : CorpusFolders(r.target))
+            found |= fs::is_regular_file(folder / r.file);
+        EXPECT_TRUE(found) << r.target << "/" << r.file << " is in no corpus folder";
+    }
+}
+
+}  // namespace

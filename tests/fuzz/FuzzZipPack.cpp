@@ -1,0 +1,72 @@
+#include "FuzzTargets.h"
+#include "FuzzSupport.h"
+
+#include "foundation/FileSystem.h"
+#include "system/services/res/ResourcePacks.h"
+
+#include <minizip/unzip.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// The names of the first entries, as listed in the central directory.
+std::vector<std::string> EntryNames(const std::string& path, int limit)
+{
+    std::vector<std::string> names;
+    unzFile zip = unzOpen64(path.c_str());
+    if (!zip)
+        return names;
+    for (int rc = unzGoToFirstFile(zip); rc == UNZ_OK && int(names.size()) < limit; rc = unzGoToNextFile(zip)) {
+        char name[256];
+        unz_file_info64 info;
+        if (unzGetCurrentFileInfo64(zip, &info, name, sizeof name, nullptr, 0, nullptr, 0) == UNZ_OK)
+            names.emplace_back(name, std::min<size_t>(info.size_filename, sizeof name - 1));
+    }
+    unzClose(zip);
+    return names;
+}
+
+void ReadThroughFileSystem(const std::vector<std::string>& names)
+{
+    ph::FileSystem* fs = ph::FileSystem::instance();
+    for (const std::string& name : names) {
+        if (ph::IInputStream* in = fs->openForReading(name)) {
+            in->data();
+            in->Release();
+        }
+    }
+    fs->closeArchive();
+}
+
+}  // namespace
+
+// The input as a zip, read the three ways the game reads zips: as a resource
+// pack of the system layer (with a password, for encrypted entries), as the
+// archive the file system mounts, and as a nested archive (the entry named
+// like the zip itself, opened from memory). Each way loads the first entries
+// by the names the zip lists.
+int FuzzZipPack(const uint8_t* data, size_t size)
+{
+    const std::string path = fuzz::WriteScratchFile(fuzz::input::kZipPack, data, size);
+    const std::vector<std::string> names = EntryNames(path, 8);
+
+    svc::ResourcePacks packs(fuzz::ScratchDir());
+    if (packs.attach(fuzz::input::kZipPack, "veyl")) {
+        for (const std::string& name : names) {
+            uint32_t loaded = 0;
+            void* bytes = packs.load(name.c_str(), &loaded);
+            if (bytes)
+                fuzz::NoteParsed();
+            svc::ResourcePacks::free(bytes);
+        }
+    }
+
+    ph::FileSystem* fs = ph::FileSystem::instance();
+    if (fs->openArchive(fuzz::input::kZipPack, "", false))
+        ReadThroughFileSystem(names);
+    if (fs->openArchive(fuzz::input::kZipPack, "", true))
+        ReadThroughFileSystem(names);
+    return 0;
+}
