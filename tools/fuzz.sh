@@ -125,20 +125,23 @@ check_one() {
 
 run_one() { if [[ $CHECK == 1 ]]; then check_one "$1"; else fuzz_one "$1"; fi; }
 
-failed=()
-pids=()
-names=()
 for t in "${TARGETS[@]}"; do
   [[ -x "$BUILD/fuzz/fuzz_$t" ]] || { echo "fuzz.sh: no target $t" >&2; exit 2; }
-  run_one "$t" & pids+=($!); names+=("$t")
-  if [[ ${#pids[@]} -ge $JOBS ]]; then
-    wait "${pids[0]}" || failed+=("${names[0]}")
-    pids=("${pids[@]:1}"); names=("${names[@]:1}")
-  fi
 done
-for i in "${!pids[@]}"; do
-  wait "${pids[$i]}" || failed+=("${names[$i]}")
+failed=()
+declare -A running=()  # pid -> target
+finish_one() {
+  local pid status=0
+  wait -n -p pid "${!running[@]}" || status=$?
+  [[ $status == 0 ]] || failed+=("${running[$pid]}")
+  unset "running[$pid]"
+}
+for t in "${TARGETS[@]}"; do
+  [[ ${#running[@]} -lt $JOBS ]] || finish_one
+  run_one "$t" &
+  running[$!]=$t
 done
+while [[ ${#running[@]} -gt 0 ]]; do finish_one; done
 
 if [[ ${#failed[@]} -gt 0 ]]; then
   echo "fuzz.sh: findings in: ${failed[*]} (inputs in build-fuzz/artifacts/, reports in build-fuzz/logs/)" >&2

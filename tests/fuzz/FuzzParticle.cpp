@@ -5,7 +5,7 @@
 #include "render/Sprite.h"
 
 // The input as an effect record loaded through the system layer's resource
-// loader, then fired and run for a second of frames, moved, stopped and run
+// loader, then fired and run for a second in ten frames, moved, stopped and run
 // out. Drawing reaches the system layer, which has no device.
 int FuzzParticle(const uint8_t* data, size_t size)
 {
@@ -15,9 +15,9 @@ int FuzzParticle(const uint8_t* data, size_t size)
     {
         pr::ParticleEngine engine(fuzz::input::kParticle, sprite);
         engine.Fire();
-        for (int frame = 0; frame < 50; ++frame) {
-            engine.MoveTo(frame * 4.0f, 100.0f, frame == 25);
-            engine.Update(0.02f);
+        for (int frame = 0; frame < 10; ++frame) {
+            engine.MoveTo(frame * 20.0f, 100.0f, frame == 5);
+            engine.Update(0.1f);
             engine.Render();
         }
         if (engine.GetParticlesAlive() > 0)
