@@ -114,13 +114,17 @@ fuzz_one() {
 }
 
 check_one() {
-  local t=$1 files=()
+  local t=$1 files=() exceeded=() f
   mapfile -t files < <(find "tests/fuzz/corpus/$t" "$BUILD/tests/fuzz-cases/$t" -type f 2>/dev/null | sort)
-  local status=0
-  "$BUILD/fuzz/fuzz_$t" "${CHECK_BOUNDS[@]}" -artifact_prefix="$BUILD/artifacts/$t/" "${files[@]}" \
-    >"$BUILD/logs/$t.check.log" 2>&1 || status=$?
-  printf '%-13s %s  %4d files\n' "$t" "$([[ $status == 0 ]] && echo within-bounds || echo EXCEEDED)" ${#files[@]}
-  return $status
+  : >"$BUILD/logs/$t.check.log"
+  for f in "${files[@]}"; do
+    if ! "$BUILD/fuzz/fuzz_$t" "${CHECK_BOUNDS[@]}" -artifact_prefix="$BUILD/artifacts/$t/" "$f" \
+        >>"$BUILD/logs/$t.check.log" 2>&1; then
+      exceeded+=("$(basename "$f")")
+    fi
+  done
+  printf '%-13s %4d files, %d beyond the bounds %s\n' "$t" ${#files[@]} ${#exceeded[@]} "${exceeded[*]}"
+  [[ ${#exceeded[@]} == 0 ]]
 }
 
 run_one() { if [[ $CHECK == 1 ]]; then check_one "$1"; else fuzz_one "$1"; fi; }
