@@ -22,8 +22,8 @@ int FuzzCommandLine(const uint8_t* data, size_t size)
         }
     }
     std::map<ph::string, ph::string> options;
-    std::vector<ph::string> arguments;
-    const bool hasOptions = ph::parseOptions(words, "nl:e:", "\"'", options, arguments) > 0;
+    std::vector<ph::string> arguments, undeclared;
+    const bool hasOptions = ph::parseOptions(words, "nl:e:", "\"'", options, arguments, &undeclared) > 0;
 
     size_t tokens = 0;
     for (bool trim : {false, true}) {
