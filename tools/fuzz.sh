@@ -10,7 +10,8 @@
 #   --long     fuzz each target for 1,000,000 executions
 #   --jobs J   fuzz J targets at once (at most 2)
 #   --check    no fuzzing: run every corpus file once through its fuzzer with the
-#              bounds a game file must keep (no allocation over 64 MB, 1 s a file)
+#              bounds a game file must keep (64 MB of memory above an empty
+#              input's, 1 s a file), naming each file beyond them
 #   TARGET     command_line ini string_table xml_texts font particle profile picture
 #              zip_pack sound theora (default: all)
 #
@@ -51,7 +52,7 @@ done
 BUILD="$ROOT/build-fuzz"
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 -DVEYL_FUZZ=ON >/dev/null
-cmake --build "$BUILD" --target veyl_fuzzers
+cmake --build "$BUILD" -j2 --target veyl_fuzzers
 
 export ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
@@ -65,9 +66,11 @@ trap 'rm -rf "$TMPDIR"' EXIT
 mkdir -p "$BUILD/logs"
 
 # The bounds every run keeps: an allocation over them, or an input slower than
-# the timeout, is a finding. Inputs are kept small enough to mutate quickly.
-BOUNDS=(-malloc_limit_mb=128 -rss_limit_mb=2048 -timeout=10 -max_len=16384)
+# the timeout, is a finding. Inputs stay within the 4 KB a corpus file may have.
+BOUNDS=(-malloc_limit_mb=128 -rss_limit_mb=2048 -timeout=10 -max_len=4096)
 CHECK_BOUNDS=(-malloc_limit_mb=64 -rss_limit_mb=2048 -timeout=1)
+CHECK_EXTRA_KB=$((64 * 1024))
+CHECK_MS=1000
 
 # A name libFuzzer gives (a SHA-1) as against a seed named by hand.
 is_generated_name() { [[ "$(basename "$1")" =~ ^[0-9a-f]{40}$ ]]; }
@@ -113,14 +116,36 @@ fuzz_one() {
   return $status
 }
 
+# Runs one file through the fuzzer of target $1 alone: prints its peak memory
+# in KB and its time in ms; fails on a finding.
+measure_one() {
+  local t=$1 f=$2 out="$TMPDIR/measure.$1" status=0
+  /usr/bin/time -f '%M' -o "$out.rss" "$BUILD/fuzz/fuzz_$t" "${CHECK_BOUNDS[@]}" \
+    -artifact_prefix="$BUILD/artifacts/$t/" "$f" >"$out.log" 2>&1 || status=$?
+  cat "$out.log" >>"$BUILD/logs/$t.check.log"
+  echo "$(tail -n1 "$out.rss") $(grep -o 'Executed .* in [0-9]* ms' "$out.log" | grep -o '[0-9]* ms$' | grep -o '[0-9]*' || echo 0)"
+  return $status
+}
+
+# Every corpus file on its own, each within the bounds of a game file: no
+# finding, at most 64 MB of memory above what an empty input takes, at most 1 s.
 check_one() {
-  local t=$1 files=() exceeded=() f
+  local t=$1 files=() exceeded=() f m rss ms base
   mapfile -t files < <(find "tests/fuzz/corpus/$t" "$BUILD/tests/fuzz-cases/$t" -type f 2>/dev/null | sort)
   : >"$BUILD/logs/$t.check.log"
+  : >"$TMPDIR/empty.$t"
+  m=$(measure_one "$t" "$TMPDIR/empty.$t") || { echo "fuzz.sh: $t fails on an empty input" >&2; return 1; }
+  read -r base ms <<<"$m"
   for f in "${files[@]}"; do
-    if ! "$BUILD/fuzz/fuzz_$t" "${CHECK_BOUNDS[@]}" -artifact_prefix="$BUILD/artifacts/$t/" "$f" \
-        >>"$BUILD/logs/$t.check.log" 2>&1; then
-      exceeded+=("$(basename "$f")")
+    if ! m=$(measure_one "$t" "$f"); then
+      exceeded+=("$(basename "$f") (a finding)")
+      continue
+    fi
+    read -r rss ms <<<"$m"
+    if (( rss - base > CHECK_EXTRA_KB )); then
+      exceeded+=("$(basename "$f") ($(( (rss - base) / 1024 )) MB)")
+    elif (( ms > CHECK_MS )); then
+      exceeded+=("$(basename "$f") ($ms ms)")
     fi
   done
   printf '%-13s %4d files, %d beyond the bounds %s\n' "$t" ${#files[@]} ${#exceeded[@]} "${exceeded[*]}"

@@ -26,25 +26,26 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Files the engine must refuse, or cut down to size, with a line at WARN or
-// ERROR that names the file. A pending case waits for those limits: until they
-// exist it costs gigabytes or seconds, or logs nothing, so it is not run.
+// Files the engine must refuse, or cut down to size: each ends with a line at
+// WARN or ERROR that names the file (as the target writes it) and says why.
 struct Refusal {
     const char* target;
     const char* file;
     const char* what;
-    bool pending;
+    const char* reason;  // part of the logged line
 };
 
 const Refusal kRefusals[] = {
-    {"picture", "bmp-16384-header.bmp", "a 118-byte BMP header of 16384 x 16384", true},
-    {"picture", "jpeg-16384-header.jpg", "a 23-byte JPEG claiming 16384 x 16384", true},
-    {"picture", "png-16384-zeros.png", "a 1 MB PNG of 16384 x 16384 zero pixels", true},
-    {"picture", "not-a-picture.png", "a PNG signature followed by text", true},
-    {"zip_pack", "zip-1gib-zeros.zip", "a 1 MB pack holding one 1 GiB entry of zeros", true},
-    {"particle", "emission-33554492.psi", "an effect emitting 33,554,492 a second, sizes 80-160", true},
-    {"particle", "short.psi", "an effect record of 40 bytes", true},
-    {"font", "broken.fnt", "a descriptor cut off inside its first element", true},
+    {"picture", "bmp-16384-header.bmp", "a 118-byte BMP header of 16384 x 16384", "16384 x 16384 pixels exceed"},
+    {"picture", "jpeg-16384-header.jpg", "a 23-byte JPEG claiming 16384 x 16384", "16384 x 16384 pixels exceed"},
+    {"picture", "png-16384-zeros.png", "a 1 MB PNG of 16384 x 16384 zero pixels", "16384 x 16384 pixels exceed"},
+    {"picture", "not-a-picture.png", "a PNG signature followed by text", "not loaded: "},
+    {"zip_pack", "zip-1gib-zeros.zip", "a 1 MB pack holding one 1 GiB entry of zeros",
+     "not read: 1073741824 bytes, beyond the limit"},
+    {"particle", "emission-33554492.psi", "an effect emitting 33,554,492 a second, sizes 80-160",
+     "clamped: emission 33554492 -> 1000, size start 80 -> 8, size end 160 -> 8"},
+    {"particle", "short.psi", "an effect record of 40 bytes", "not loaded: 40 bytes, a record has 128"},
+    {"font", "broken.fnt", "a descriptor cut off inside its first element", "not loaded: "},
 };
 
 std::vector<fs::path> CorpusFolders(const std::string& target)
@@ -93,11 +94,6 @@ TEST_P(CorpusReplay, EveryFileRunsAndEachRefusalIsLogged)
     for (const fs::path& path : files) {
         const std::string label = std::string(target.name) + "/" + path.filename().string();
         const Refusal* refusal = FindRefusal(target.name, path.filename().string());
-        if (refusal && refusal->pending) {
-            std::printf("[ PENDING  ] %s (%s): not run until the engine's limits exist\n", label.c_str(),
-                        refusal->what);
-            continue;
-        }
         // Named first, so a crash report follows the name of its file.
         std::printf("[ REPLAY   ] %s\n", label.c_str());
         std::fflush(stdout);
@@ -106,15 +102,16 @@ TEST_P(CorpusReplay, EveryFileRunsAndEachRefusalIsLogged)
         const int parsedBefore = fuzz::ParsedCount();
         target.run(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
         int warnings = 0;
-        bool named = false;
+        bool refused = false;
         for (const test::LogCapture::Line& line : log.lines()) {
             warnings += line.level <= 1;
-            named |= line.level <= 1 && line.text.find(inputName) != std::string::npos;
+            refused |= refusal && line.level <= 1 && line.text.find(inputName) != std::string::npos &&
+                       line.text.find(refusal->reason) != std::string::npos;
         }
         if (refusal) {
-            EXPECT_TRUE(named) << label << " (" << refusal->what << ") logged no warning or error naming "
-                               << inputName << "; the log:\n"
-                               << log.joined();
+            EXPECT_TRUE(refused) << label << " (" << refusal->what << ") logged no warning or error naming "
+                                 << inputName << " with \"" << refusal->reason << "\"; the log:\n"
+                                 << log.joined();
         } else if (path.filename().string().rfind("sample", 0) == 0) {
             // A valid sample that is not taken, or warns, means the target no longer
             // reaches its parser the way the game does: fuzzing it would test nothing.

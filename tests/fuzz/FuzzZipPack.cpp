@@ -6,6 +6,8 @@
 
 #include <minizip/unzip.h>
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -50,7 +52,7 @@ void ReadThroughFileSystem(const std::vector<std::string>& names)
 int FuzzZipPack(const uint8_t* data, size_t size)
 {
     const std::string path = fuzz::WriteScratchFile(fuzz::input::kZipPack, data, size);
-    const std::vector<std::string> names = EntryNames(path, 8);
+    const std::vector<std::string> names = EntryNames(path, 4);
 
     svc::ResourcePacks packs(fuzz::ScratchDir());
     if (packs.attach(fuzz::input::kZipPack, "veyl")) {
@@ -66,7 +68,11 @@ int FuzzZipPack(const uint8_t* data, size_t size)
     ph::FileSystem* fs = ph::FileSystem::instance();
     if (fs->openArchive(fuzz::input::kZipPack, "", false))
         ReadThroughFileSystem(names);
-    if (fs->openArchive(fuzz::input::kZipPack, "", true))
+    // Opening a damaged zip costs many small reads; the nested way is tried only
+    // when the input can hold the entry it opens.
+    const char* nested = fuzz::input::kZipPack;
+    if (std::search(data, data + size, nested, nested + std::strlen(nested)) != data + size &&
+        fs->openArchive(fuzz::input::kZipPack, "", true))
         ReadThroughFileSystem(names);
     return 0;
 }

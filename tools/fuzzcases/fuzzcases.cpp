@@ -5,6 +5,7 @@
 // ones are small to write: deflate turns 1 GiB of zeros into 1 MB.
 //
 //   fuzzcases <output folder>
+#include "OversizedFiles.h"
 #include "foundation/FileStreams.h"
 #include "foundation/Profile.h"
 
@@ -15,6 +16,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -32,19 +34,10 @@ bool WriteFile(const std::string& path, const Bytes& bytes)
     return static_cast<bool>(out);
 }
 
-void PutLE(Bytes& b, uint32_t v, int count)
-{
-    for (int i = 0; i < count; ++i)
-        b += static_cast<char>((v >> (8 * i)) & 0xFF);
-}
-
-void PutBE32(Bytes& b, uint32_t v)
-{
-    for (int i = 3; i >= 0; --i)
-        b += static_cast<char>((v >> (8 * i)) & 0xFF);
-}
-
 // ---- pictures
+
+// The side the large pictures claim: beyond every limit of the engine.
+const int kHugeSide = 16384;
 
 std::vector<uint8_t> Gradient(int w, int h)
 {
@@ -56,80 +49,6 @@ std::vector<uint8_t> Gradient(int w, int h)
     return rgba;
 }
 
-// A 4-bit BMP of 16384 x 16384 that ends after its 16-colour palette: the
-// classic 118-byte header and no pixels.
-Bytes BmpHeaderOnly()
-{
-    Bytes b = "BM";
-    PutLE(b, 118, 4);  // file size as stored
-    PutLE(b, 0, 4);
-    PutLE(b, 118, 4);  // pixels start after the palette
-    PutLE(b, 40, 4);
-    PutLE(b, 16384, 4);
-    PutLE(b, 16384, 4);
-    PutLE(b, 1, 2);  // planes
-    PutLE(b, 4, 2);  // bits per pixel
-    PutLE(b, 0, 4);  // uncompressed
-    PutLE(b, 16384 / 2 * 16384, 4);
-    PutLE(b, 2835, 4);
-    PutLE(b, 2835, 4);
-    PutLE(b, 16, 4);
-    PutLE(b, 0, 4);
-    for (int i = 0; i < 16; ++i)
-        PutLE(b, 0x00111111u * i, 4);
-    return b;
-}
-
-// 23 bytes: start of image, a baseline frame header of 16384 x 16384 with
-// three components, and end of image; no tables and no scan.
-Bytes JpegHeaderOnly()
-{
-    const unsigned char bytes[] = {0xFF, 0xD8, 0xFF, 0xC0, 0x00, 0x11, 0x08, 0x40, 0x00, 0x40, 0x00, 0x03,
-                                   0x01, 0x22, 0x00, 0x02, 0x11, 0x01, 0x03, 0x11, 0x01, 0xFF, 0xD9};
-    return Bytes(reinterpret_cast<const char*>(bytes), sizeof bytes);
-}
-
-void PngChunk(Bytes& png, const char* type, const Bytes& data)
-{
-    PutBE32(png, static_cast<uint32_t>(data.size()));
-    Bytes body = type + data;
-    png += body;
-    PutBE32(png, static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(body.data()), body.size())));
-}
-
-// A PNG of 16384 x 16384 RGBA pixels, all zero: 1 GiB of rows deflated to 1 MB.
-bool PngOfZeros(Bytes& png)
-{
-    const uint32_t side = 16384;
-    const size_t rowBytes = 1 + side * 4;  // filter byte, then pixels
-    z_stream z{};
-    if (deflateInit(&z, 9) != Z_OK)
-        return false;
-    std::vector<unsigned char> row(rowBytes, 0), out(1 << 20);
-    Bytes idat;
-    for (uint32_t y = 0; y <= side; ++y) {
-        const bool last = y == side;
-        z.next_in = row.data();
-        z.avail_in = last ? 0 : static_cast<uInt>(rowBytes);
-        do {
-            z.next_out = out.data();
-            z.avail_out = static_cast<uInt>(out.size());
-            deflate(&z, last ? Z_FINISH : Z_NO_FLUSH);
-            idat.append(reinterpret_cast<const char*>(out.data()), out.size() - z.avail_out);
-        } while (z.avail_out == 0);
-    }
-    deflateEnd(&z);
-    png = "\x89PNG\r\n\x1a\n";
-    Bytes header;
-    PutBE32(header, side);
-    PutBE32(header, side);
-    header += Bytes("\x08\x06\x00\x00\x00", 5);  // 8 bits, RGBA, deflate, no filter method, not interlaced
-    PngChunk(png, "IHDR", header);
-    PngChunk(png, "IDAT", idat);
-    PngChunk(png, "IEND", Bytes());
-    return true;
-}
-
 bool Pictures(const std::string& dir)
 {
     bool ok = true;
@@ -138,11 +57,10 @@ bool Pictures(const std::string& dir)
     ok &= stbi_write_jpg((dir + "sample-4x3.jpg").c_str(), 4, 3, 4, rgba.data(), 80) != 0;
     ok &= stbi_write_bmp((dir + "sample-4x3.bmp").c_str(), 4, 3, 4, rgba.data()) != 0;
     ok &= stbi_write_tga((dir + "sample-4x3.tga").c_str(), 4, 3, 4, rgba.data()) != 0;
-    ok &= WriteFile(dir + "bmp-16384-header.bmp", BmpHeaderOnly());
-    ok &= WriteFile(dir + "jpeg-16384-header.jpg", JpegHeaderOnly());
+    ok &= WriteFile(dir + "bmp-16384-header.bmp", test::BmpHeader(kHugeSide, kHugeSide));
+    ok &= WriteFile(dir + "jpeg-16384-header.jpg", test::JpegHeader(kHugeSide, kHugeSide));
     ok &= WriteFile(dir + "not-a-picture.png", Bytes("\x89PNG\r\n\x1a\nthis is no picture", 26));
-    Bytes zeros;
-    ok &= PngOfZeros(zeros) && WriteFile(dir + "png-16384-zeros.png", zeros);
+    ok &= WriteFile(dir + "png-16384-zeros.png", test::PngOfZeros(kHugeSide, kHugeSide));
     return ok;
 }
 
@@ -172,22 +90,6 @@ bool WriteZip(const std::string& path, const std::vector<Entry>& entries)
     return ok;
 }
 
-// One deflated entry of 1 GiB of zeros, written a mebibyte at a time.
-bool ZipOfZeros(const std::string& path)
-{
-    zipFile zip = zipOpen64(path.c_str(), APPEND_STATUS_CREATE);
-    if (!zip)
-        return false;
-    zip_fileinfo info{};
-    bool ok = zipOpenNewFileInZip(zip, "zeros.bin", &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, 9) == ZIP_OK;
-    const std::vector<char> block(1 << 20, 0);
-    for (int i = 0; ok && i < 1024; ++i)
-        ok = zipWriteInFileInZip(zip, block.data(), static_cast<unsigned>(block.size())) == ZIP_OK;
-    ok &= zipCloseFileInZip(zip) == ZIP_OK;
-    ok &= zipClose(zip, nullptr) == ZIP_OK;
-    return ok;
-}
-
 bool ReadFile(const std::string& path, Bytes& bytes)
 {
     std::ifstream in(path, std::ios::binary);
@@ -205,7 +107,7 @@ bool Packs(const std::string& dir)
     Bytes inner;
     ok &= ReadFile(dir + "sample-stored.zip", inner);
     ok &= WriteZip(dir + "sample-nested.zip", {{"pack.zip", inner, true}, {"strings.txt", text, true}});
-    ok &= ZipOfZeros(dir + "zip-1gib-zeros.zip");
+    test::WriteZipOfZeros(dir + "zip-1gib-zeros.zip", "zeros.bin", uint64_t(1) << 30);
     return ok;
 }
 
@@ -285,7 +187,14 @@ int main(int argc, char** argv)
         const std::string dir = out + f.name + "/";
         std::error_code ec;
         std::filesystem::create_directories(dir, ec);
-        if (ec || !f.write(dir)) {
+        bool written = !ec;
+        try {
+            written = written && f.write(dir);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "fuzzcases: %s\n", e.what());
+            written = false;
+        }
+        if (!written) {
             std::fprintf(stderr, "fuzzcases: writing %s failed\n", dir.c_str());
             return 1;
         }
