@@ -11,6 +11,34 @@
 #include <cstdlib>
 #include <cstring>
 
+namespace {
+
+// Why the chunks of a PNG cannot be right: a chunk that claims more bytes than
+// the file has left. The decoder reserves a data chunk's claimed size before it
+// reads it, so a 78-byte file would cost gigabytes. Empty for any other file.
+std::string PngChunkProblem(const stbi_uc* bytes, size_t size)
+{
+    static const stbi_uc kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    if (size < sizeof kSignature || std::memcmp(bytes, kSignature, sizeof kSignature) != 0)
+        return std::string();
+    // Each chunk: length (big-endian), type, data, CRC.
+    for (size_t at = sizeof kSignature; size - at >= 8;) {
+        const uint64_t length = uint64_t(bytes[at]) << 24 | uint64_t(bytes[at + 1]) << 16 |
+                                uint64_t(bytes[at + 2]) << 8 | uint64_t(bytes[at + 3]);
+        const std::string type(reinterpret_cast<const char*>(bytes + at + 4), 4);
+        const size_t left = size - at - 8;
+        if (length > left)
+            return "chunk " + type + " claims " + std::to_string(length) + " bytes, the file has " +
+                   std::to_string(left) + " left";
+        if (type == "IEND")
+            break;
+        at += 8 + static_cast<size_t>(length) + std::min<size_t>(4, left - length);
+    }
+    return std::string();
+}
+
+}  // namespace
+
 TextureService& TextureService::Instance()
 {
     static TextureService service;
@@ -73,6 +101,8 @@ GfxTexture* TextureService::Load(const void* data, size_t size, bool mipmaps, st
         return nullptr;
     }
     *reason = SizeProblem(w, h);
+    if (reason->empty())
+        *reason = PngChunkProblem(bytes, size);
     if (!reason->empty())
         return nullptr;
     stbi_uc* rgba = stbi_load_from_memory(bytes, static_cast<int>(size), &w, &h, &n, 4);

@@ -39,6 +39,8 @@ const Refusal kRefusals[] = {
     {"picture", "bmp-16384-header.bmp", "a 118-byte BMP header of 16384 x 16384", "16384 x 16384 pixels exceed"},
     {"picture", "jpeg-16384-header.jpg", "a 23-byte JPEG claiming 16384 x 16384", "16384 x 16384 pixels exceed"},
     {"picture", "png-16384-zeros.png", "a 1 MB PNG of 16384 x 16384 zero pixels", "16384 x 16384 pixels exceed"},
+    {"picture", "png-idat-771751957.png", "a 62-byte PNG whose data chunk claims 771,751,957 bytes",
+     "chunk IDAT claims 771751957 bytes"},
     {"picture", "not-a-picture.png", "a PNG signature followed by text", "not loaded: "},
     {"zip_pack", "zip-1gib-zeros.zip", "a 1 MB pack holding one 1 GiB entry of zeros",
      "not read: 1073741824 bytes, beyond the limit"},

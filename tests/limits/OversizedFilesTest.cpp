@@ -45,15 +45,19 @@ TEST(OversizedFiles, PicturesAreRefusedFromTheirHeader)
     struct Case {
         const char* file;
         std::string bytes;
+        const char* reason;
     };
     const Case cases[] = {
-        {"data/huge.bmp", BmpHeader(16384, 16384)},
-        {"data/huge.jpg", JpegHeader(16384, 16384)},
-        {"data/zeros.png", PngOfZeros(16384, 16384)},
+        {"data/huge.bmp", BmpHeader(16384, 16384), "16384 x 16384 pixels exceed"},
+        {"data/huge.jpg", JpegHeader(16384, 16384), "16384 x 16384 pixels exceed"},
+        {"data/zeros.png", PngOfZeros(16384, 16384), "16384 x 16384 pixels exceed"},
+        // The decoder would reserve the chunk's 736 MiB before reading it.
+        {"data/claims.png", PngClaimingData(771751957), "chunk IDAT claims 771751957 bytes, the file has 21 left"},
     };
     EXPECT_EQ(cases[0].bytes.size(), 118u);
     EXPECT_EQ(cases[1].bytes.size(), 23u);
     EXPECT_LT(cases[2].bytes.size(), size_t(2) << 20);
+    EXPECT_EQ(cases[3].bytes.size(), 62u);
     RenderEnv env;
     env.MakeDir("data");
     pr::ResourceCache cache;
@@ -67,7 +71,7 @@ TEST(OversizedFiles, PicturesAreRefusedFromTheirHeader)
         ASSERT_EQ(log.lines().size(), 1u) << log.joined();
         EXPECT_EQ(log.lines()[0].level, 0);
         EXPECT_NE(log.lines()[0].text.find(std::string("Picture ") + c.file), std::string::npos) << log.joined();
-        EXPECT_NE(log.lines()[0].text.find("16384 x 16384 pixels exceed"), std::string::npos) << log.joined();
+        EXPECT_NE(log.lines()[0].text.find(c.reason), std::string::npos) << log.joined();
     }
 }
 

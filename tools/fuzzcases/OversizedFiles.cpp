@@ -136,6 +136,21 @@ std::string PngOfZeros(int w, int h)
     return png;
 }
 
+std::string PngClaimingData(uint32_t length)
+{
+    std::string png = "\x89PNG\r\n\x1A\n";
+    std::string ihdr;
+    putBE(ihdr, 4, 4);
+    putBE(ihdr, 3, 4);
+    ihdr += "\x08\x06";
+    ihdr += std::string(3, '\0');
+    pngChunk(png, "IHDR", ihdr);
+    putBE(png, length, 4);
+    png += "IDAT";
+    png += std::string(21, '\x5A');
+    return png;
+}
+
 void WriteZipOfZeros(const std::string& path, const std::string& name, uint64_t bytes)
 {
     const std::string data = deflateZeros(bytes / kMiB, 0);

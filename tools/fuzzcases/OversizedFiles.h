@@ -15,6 +15,8 @@ std::string JpegHeader(int w, int h);
 // A PNG of w x h RGBA pixels, all zero, whose image data really inflates to
 // (w * 4 + 1) * h bytes (about 1 MB of file for 16384 x 16384).
 std::string PngOfZeros(int w, int h);
+// A 4 x 3 PNG whose image data chunk claims `length` bytes and holds 21.
+std::string PngClaimingData(uint32_t length);
 // A zip file at `path` holding one deflated entry `name` of `bytes` zero
 // bytes (a whole number of MiB), with its true CRC.
 void WriteZipOfZeros(const std::string& path, const std::string& name, uint64_t bytes);

@@ -1,6 +1,7 @@
 // fuzzcases: writes the fuzz corpus files that are binary or large, one folder
 // per fuzz target: small valid samples of the formats, and the files the engine
-// must refuse or cut down (pictures claiming 16384 x 16384, a pack entry of
+// must refuse or cut down (pictures claiming 16384 x 16384 or a data chunk of
+// 736 MiB, a pack entry of
 // 1 GiB, an effect with an absurd rate, short and broken records). The large
 // ones are small to write: deflate turns 1 GiB of zeros into 1 MB.
 //
@@ -61,6 +62,7 @@ bool Pictures(const std::string& dir)
     ok &= WriteFile(dir + "jpeg-16384-header.jpg", test::JpegHeader(kHugeSide, kHugeSide));
     ok &= WriteFile(dir + "not-a-picture.png", Bytes("\x89PNG\r\n\x1a\nthis is no picture", 26));
     ok &= WriteFile(dir + "png-16384-zeros.png", test::PngOfZeros(kHugeSide, kHugeSide));
+    ok &= WriteFile(dir + "png-idat-771751957.png", test::PngClaimingData(771751957));
     return ok;
 }
 
