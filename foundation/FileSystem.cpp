@@ -88,7 +88,7 @@ bool FileSystemImpl::openArchive(const ph::string& path, const ph::string& key, 
     closeArchiveHandle(outer);
     if (!inner)
         return false;
-    archive_ = openArchiveInMemory(inner);
+    archive_ = openArchiveInMemory(inner, path + " inside " + full);
     inner->Release();
     return isArchiveOpen();
 }

@@ -4,10 +4,12 @@
 #include "foundation/InputLimits.h"
 #include "foundation/Log.h"
 #include "foundation/PathResolve.h"
+#include "foundation/ZipDirectory.h"
 
 #include <minizip/unzip.h>
 
 #include <cstdint>
+#include <cstring>
 #include <limits>
 
 namespace ph {
@@ -118,13 +120,29 @@ ArchiveHandle openArchiveFile(const ph::string& path)
     ph::string resolved = resolveExistingPath(path);
     if (resolved.empty())
         return nullptr;
+    const std::string problem = zipFileDirectoryProblem(resolved);
+    if (!problem.empty()) {
+        PH_LOG(0) << "Archive " << resolved << " not opened: " << problem;
+        return nullptr;
+    }
     return unzOpen(resolved.c_str());
 }
 
-ArchiveHandle openArchiveInMemory(Data<char>* buffer)
+ArchiveHandle openArchiveInMemory(Data<char>* buffer, const ph::string& name)
 {
     if (!buffer)
         return nullptr;
+    const ZipBytes bytes = [buffer](uint64_t offset, void* out, size_t count) {
+        if (offset > buffer->size || count > buffer->size - offset)
+            return false;
+        std::memcpy(out, buffer->bytes + offset, count);
+        return true;
+    };
+    const std::string problem = zipDirectoryProblem(bytes, buffer->size);
+    if (!problem.empty()) {
+        PH_LOG(0) << "Archive " << name << " not opened: " << problem;
+        return nullptr;
+    }
     zlib_filefunc_def callbacks = {};
     callbacks.zopen_file = memoryOpen;
     callbacks.zread_file = memoryRead;

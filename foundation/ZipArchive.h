@@ -18,8 +18,9 @@ Data<char>* readArchiveEntry(const ph::string& key, ArchiveHandle archive, const
 ArchiveHandle openArchiveFile(const ph::string& path);
 
 // An archive whose bytes are `buffer` (read through a MemoryReader, which retains
-// the buffer until the archive is closed); null when it is not a zip.
-ArchiveHandle openArchiveInMemory(Data<char>* buffer);
+// the buffer until the archive is closed); null when it is not a zip. `name`
+// is what a refusal in the log calls it.
+ArchiveHandle openArchiveInMemory(Data<char>* buffer, const ph::string& name);
 
 // Closes the current entry, the archive and its stream. Null is ignored.
 void closeArchiveHandle(ArchiveHandle archive);

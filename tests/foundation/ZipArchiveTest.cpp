@@ -147,7 +147,7 @@ TEST(ArchiveEntry, DamagedEntryIsNotReturned)
     auto entryOf = [](const std::string& zipBytes) {
         auto* buffer = new ph::Data<char>(static_cast<uint32_t>(zipBytes.size()));
         zipBytes.copy(buffer->bytes, zipBytes.size());
-        ph::ArchiveHandle archive = ph::openArchiveInMemory(buffer);
+        ph::ArchiveHandle archive = ph::openArchiveInMemory(buffer, "stored.zip");
         buffer->Release();
         std::string result = "<no archive>";
         if (archive) {
@@ -168,6 +168,88 @@ TEST(ArchiveEntry, DamagedEntryIsNotReturned)
 
     EXPECT_EQ(entryOf(zip.substr(0, zip.size() / 2)), "<no archive>");
     EXPECT_EQ(ph::readArchiveEntry("", nullptr, "entry.txt"), nullptr);
+}
+
+// Sets the little-endian field of `count` bytes at `at`.
+void putField(std::string& bytes, size_t at, uint32_t value, int count)
+{
+    for (int i = 0; i < count; ++i)
+        bytes[at + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+}
+
+uint32_t field(const std::string& bytes, size_t at)
+{
+    return static_cast<uint8_t>(bytes[at]) | static_cast<uint8_t>(bytes[at + 1]) << 8;
+}
+
+// minizip trusts the lengths in a directory header and reads a declared extra
+// field four bytes at a time, past the end of the file if need be: a zip whose
+// headers leave the directory is refused before minizip sees it, from a file
+// and from memory alike. Zips that merely look unusual still open.
+TEST(ArchiveDirectory, HeadersThatLeaveTheDirectoryAreRefused)
+{
+    test::TempDir dir;
+    writeZip(dir.file("pack.zip"), kEntries);
+    const std::string zip = dir.read("pack.zip");
+    const size_t first = zip.find("PK\x01\x02");
+    const size_t last = zip.rfind("PK\x01\x02");
+    const size_t end = zip.rfind("PK\x05\x06");
+    ASSERT_NE(first, last);
+    ASSERT_NE(end, std::string::npos);
+    const size_t lastLength = 46 + field(zip, last + 28) + field(zip, last + 30) + field(zip, last + 32);
+    ASSERT_EQ(last + lastLength, end) << "the last header ends where the end record starts";
+
+    struct Case {
+        const char* what;
+        std::string bytes;
+        const char* refusal;  // empty: it opens
+    };
+    std::vector<Case> cases = {
+        {"as written", zip, ""},
+        {"with an archive comment", zip, ""},
+        {"after 100 bytes of something else", std::string(100, 'x') + zip, ""},
+        {"extra field of 54,448 bytes in the first header", zip,
+         "entry 0 of the central directory claims 54504 bytes, the directory has"},
+        {"comment of the last header one byte longer", zip, "entry 2 of the central directory claims"},
+        {"one entry more than the directory holds", zip, "entry 3 of the central directory is not where"},
+    };
+    putField(cases[1].bytes, end + 20, 7, 2);
+    cases[1].bytes += "comment";
+    putField(cases[3].bytes, first + 30, 54448, 2);
+    putField(cases[4].bytes, last + 32, field(zip, last + 32) + 1, 2);
+    putField(cases[5].bytes, end + 8, 4, 2);
+    putField(cases[5].bytes, end + 10, 4, 2);
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const bool opens = std::string(c.refusal).empty();
+        dir.write("case.zip", c.bytes);
+        test::LogCapture log;
+        ph::ArchiveHandle fromFile = ph::openArchiveFile(dir.file("case.zip"));
+        EXPECT_EQ(fromFile != nullptr, opens);
+        ph::closeArchiveHandle(fromFile);
+
+        auto* buffer = new ph::Data<char>(static_cast<uint32_t>(c.bytes.size()));
+        c.bytes.copy(buffer->bytes, c.bytes.size());
+        ph::ArchiveHandle fromMemory = ph::openArchiveInMemory(buffer, "case.zip in memory");
+        buffer->Release();
+        EXPECT_EQ(fromMemory != nullptr, opens);
+        if (fromMemory) {
+            ph::Data<char>* entry = ph::readArchiveEntry("", fromMemory, "data/a.txt");
+            ASSERT_NE(entry, nullptr);
+            EXPECT_EQ(std::string(entry->bytes, entry->size), "alpha");
+            entry->Release();
+        }
+        ph::closeArchiveHandle(fromMemory);
+
+        if (opens) {
+            EXPECT_EQ(log.count("not opened"), 0) << log.joined();
+        } else {
+            EXPECT_EQ(log.count("Archive " + dir.file("case.zip") + " not opened: " + c.refusal), 1) << log.joined();
+            EXPECT_EQ(log.count(std::string("Archive case.zip in memory not opened: ") + c.refusal), 1)
+                << log.joined();
+        }
+    }
 }
 
 }  // namespace

@@ -44,6 +44,8 @@ const Refusal kRefusals[] = {
     {"picture", "not-a-picture.png", "a PNG signature followed by text", "not loaded: "},
     {"zip_pack", "zip-1gib-zeros.zip", "a 1 MB pack holding one 1 GiB entry of zeros",
      "not read: 1073741824 bytes, beyond the limit"},
+    {"zip_pack", "directory-extra-past-end.zip", "a 468-byte pack whose directory header claims far more than the directory holds",
+     "of the central directory claims"},
     {"particle", "emission-33554492.psi", "an effect emitting 33,554,492 a second, sizes 80-160",
      "clamped: emission 33554492 -> 1000, size start 80 -> 8, size end 160 -> 8"},
     {"particle", "short.psi", "an effect record of 40 bytes", "not loaded: 40 bytes, a record has 128"},

@@ -2,6 +2,7 @@
 #include "FuzzSupport.h"
 
 #include "foundation/FileSystem.h"
+#include "foundation/ZipDirectory.h"
 #include "system/services/res/ResourcePacks.h"
 
 #include <minizip/unzip.h>
@@ -13,10 +14,13 @@
 
 namespace {
 
-// The names of the first entries, as listed in the central directory.
+// The names of the first entries, as listed in the central directory; none
+// when the engine would not hand the zip to minizip either.
 std::vector<std::string> EntryNames(const std::string& path, int limit)
 {
     std::vector<std::string> names;
+    if (!ph::zipFileDirectoryProblem(path).empty())
+        return names;
     unzFile zip = unzOpen64(path.c_str());
     if (!zip)
         return names;

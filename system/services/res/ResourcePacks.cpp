@@ -3,6 +3,7 @@
 #include "foundation/InputLimits.h"
 #include "foundation/Log.h"
 #include "foundation/PathResolve.h"
+#include "foundation/ZipDirectory.h"
 #include "system/services/res/ResourcePath.h"
 
 #include <minizip/unzip.h>
@@ -32,10 +33,16 @@ std::string compareKey(std::string s)
     return s;
 }
 
-// Closes the archive however the load ends.
+// Closes the archive however the load ends. A zip whose directory does not
+// hold together is not handed to minizip at all.
 struct ZipHandle {
-    unzFile file;
-    explicit ZipHandle(const std::string& path) : file(unzOpen64(path.c_str())) {}
+    unzFile file = nullptr;
+    std::string problem;  // why the directory was refused
+    explicit ZipHandle(const std::string& path) : problem(ph::zipFileDirectoryProblem(path))
+    {
+        if (problem.empty())
+            file = unzOpen64(path.c_str());
+    }
     ~ZipHandle()
     {
         if (file)
@@ -196,7 +203,8 @@ bool ResourcePacks::attach(const char* file, const char* password)
         return false;
     ZipHandle zip(found);
     if (!zip.file) {
-        PH_LOG(1) << "resource pack " << path << " is not a readable zip archive";
+        PH_LOG(1) << "resource pack " << path << " is not a readable zip archive"
+                  << (zip.problem.empty() ? "" : ": " + zip.problem);
         return false;
     }
     packs_.insert(packs_.begin(), Pack{found, key, password ? password : ""});
