@@ -20,11 +20,9 @@ private:
     LivenessCell() = default;
 
     void retain() { ++refs_; }
-    void release()
-    {
-        if (--refs_ == 0)
-            delete this;
-    }
+    // Out of line: inlined into a caller holding two handles to one cell,
+    // GCC 12 warns of a use after free on a path the count rules out.
+    void release();
 
     int32_t refs_ = 1;
     bool alive_ = true;
