@@ -6,8 +6,13 @@
 // lowest and highest. No pass or fail.
 //
 //   scene_bench [--seconds S] [--rounds R]
+//   scene_bench --frames F
 //
 // S: seconds per element count and program (default 6), in R rounds (default 5).
+// --frames runs only the 1,000-element scene for F frames, for an instruction
+// profiler: valgrind --tool=callgrind --toggle-collect='*sceneWork*' scene_bench --frames 200
+// counts the scene's own work (sprites moved, tree updated and drawn) and not the
+// frame's flush and present.
 // Runs under whatever SDL_VIDEODRIVER says (offscreen by default; under Xvfb:
 // xvfb-run -s "-screen 0 1280x720x24" env SDL_VIDEODRIVER=x11 ./scene_bench).
 #include "bench/support/BenchSupport.h"
@@ -49,7 +54,28 @@ void place(int i, int f, float* x, float* y, float* angle)
     *angle = static_cast<float>(i + f) * 0.01f;
 }
 
-Figures runScene(pr::Animation* picture, int count, double seconds)
+// The timed part of a scene frame before the drawing: the script's moves and the
+// tree's update. Kept out of line so a profiler can count it alone.
+__attribute__((noinline)) void sceneWorkUpdate(wf::Element* root, const std::vector<wf::SpriteElement*>& sprites,
+                                                int frame)
+{
+    for (size_t i = 0; i < sprites.size(); ++i) {
+        float x, y, a;
+        place(static_cast<int>(i), frame, &x, &y, &a);
+        sprites[i]->SetXY(x, y);
+        sprites[i]->SetAngle(a);
+    }
+    root->update(0.016f);
+}
+
+// The timed part of a scene frame inside the open frame: the tree's render pass.
+__attribute__((noinline)) void sceneWorkRender(wf::Element* root, int32_t frameId)
+{
+    root->renderTree(frameId);
+}
+
+// Runs for `seconds`, or for `frameLimit` frames when that is above 0.
+Figures runScene(pr::Animation* picture, int count, double seconds, int frameLimit = 0)
 {
     ph::Pointer<wf::Element> root(new wf::Element);
     root->Release();
@@ -79,21 +105,15 @@ Figures runScene(pr::Animation* picture, int count, double seconds)
     int frames = 0;
     double cpu = 0;
     const double start = bench::WallSeconds();
-    while (bench::WallSeconds() - start < seconds) {
+    while (frameLimit > 0 ? frames < frameLimit : bench::WallSeconds() - start < seconds) {
         ph::AutoreleasePool pool;
         const double c0 = cpuNow();
-        for (int i = 0; i < count; ++i) {
-            float x, y, a;
-            place(i, frames, &x, &y, &a);
-            sprites[i]->SetXY(x, y);
-            sprites[i]->SetAngle(a);
-        }
-        root->update(0.016f);
+        sceneWorkUpdate(root.get(), sprites, frames);
         double c1 = cpuNow();
         if (!context->BeginFrame())
             break;
         const double c2 = cpuNow();
-        root->renderTree(context->GetFrameNumber());
+        sceneWorkRender(root.get(), context->GetFrameNumber());
         cpu += (c1 - c0) + (cpuNow() - c2);
         context->EndFrame();  // flushes the batch and presents
         ++frames;
@@ -135,17 +155,54 @@ Figures runRaw(pr::Animation* picture, int count, double seconds)
     return {frames / wall, frames ? cpu / frames / count : 0};
 }
 
+// The two programs in turns at each element count, and the medians of the rounds.
+void printRounds(pr::Animation* picture, double seconds, int rounds)
+{
+    std::printf("video driver: %s, %d rounds of %.1f s per element count and program; medians of the rounds\n",
+                getenv("SDL_VIDEODRIVER"), rounds, seconds / rounds);
+    std::printf("%9s  %10s  %10s  %14s  %12s  %21s\n", "elements", "scene fps", "raw fps", "scene ns/elem",
+                "raw ns/elem", "fps ratio");
+    for (int count : {1000, 10000}) {
+        std::vector<double> sceneFps, rawFps, sceneNs, rawNs, ratios;
+        for (int r = 0; r < rounds; ++r) {
+            Figures scene{}, raw{};
+            // The one that starts changes each round.
+            if (r % 2 == 0)
+                scene = runScene(picture, count, seconds / rounds);
+            raw = runRaw(picture, count, seconds / rounds);
+            if (r % 2 == 1)
+                scene = runScene(picture, count, seconds / rounds);
+            sceneFps.push_back(scene.fps);
+            rawFps.push_back(raw.fps);
+            sceneNs.push_back(scene.cpuNsPerElement);
+            rawNs.push_back(raw.cpuNsPerElement);
+            if (raw.fps > 0)
+                ratios.push_back(scene.fps / raw.fps);
+        }
+        const bench::Spread ratio = bench::SpreadOf(ratios);
+        char ratioText[40];
+        std::snprintf(ratioText, sizeof ratioText, "%.2f [%.2f, %.2f]", ratio.median, ratio.lowest, ratio.highest);
+        std::printf("%9d  %10.1f  %10.1f  %14.1f  %12.1f  %21s\n", count, bench::SpreadOf(sceneFps).median,
+                    bench::SpreadOf(rawFps).median, bench::SpreadOf(sceneNs).median,
+                    bench::SpreadOf(rawNs).median, ratioText);
+        std::fflush(stdout);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     double seconds = 6;
     int rounds = 5;
+    int profileFrames = 0;
     for (int i = 1; i + 1 < argc; i += 2) {
         if (!std::strcmp(argv[i], "--seconds"))
             seconds = std::atof(argv[i + 1]);
         else if (!std::strcmp(argv[i], "--rounds"))
             rounds = std::max(1, std::atoi(argv[i + 1]));
+        else if (!std::strcmp(argv[i], "--frames"))
+            profileFrames = std::max(1, std::atoi(argv[i + 1]));
     }
     log4cplus::Initializer logging;
     setenv("SDL_VIDEODRIVER", getenv("SDL_VIDEODRIVER") ? getenv("SDL_VIDEODRIVER") : "offscreen", 1);
@@ -164,34 +221,11 @@ int main(int argc, char** argv)
         }
         ph::Pointer<pr::Animation> picture(new pr::Animation(texture.get(), 1, 0, 0, 0, 64, 64));
         picture->Release();
-        std::printf("video driver: %s, %d rounds of %.1f s per element count and program; medians of the rounds\n",
-                    getenv("SDL_VIDEODRIVER"), rounds, seconds / rounds);
-        std::printf("%9s  %10s  %10s  %14s  %12s  %21s\n", "elements", "scene fps", "raw fps", "scene ns/elem",
-                    "raw ns/elem", "fps ratio");
-        for (int count : {1000, 10000}) {
-            std::vector<double> sceneFps, rawFps, sceneNs, rawNs, ratios;
-            for (int r = 0; r < rounds; ++r) {
-                Figures scene{}, raw{};
-                // The one that starts changes each round.
-                if (r % 2 == 0)
-                    scene = runScene(picture.get(), count, seconds / rounds);
-                raw = runRaw(picture.get(), count, seconds / rounds);
-                if (r % 2 == 1)
-                    scene = runScene(picture.get(), count, seconds / rounds);
-                sceneFps.push_back(scene.fps);
-                rawFps.push_back(raw.fps);
-                sceneNs.push_back(scene.cpuNsPerElement);
-                rawNs.push_back(raw.cpuNsPerElement);
-                if (raw.fps > 0)
-                    ratios.push_back(scene.fps / raw.fps);
-            }
-            const bench::Spread ratio = bench::SpreadOf(ratios);
-            char ratioText[40];
-            std::snprintf(ratioText, sizeof ratioText, "%.2f [%.2f, %.2f]", ratio.median, ratio.lowest, ratio.highest);
-            std::printf("%9d  %10.1f  %10.1f  %14.1f  %12.1f  %21s\n", count, bench::SpreadOf(sceneFps).median,
-                        bench::SpreadOf(rawFps).median, bench::SpreadOf(sceneNs).median,
-                        bench::SpreadOf(rawNs).median, ratioText);
-            std::fflush(stdout);
+        if (profileFrames > 0) {
+            const Figures scene = runScene(picture.get(), 1000, 0, profileFrames);
+            std::printf("%d frames of 1000 elements: %.1f CPU ns per element\n", profileFrames, scene.cpuNsPerElement);
+        } else {
+            printRounds(picture.get(), seconds, rounds);
         }
     }
     hge->Release();
