@@ -7,22 +7,6 @@ namespace ph {
 
 const Rect_t<float> zeroRect(0.0f, 0.0f, 0.0f, 0.0f);
 
-Vector<float> AffineTransform::applyToPoint(const Vector<float>& p) const
-{
-    return Vector<float>(a * p.x + c * p.y + tx, b * p.x + d * p.y + ty);
-}
-
-void AffineTransform::concat(const AffineTransform& o)
-{
-    const AffineTransform t = *this;
-    a = t.a * o.a + t.b * o.c;
-    b = t.a * o.b + t.b * o.d;
-    c = t.c * o.a + t.d * o.c;
-    d = t.c * o.b + t.d * o.d;
-    tx = t.tx * o.a + t.ty * o.c + o.tx;
-    ty = t.tx * o.b + t.ty * o.d + o.ty;
-}
-
 void AffineTransform::scale(float sx, float sy)
 {
     concat(AffineTransform(sx, 0, 0, sy, 0, 0));
@@ -53,15 +37,6 @@ bool AffineTransform::invert(const AffineTransform& s)
                             (s.b * s.tx - s.a * s.ty) * k);
     *this = r;
     return true;
-}
-
-void AffineTransform::applyToQuad(float* quad) const
-{
-    for (int i = 0; i < 8; i += 2) {
-        const Vector<float> p = applyToPoint(Vector<float>(quad[i], quad[i + 1]));
-        quad[i] = p.x;
-        quad[i + 1] = p.y;
-    }
 }
 
 Rect_t<float> boundsOfQuad(const float* quad)

@@ -73,9 +73,23 @@ struct AffineTransform {
     {
     }
 
-    Vector<float> applyToPoint(const Vector<float>& p) const;
+    // Inline, with the mapping of quads and the product: each sprite of a frame
+    // runs them.
+    Vector<float> applyToPoint(const Vector<float>& p) const
+    {
+        return Vector<float>(a * p.x + c * p.y + tx, b * p.x + d * p.y + ty);
+    }
     // This becomes this followed by `other`.
-    void concat(const AffineTransform& other);
+    void concat(const AffineTransform& o)
+    {
+        const AffineTransform t = *this;
+        a = t.a * o.a + t.b * o.c;
+        b = t.a * o.b + t.b * o.d;
+        c = t.c * o.a + t.d * o.c;
+        d = t.c * o.b + t.d * o.d;
+        tx = t.tx * o.a + t.ty * o.c + o.tx;
+        ty = t.tx * o.b + t.ty * o.d + o.ty;
+    }
     void scale(float sx, float sy);
     void translate(float x, float y);
     // Radians; positive turns the x axis towards the y axis (clockwise on screen).
@@ -84,7 +98,14 @@ struct AffineTransform {
     // inverted (zero or non-finite determinant) returns false and stays as it was.
     bool invert(const AffineTransform& source);
     // Maps the four points x0, y0, ... x3, y3 in place.
-    void applyToQuad(float* quad) const;
+    void applyToQuad(float* quad) const
+    {
+        for (int i = 0; i < 8; i += 2) {
+            const Vector<float> p = applyToPoint(Vector<float>(quad[i], quad[i + 1]));
+            quad[i] = p.x;
+            quad[i + 1] = p.y;
+        }
+    }
 
     bool operator==(const AffineTransform& o) const
     {
