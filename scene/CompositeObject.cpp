@@ -2,6 +2,7 @@
 
 #include "foundation/AutoreleasePool.h"
 #include "foundation/Log.h"
+#include "scene/Element.h"
 
 #include <algorithm>
 
@@ -23,11 +24,19 @@ inline void prefetchObject(const Object* object)
 
 }  // namespace
 
+void CompositeObject::setParentLink(Object* child, CompositeObject* parent)
+{
+    child->parent_ = parent;
+    GeometryChanged();
+    if (Element* element = child->AsElement())
+        element->markOpacityStale();
+}
+
 CompositeObject::~CompositeObject()
 {
     for (auto& child : children_)
         if (child)
-            child->parent_ = nullptr;
+            setParentLink(child.get(), nullptr);
 }
 
 bool CompositeObject::update(float dt)
@@ -92,7 +101,7 @@ void CompositeObject::Insert(Object* child, uint32_t index)
         child->parent_->Remove(child);
     const size_t at = std::min<size_t>(index, children_.size());
     children_.insert(children_.begin() + static_cast<std::ptrdiff_t>(at), ph::Pointer<Object>(child));
-    child->parent_ = this;
+    setParentLink(child, this);
     child->OnParentChanged();
     needsSort_ = true;
 }
@@ -115,7 +124,7 @@ void CompositeObject::RemoveChildAt(size_t index)
 {
     if (index >= children_.size() || !children_[index])
         return;
-    children_[index]->parent_ = nullptr;
+    setParentLink(children_[index].get(), nullptr);
     // Into the pool, not released: the object may be in the middle of a callback.
     ph::Autorelease(children_[index].detach());
     needsCompaction_ = true;
@@ -133,7 +142,7 @@ void CompositeObject::CompactChildren()
         if (!entry)
             continue;
         if (entry->dead_) {
-            entry->parent_ = nullptr;
+            setParentLink(entry.get(), nullptr);
             dead.push_back(std::move(entry));
             continue;
         }
@@ -168,7 +177,7 @@ void CompositeObject::renderTree(int32_t frameId)
     if (UpdateTransform(frameId)) {
         for (auto& child : children_)
             if (child)
-                child->transformDirty_ = true;
+                child->SetTransformDirty();
     }
     // Behind: from the back while z < 0; then the own content; then the rest.
     size_t i = n;
@@ -240,7 +249,7 @@ void CompositeObject::RemoveAllChildren()
     needsCompaction_ = false;
     for (auto& child : old)
         if (child)
-            child->parent_ = nullptr;
+            setParentLink(child.get(), nullptr);
     // `old` releases every reference at once here.
 }
 

@@ -55,6 +55,9 @@ protected:
     std::vector<ph::Pointer<Object>> children_;
 
 private:
+    // What an element derived from its old parent (opacity, transform) is
+    // marked out of date.
+    static void setParentLink(Object* child, CompositeObject* parent);
     // Draws the visible children below index `i`, back to front.
     void RenderChildrenFrom(size_t i, int32_t frameId);
 };

@@ -26,6 +26,8 @@ Element::~Element()
     setLink(nullptr);
     for (Element* follower : followers_)
         follower->linkTarget_ = nullptr;
+    if (!followers_.empty())
+        GeometryChanged();
 }
 
 bool Element::HitTest(ph::Vector<float>)
@@ -35,24 +37,24 @@ bool Element::HitTest(ph::Vector<float>)
 
 void Element::OnPositionChanged(const ph::Vector<float>&)
 {
-    transformDirty_ = true;
+    SetTransformDirty();
 }
 
 void Element::OnOpacityChanged(float) {}
 
 void Element::OnScaleChanged(const ph::Vector<float>&)
 {
-    transformDirty_ = true;
+    SetTransformDirty();
 }
 
 void Element::OnCenterChanged(const ph::Vector<float>&)
 {
-    transformDirty_ = true;
+    SetTransformDirty();
 }
 
 void Element::OnAngleChanged(float)
 {
-    transformDirty_ = true;
+    SetTransformDirty();
 }
 
 void Element::SetPosition(const ph::Vector<float>& position)
@@ -98,12 +100,17 @@ void Element::SetOpacity(float opacity)
         return;
     const float old = opacity_;
     opacity_ = opacity;
+    markOpacityStale();
     OnOpacityChanged(old);
 }
 
 void Element::SetTransparency(float transparency)
 {
-    transparency_ = clamp01(transparency);
+    transparency = clamp01(transparency);
+    if (transparency == transparency_)
+        return;
+    transparency_ = transparency;
+    markOpacityStale();
 }
 
 bool Element::wouldCycle(const Element* target) const
@@ -140,6 +147,7 @@ void Element::setLink(Element* target)
     linkTarget_ = target;
     if (target)
         target->followers_.push_back(this);
+    GeometryChanged();
 }
 
 void Element::LinkTo(Element* target)
@@ -176,13 +184,26 @@ void Element::linkWithoutOffset(Element* target)
         scale_.y /= target->scale_.y;
 }
 
-float Element::GetGlobalOpacity() const
+float Element::computeGlobalOpacity() const
 {
     float o = opacity_ * transparency_;
     if (!(flags_ & kIgnoresParentOpacity) && parent_)
         if (const Element* p = parent_->AsElement())
             o *= p->GetGlobalOpacity();
+    globalOpacity_ = o;
+    opacityStale_ = false;
     return o;
+}
+
+void Element::markOpacityStale()
+{
+    if (opacityStale_)
+        return;
+    opacityStale_ = true;
+    for (const auto& child : children_)
+        if (child)
+            if (Element* e = child->AsElement())
+                e->markOpacityStale();
 }
 
 bool Element::UpdateTransform(int32_t frameId)
@@ -237,7 +258,7 @@ ph::AffineTransform Element::localFromValues() const
                                x0 * sine + y0 * cosine + position_.y);
 }
 
-bool Element::isTransformCurrent() const
+bool Element::walkTransformChain() const
 {
     // Deep or looping chains (a link and the tree can close a loop) take the
     // virtual road, which stops at the loop.
@@ -246,8 +267,13 @@ bool Element::isTransformCurrent() const
         if (e->transformDirty_ || e->transformSerial_ == 0)
             return false;
         const Element* p = e->GetTransformParent();
-        if (!p)
+        if (!p) {
+            // Every element walked is up to date: its chain is a part of this one.
+            const uint64_t epoch = GeometryEpoch();
+            for (const Element* q = this; q; q = q->GetTransformParent())
+                q->currentAtEpoch_ = epoch;
             return true;
+        }
         if (e->parentSerialSeen_ != p->transformSerial_)
             return false;
         e = p;

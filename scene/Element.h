@@ -79,14 +79,22 @@ public:
     Element* GetTransformParent() const { return linkTarget_ ? linkTarget_ : parent_ ? parent_->AsElement() : nullptr; }
 
     // opacity x transparency x (the tree parent element's, unless ignored).
-    float GetGlobalOpacity() const;
+    // Kept from one call to the next; every change it depends on marks it, and
+    // the same below, to be computed again.
+    float GetGlobalOpacity() const { return opacityStale_ ? computeGlobalOpacity() : globalOpacity_; }
 
     const ph::AffineTransform& GetLocalTransform() const { return localTransform_; }
     const ph::AffineTransform& GetGlobalTransform() const { return globalTransform_; }
     int32_t GetFrameStamp() const { return frameStamp_; }
 
 protected:
-    void setFlag(uint32_t bit, bool on) { flags_ = on ? (flags_ | bit) : (flags_ & ~bit); }
+    void setFlag(uint32_t bit, bool on)
+    {
+        const uint32_t flags = on ? (flags_ | bit) : (flags_ & ~bit);
+        if ((flags ^ flags_) & kIgnoresParentOpacity)
+            markOpacityStale();
+        flags_ = flags;
+    }
 
     ph::AffineTransform localTransform_;
     ph::AffineTransform globalTransform_;
@@ -101,12 +109,22 @@ protected:
     Element* linkTarget_ = nullptr;
 
 private:
+    friend class CompositeObject;  // tells an element that its tree parent changed
+
+    float computeGlobalOpacity() const;
+    // This element's global opacity and that of the elements below it that take
+    // it in. Stops at an element already marked: whatever depends on it is
+    // marked too, since computing one computes the ones it depends on first.
+    void markOpacityStale();
     bool wouldCycle(const Element* target) const;
     void setLink(Element* target);
     // Whether the global transform is up to date without a recomputation: no
     // element up the transform chain is dirty, and each saw its parent's latest
-    // transform. A walk of plain reads instead of a virtual call per ancestor.
-    bool isTransformCurrent() const;
+    // transform. A walk of plain reads instead of a virtual call per ancestor,
+    // and none at all while the geometry epoch is the one at which the walk last
+    // found this element up to date: siblings ask the same parent in turn.
+    bool isTransformCurrent() const { return currentAtEpoch_ == GeometryEpoch() || walkTransformChain(); }
+    bool walkTransformChain() const;
     ph::AffineTransform localFromValues() const;
 
     // Process-wide serial of the last global-transform recomputation, and the
@@ -115,6 +133,9 @@ private:
     // seen, and so is a new transform parent.
     uint64_t transformSerial_ = 0;
     uint64_t parentSerialSeen_ = 0;
+    mutable uint64_t currentAtEpoch_ = 0;  // the geometry epoch is never 0
+    mutable float globalOpacity_ = 1.0f;
+    mutable bool opacityStale_ = true;
     bool updatingTransform_ = false;  // a cycle made through the tree ends here
     std::vector<Element*> followers_;  // elements linked to this one
 };

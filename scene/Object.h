@@ -53,7 +53,17 @@ public:
     Object* Parent() const { return parent_; }
 
     bool IsTransformDirty() const { return transformDirty_; }
-    void SetTransformDirty() { transformDirty_ = true; }
+    // Every change that can make a transform stale comes through here, so that
+    // elements may remember that their transform was found up to date.
+    void SetTransformDirty()
+    {
+        transformDirty_ = true;
+        ++geometryEpoch_;
+    }
+    // Counts the changes of the tree's geometry (a transform made dirty, a parent
+    // link or a link target changed). A transform found up to date stays so while
+    // this count stays the same.
+    static uint64_t GeometryEpoch() { return geometryEpoch_; }
 
     // Dead, then removal from the parent: the parent's reference goes to the
     // current autorelease pool.
@@ -64,15 +74,22 @@ public:
 
 protected:
     friend class CompositeObject;
+    friend class Element;
+
+    // A parent link or a link target changed.
+    static void GeometryChanged() { ++geometryEpoch_; }
 
     bool dead_ = false;
     bool paused_ = false;
     bool visible_ = true;
-    bool transformDirty_ = true;
     int32_t z_ = 0;
     ph::string name_;
     Object* parent_ = nullptr;
     Element* element_ = nullptr;  // this object as an element, set by the element
+
+private:
+    bool transformDirty_ = true;  // written through SetTransformDirty, cleared by the element
+    inline static uint64_t geometryEpoch_ = 1;
 };
 
 }  // namespace wf

@@ -18,7 +18,7 @@ void SpriteElement::SetAnimation(pr::Animation* animation)
         animation->GetHotSpot(&hx, &hy);
         SetCenter(ph::Vector<float>(hx, hy));
         // A picture of another size must not be drawn on the old corners.
-        transformDirty_ = true;
+        SetTransformDirty();
     }
 }
 

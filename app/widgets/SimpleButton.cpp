@@ -52,7 +52,7 @@ SimpleLabel* SimpleButton::GetCaption()
     setFlag(kCaptionPending, true);
     // Placing the caption waits for a transform update; ask for one, or a button
     // that never moves again would keep its caption at its corner.
-    transformDirty_ = true;
+    SetTransformDirty();
     return caption_.get();
 }
 

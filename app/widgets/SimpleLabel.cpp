@@ -11,7 +11,7 @@ SimpleLabel::SimpleLabel(const ph::string& text)
 {
     SetName(text);
     SetText(text);
-    transformDirty_ = true;
+    SetTransformDirty();
 }
 
 SimpleLabel::~SimpleLabel() = default;

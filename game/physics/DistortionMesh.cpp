@@ -86,7 +86,7 @@ void DistortionMesh::setDisplacement(int32_t row, int32_t column, float x, float
         point.x = x;
         point.y = y;
     }
-    transformDirty_ = true;
+    SetTransformDirty();
 }
 
 bool DistortionMesh::UpdateTransform(int32_t frameId)

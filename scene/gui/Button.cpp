@@ -61,7 +61,7 @@ void Button::SetTexture(pr::Animation* animation)
     texture_ = animation;
     if (texture_ && texture_->GetTexture())
         texture_->generateAlphaTestCache(0);
-    transformDirty_ = true;
+    SetTransformDirty();
 }
 
 void Button::SetMode(int mode)
@@ -86,7 +86,7 @@ void Button::SetMode(int mode)
         SetHotSpot(W * 0.5f, H * 0.125f);
         texture_->SetFrame(0);
     }
-    transformDirty_ = true;
+    SetTransformDirty();
 }
 
 bool Button::update(float dt)

@@ -24,7 +24,7 @@ bool GUIElement::HitTest(ph::Vector<float> point)
 void GUIElement::SetBounds(float x, float y, float width, float height)
 {
     bounds_ = ph::Rect(x, y, width, height);
-    transformDirty_ = true;
+    SetTransformDirty();
 }
 
 bool GUIElement::OnMouseLeftDown(const InputEvent&)

@@ -331,6 +331,168 @@ TEST(ElementOpacity, MultipliesUpTheTree)
     EXPECT_FLOAT_EQ(child->GetGlobalOpacity(), 0.25f);
 }
 
+// The global opacity is kept between calls: whatever it was made from, changed
+// after it was read, is seen at the next read, at any depth below the change.
+TEST(ElementOpacity, KeptValueFollowsEveryChangeItDependsOn)
+{
+    struct Tree {
+        Scene s;
+        Box* top;     // 0.5
+        Box* middle;  // 0.5, under top
+        Box* leaf;    // 0.5, under middle
+        Box* other;   // 0.75, beside top
+    };
+    struct Case {
+        const char* what;
+        void (*change)(Tree&);
+        float leaf;
+    };
+    const Case cases[] = {
+        {"nothing changed", [](Tree&) {}, 0.125f},
+        {"top's opacity", [](Tree& t) { t.top->SetOpacity(1); }, 0.25f},
+        {"top's transparency", [](Tree& t) { t.top->SetTransparency(0.5f); }, 0.0625f},
+        {"middle ignores its parent", [](Tree& t) { t.middle->SetIgnoresParentOpacity(true); }, 0.25f},
+        {"the leaf moves under another parent",
+         [](Tree& t) {
+             ph::AutoreleasePool pool;
+             t.other->Add(t.leaf);
+         },
+         0.375f},
+        {"the leaf is taken out of the tree",
+         [](Tree& t) {
+             ph::AutoreleasePool pool;
+             t.leaf->Detach();
+         },
+         0.5f},
+        {"middle is destroyed",
+         [](Tree& t) {
+             ph::AutoreleasePool pool;
+             t.middle->Destroy();
+         },
+         0.5f},
+        {"middle drops all its children", [](Tree& t) { t.middle->RemoveAllChildren(); }, 0.5f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Tree t;
+        t.top = adopt(t.s.root.get(), new Box("top"));
+        t.middle = adopt(t.top, new Box("middle"));
+        t.leaf = adopt(t.middle, new Box("leaf"));
+        t.other = adopt(t.s.root.get(), new Box("other"));
+        for (Box* e : {t.top, t.middle, t.leaf})
+            e->SetOpacity(0.5f);
+        t.other->SetOpacity(0.75f);
+        t.s.draw(1);
+        EXPECT_FLOAT_EQ(t.leaf->GetGlobalOpacity(), 0.125f);
+        const ph::Pointer<Box> keep(t.leaf);  // the leaf outlives its removal
+        c.change(t);
+        EXPECT_FLOAT_EQ(t.leaf->GetGlobalOpacity(), c.leaf);
+    }
+}
+
+// An element moved into or out of a tree after its opacity was read, with
+// elements below it that were read too.
+TEST(ElementOpacity, SubtreeMovedBetweenParentsTakesTheNewParentsOpacity)
+{
+    Scene s;
+    Box* dim = adopt(s.root.get(), new Box("dim"));
+    Box* bright = adopt(s.root.get(), new Box("bright"));
+    dim->SetOpacity(0.25f);
+    Box* group = adopt(dim, new Box("group"));
+    Box* leaf = adopt(group, new Box("leaf"));
+    EXPECT_FLOAT_EQ(leaf->GetGlobalOpacity(), 0.25f);
+    {
+        ph::AutoreleasePool pool;
+        bright->Add(group);
+    }
+    EXPECT_FLOAT_EQ(leaf->GetGlobalOpacity(), 1.0f);
+    bright->SetOpacity(0.5f);
+    EXPECT_FLOAT_EQ(group->GetGlobalOpacity(), 0.5f);
+    EXPECT_FLOAT_EQ(leaf->GetGlobalOpacity(), 0.5f);
+    // Leaf first, then its parent: the change still reaches both.
+    bright->SetTransparency(0.5f);
+    EXPECT_FLOAT_EQ(leaf->GetGlobalOpacity(), 0.25f);
+    EXPECT_FLOAT_EQ(group->GetGlobalOpacity(), 0.25f);
+    // A parent that ignores its own parent: read below it, then the grandparent
+    // changes (nothing below may change), then the flag goes (everything below does).
+    group->SetIgnoresParentOpacity(true);
+    EXPECT_FLOAT_EQ(leaf->GetGlobalOpacity(), 1.0f);
+    bright->SetOpacity(1.0f);
+    EXPECT_FLOAT_EQ(leaf->GetGlobalOpacity(), 1.0f);
+    group->SetIgnoresParentOpacity(false);
+    EXPECT_FLOAT_EQ(leaf->GetGlobalOpacity(), 0.5f);
+}
+
+// A transform found up to date is not looked at again until the tree's geometry
+// changes. Each case draws the element under test before the one it follows, so
+// only a fresh look at the chain, not the draw order, brings it up to date.
+TEST(ElementTransform, FollowerDrawnFirstSeesEveryChangeOfItsChain)
+{
+    struct Tree {
+        Scene s;
+        Box* a;         // at (100, 0)
+        Box* b;         // at (500, 0)
+        Box* target;    // (5, 0) under a
+        ph::Pointer<Box> loose;  // at (900, 0), in no tree
+        Box* middle;    // follows target
+        Box* follower;  // follows middle; drawn first of all
+    };
+    struct Case {
+        const char* what;
+        void (*change)(Tree&);
+        Vector<float> follower;
+    };
+    const Case cases[] = {
+        {"nothing changed", [](Tree&) {}, {105, 0}},
+        {"the target's parent moves", [](Tree& t) { t.a->SetXY(200, 0); }, {205, 0}},
+        {"the target moves under another parent",
+         [](Tree& t) {
+             ph::AutoreleasePool pool;
+             t.b->Add(t.target);
+         },
+         {505, 0}},
+        {"the middle follows another element", [](Tree& t) { t.middle->LinkTo(t.b); }, {500, 0}},
+        {"the middle's target is one in no tree, which then dies",
+         [](Tree& t) {
+             t.middle->LinkTo(t.loose.get());
+             t.s.draw(3);
+             t.s.draw(4);  // the new chain found up to date
+             t.loose = nullptr;
+         },
+         {0, 0}},
+        {"the target's parent moves while hidden, and is shown",
+         [](Tree& t) {
+             t.a->Hide();
+             t.a->SetXY(300, 0);
+             t.s.draw(3);
+             t.a->Show();
+         },
+         {305, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Tree t;
+        t.a = adopt(t.s.root.get(), new Box("a"));
+        t.b = adopt(t.s.root.get(), new Box("b"));
+        t.target = adopt(t.a, new Box("target"));
+        t.loose = new Box("loose");
+        t.loose->Release();
+        t.middle = adopt(t.s.root.get(), new Box("middle"));
+        t.follower = adopt(t.s.root.get(), new Box("follower"));  // added last: drawn first
+        t.a->SetXY(100, 0);
+        t.b->SetXY(500, 0);
+        t.target->SetXY(5, 0);
+        t.loose->SetXY(900, 0);
+        t.middle->LinkTo(t.target);
+        t.follower->LinkTo(t.middle);
+        t.s.draw(1);
+        t.s.draw(2);  // nothing changed since: the chain is known to be up to date
+        c.change(t);
+        t.s.draw(9);
+        expectNear(t.follower->GetGlobalTransform().applyToPoint({0, 0}), c.follower);
+    }
+}
+
 TEST(FindElement, SearchesFrontToBack)
 {
     const ph::Rect everywhere(-1000, -1000, 3000, 3000);
