@@ -18,8 +18,12 @@ constexpr size_t kPrefetchAhead = 4;
 inline void prefetchObject(const Object* object)
 {
     const char* p = reinterpret_cast<const char*>(object);
-    for (int line = 0; line < 6; ++line)
-        __builtin_prefetch(p + 64 * line);
+    __builtin_prefetch(p);
+    __builtin_prefetch(p + 64);
+    __builtin_prefetch(p + 128);
+    __builtin_prefetch(p + 192);
+    __builtin_prefetch(p + 256);
+    __builtin_prefetch(p + 320);
 }
 
 }  // namespace
@@ -47,7 +51,7 @@ bool CompositeObject::update(float dt)
     return !dead_;
 }
 
-void CompositeObject::UpdateChildren(float dt)
+void CompositeObject::updateChildrenOf(float dt)
 {
     // Children added during the pass wait for the next frame; a list shortened by
     // a compaction started from inside a child's update ends the walk early.
@@ -178,6 +182,10 @@ void CompositeObject::renderTree(int32_t frameId)
         for (auto& child : children_)
             if (child)
                 child->SetTransformDirty();
+    }
+    if (n == 0) {  // most drawn objects: nothing behind or in front
+        render();
+        return;
     }
     // Behind: from the back while z < 0; then the own content; then the rest.
     size_t i = n;

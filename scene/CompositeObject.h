@@ -28,7 +28,13 @@ public:
     // Pre-order, depth first; exact byte comparison; no sort first.
     Object* GetChildByName(const ph::string& name, bool deep) const;
 
-    void UpdateChildren(float dt);
+    void UpdateChildren(float dt)
+    {
+        if (children_.empty())
+            needsCompaction_ = false;  // what the compaction of an empty list leaves
+        else
+            updateChildrenOf(dt);
+    }
     void RemoveChildAt(size_t index);
     // Erases emptied entries and dead objects; the dead lose the list's
     // reference at once.
@@ -55,6 +61,7 @@ protected:
     std::vector<ph::Pointer<Object>> children_;
 
 private:
+    void updateChildrenOf(float dt);
     // What an element derived from its old parent (opacity, transform) is
     // marked out of date.
     static void setParentLink(Object* child, CompositeObject* parent);

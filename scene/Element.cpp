@@ -206,6 +206,27 @@ void Element::markOpacityStale()
                 e->markOpacityStale();
 }
 
+inline ph::AffineTransform Element::localFromValues()
+{
+    // Translate by minus the centre, scale, rotate, translate by the position,
+    // multiplied out: the products and sums of the four steps without a whole
+    // matrix product each. A step left out (centre at the origin, unit scale,
+    // no angle, position at the origin) adds nothing here either. The sine and
+    // cosine are kept with their angle (those of 0 to begin with): a turned
+    // element that moves does not compute them again.
+    if (angle_ != trigAngle_) {
+        trigAngle_ = angle_;
+        cosine_ = std::cos(angle_);
+        sine_ = std::sin(angle_);
+    }
+    const float cosine = cosine_;
+    const float sine = sine_;
+    const float sx = scale_.x, sy = scale_.y;
+    const float x0 = -center_.x * sx, y0 = -center_.y * sy;
+    return ph::AffineTransform(sx * cosine, sx * sine, sy * -sine, sy * cosine, x0 * cosine + y0 * -sine + position_.x,
+                               x0 * sine + y0 * cosine + position_.y);
+}
+
 bool Element::UpdateTransform(int32_t frameId)
 {
     // A dirty element is rebuilt even when its stamp matches: the frame id wraps
@@ -241,21 +262,6 @@ bool Element::UpdateTransform(int32_t frameId)
     transformSerial_ = ++gTransformSerial;
     parentSerialSeen_ = parentSerial;
     return true;
-}
-
-ph::AffineTransform Element::localFromValues() const
-{
-    // Translate by minus the centre, scale, rotate, translate by the position,
-    // multiplied out: the products and sums of the four steps without a whole
-    // matrix product each. A step left out (centre at the origin, unit scale,
-    // no angle, position at the origin) adds nothing here either.
-    const bool turned = angle_ != 0.0f;
-    const float cosine = turned ? std::cos(angle_) : 1.0f;
-    const float sine = turned ? std::sin(angle_) : 0.0f;
-    const float sx = scale_.x, sy = scale_.y;
-    const float x0 = -center_.x * sx, y0 = -center_.y * sy;
-    return ph::AffineTransform(sx * cosine, sx * sine, sy * -sine, sy * cosine, x0 * cosine + y0 * -sine + position_.x,
-                               x0 * sine + y0 * cosine + position_.y);
 }
 
 bool Element::walkTransformChain() const

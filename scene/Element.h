@@ -125,7 +125,7 @@ private:
     // found this element up to date: siblings ask the same parent in turn.
     bool isTransformCurrent() const { return currentAtEpoch_ == GeometryEpoch() || walkTransformChain(); }
     bool walkTransformChain() const;
-    ph::AffineTransform localFromValues() const;
+    ph::AffineTransform localFromValues();
 
     // Process-wide serial of the last global-transform recomputation, and the
     // transform parent's serial when this element last recomputed: a parent or
@@ -134,6 +134,9 @@ private:
     uint64_t transformSerial_ = 0;
     uint64_t parentSerialSeen_ = 0;
     mutable uint64_t currentAtEpoch_ = 0;  // the geometry epoch is never 0
+    float trigAngle_ = 0.0f;  // the angle of the kept cosine and sine
+    float cosine_ = 1.0f;
+    float sine_ = 0.0f;
     mutable float globalOpacity_ = 1.0f;
     mutable bool opacityStale_ = true;
     bool updatingTransform_ = false;  // a cycle made through the tree ends here

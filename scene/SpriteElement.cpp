@@ -70,10 +70,11 @@ bool SpriteElement::UpdateTransform(int32_t frameId)
         if (changed) {
             // The frame in sprite pixels. The animation's own quad positions are
             // not read: they are wherever that animation was last drawn by itself.
-            float quad[8] = {0, 0, w, 0, w, h, 0, h};
-            globalTransform_.applyToQuad(quad);
-            for (int i = 0; i < 4; ++i)
-                corners_[i] = ph::Vector<float>(quad[2 * i], quad[2 * i + 1]);
+            const ph::AffineTransform& t = globalTransform_;
+            corners_[0] = t.applyToPoint(ph::Vector<float>(0, 0));
+            corners_[1] = t.applyToPoint(ph::Vector<float>(w, 0));
+            corners_[2] = t.applyToPoint(ph::Vector<float>(w, h));
+            corners_[3] = t.applyToPoint(ph::Vector<float>(0, h));
             screenBoundsStale_ = true;
         }
         localBounds_ = ph::Rect(0, 0, static_cast<float>(static_cast<int64_t>(w)),
@@ -95,6 +96,12 @@ const ph::Rect& SpriteElement::GetScreenBounds() const
 
 bool SpriteElement::BuildQuad(hgeQuad* quad) const
 {
+    return fillQuad(quad);
+}
+
+// BuildQuad's work, inline in render, the road of every drawn sprite.
+inline bool SpriteElement::fillQuad(hgeQuad* quad) const
+{
     if (!animation_)
         return false;
     const float o = GetGlobalOpacity();
@@ -104,18 +111,23 @@ bool SpriteElement::BuildQuad(hgeQuad* quad) const
     const auto alpha = static_cast<uint32_t>(static_cast<float>(color >> 24) * o);
     const uint32_t drawn = (alpha << 24) | (color & 0x00FFFFFFu);
     *quad = animation_->GetQuad();
-    for (int i = 0; i < 4; ++i) {
-        quad->v[i].x = corners_[i].x;
-        quad->v[i].y = corners_[i].y;
-        quad->v[i].col = drawn;
-    }
+    // Written out: a loop of four is not unrolled at this optimisation level.
+    const auto place = [&](hgeVertex& v, const ph::Vector<float>& corner) {
+        v.x = corner.x;
+        v.y = corner.y;
+        v.col = drawn;
+    };
+    place(quad->v[0], corners_[0]);
+    place(quad->v[1], corners_[1]);
+    place(quad->v[2], corners_[2]);
+    place(quad->v[3], corners_[3]);
     return true;
 }
 
 void SpriteElement::render()
 {
     hgeQuad quad;
-    if (!BuildQuad(&quad))
+    if (!fillQuad(&quad))
         return;
     // The open frame's system layer, without a reference per sprite.
     const pr::RenderContext* context = pr::RenderContext::Instance();

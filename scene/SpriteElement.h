@@ -55,16 +55,23 @@ public:
 
 protected:
     uint32_t spriteFlags_ = 0;
+
+private:
+    // Made from the corners when first asked for after they moved: only hit
+    // tests read it, and most moving sprites are never hit-tested. The flag
+    // sits with the fields every drawing reads, the rectangle at the end.
+    mutable bool screenBoundsStale_ = false;
+
+protected:
     ph::Pointer<pr::Animation> animation_;
     ph::Vector<float> corners_[4];
     uint32_t blendColor_ = 0xFFFFFFFF;
     ph::Rect localBounds_;
 
 private:
-    // Made from the corners when first asked for after they moved: only hit
-    // tests read it, and most moving sprites are never hit-tested.
+    bool fillQuad(hgeQuad* quad) const;
+
     mutable ph::Rect screenBounds_;
-    mutable bool screenBoundsStale_ = false;
 };
 
 }  // namespace wf
