@@ -129,6 +129,31 @@ TEST(ElementTransform, MapsLocalPointsThroughParentAndChild)
     }
 }
 
+// One element moved and turned frame after frame, back to no turn and on: each
+// frame's transform takes that frame's angle, whatever was computed before.
+TEST(ElementTransform, EachNewAngleTurnsTheElement)
+{
+    struct Step {
+        float angle;
+        Vector<float> x1;  // where the local point (1, 0) lands from the position
+    };
+    const Step steps[] = {
+        {kPi / 2, {0, 1}}, {kPi / 2, {0, 1}},  {0, {1, 0}},         {kPi, {-1, 0}},
+        {-0.0f, {1, 0}},   {kPi / 2, {0, 1}},  {-kPi / 2, {0, -1}},
+    };
+    Scene s;
+    Box* e = adopt(s.root.get(), new Box("e"));
+    int32_t frame = 1;
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.angle);
+        const Vector<float> at(10.0f * frame, 50);
+        e->SetPosition(at);
+        e->SetAngle(step.angle);
+        s.draw(frame++);
+        expectNear(e->GetGlobalTransform().applyToPoint({1, 0}), at + step.x1);
+    }
+}
+
 TEST(ElementTransform, SettersCallHooksOnlyOnChangeAndClampOpacity)
 {
     Box b("b");
