@@ -5,10 +5,10 @@
 // drawable keeps the window's (the offscreen driver keeps its surface, as a bare X
 // server without a window manager keeps the window), and the frame and the pointer
 // must follow the drawable the window really has.
+#include "platform/display/WindowProbe.h"
 #include "support/LogCapture.h"
 #include "system/HGE_Impl.h"
 
-#include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 #include <stb_image.h>
 
@@ -348,10 +348,7 @@ TEST(GlRoads, PointerMapsThroughTheDrawableTheWindowReallyHas)
         display->DrawableSize(&dw, &dh);
         int expectW = kWidth, expectH = kHeight;
         if (c.coversDesktop) {
-            SDL_DisplayMode desktop;
-            ASSERT_EQ(0, SDL_GetDesktopDisplayMode(0, &desktop));
-            expectW = desktop.w;
-            expectH = desktop.h;
+            ASSERT_TRUE(SystemDesktopSize(&expectW, &expectH));
         }
         EXPECT_EQ(expectW, dw);
         EXPECT_EQ(expectH, dh);
@@ -366,9 +363,8 @@ TEST(GlRoads, PointerMapsThroughTheDrawableTheWindowReallyHas)
             {box.x, box.y, 0, 0},
             {box.x + box.w / 2, box.y + box.h / 2, kWidth / 2.0f, kHeight / 2.0f},
         };
-        auto* window = static_cast<SDL_Window*>(display->WindowHandle());
         for (const Point& p : points) {
-            SDL_WarpMouseInWindow(window, p.wx, p.wy);
+            MovePointerToWindowPixel(display->WindowHandle(), p.wx, p.wy);
             bool moved = false;
             while (display->PollEvent(ev))
                 if (ev.kind == PlatformEvent::MouseMove) {
