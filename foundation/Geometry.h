@@ -80,15 +80,13 @@ struct AffineTransform {
         return Vector<float>(a * p.x + c * p.y + tx, b * p.x + d * p.y + ty);
     }
     // This becomes this followed by `other`.
-    void concat(const AffineTransform& o)
+    void concat(const AffineTransform& o) { *this = product(*this, o); }
+    // `t` followed by `o`, as a value: a caller that has just built `t` keeps it
+    // in registers instead of reading back what it stored.
+    static AffineTransform product(const AffineTransform& t, const AffineTransform& o)
     {
-        const AffineTransform t = *this;
-        a = t.a * o.a + t.b * o.c;
-        b = t.a * o.b + t.b * o.d;
-        c = t.c * o.a + t.d * o.c;
-        d = t.c * o.b + t.d * o.d;
-        tx = t.tx * o.a + t.ty * o.c + o.tx;
-        ty = t.tx * o.b + t.ty * o.d + o.ty;
+        return AffineTransform(t.a * o.a + t.b * o.c, t.a * o.b + t.b * o.d, t.c * o.a + t.d * o.c,
+                               t.c * o.b + t.d * o.d, t.tx * o.a + t.ty * o.c + o.tx, t.tx * o.b + t.ty * o.d + o.ty);
     }
     void scale(float sx, float sy);
     void translate(float x, float y);

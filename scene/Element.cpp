@@ -8,8 +8,6 @@
 
 namespace wf {
 namespace {
-uint64_t gTransformSerial = 0;
-
 // Not a number becomes 0: it would otherwise reach the drawn alpha.
 float clamp01(float v)
 {
@@ -206,62 +204,16 @@ void Element::markOpacityStale()
                 e->markOpacityStale();
 }
 
-inline ph::AffineTransform Element::localFromValues()
-{
-    // Translate by minus the centre, scale, rotate, translate by the position,
-    // multiplied out: the products and sums of the four steps without a whole
-    // matrix product each. A step left out (centre at the origin, unit scale,
-    // no angle, position at the origin) adds nothing here either. The sine and
-    // cosine are kept with their angle (those of 0 to begin with): a turned
-    // element that moves does not compute them again.
-    if (angle_ != trigAngle_) {
-        trigAngle_ = angle_;
-        cosine_ = std::cos(angle_);
-        sine_ = std::sin(angle_);
-    }
-    const float cosine = cosine_;
-    const float sine = sine_;
-    const float sx = scale_.x, sy = scale_.y;
-    const float x0 = -center_.x * sx, y0 = -center_.y * sy;
-    return ph::AffineTransform(sx * cosine, sx * sine, sy * -sine, sy * cosine, x0 * cosine + y0 * -sine + position_.x,
-                               x0 * sine + y0 * cosine + position_.y);
-}
-
 bool Element::UpdateTransform(int32_t frameId)
 {
-    // A dirty element is rebuilt even when its stamp matches: the frame id wraps
-    // after 1000 frames, and an element unseen for exactly that long must not
-    // keep its old place for a frame.
-    if ((frameStamp_ == frameId && !transformDirty_) || updatingTransform_)
-        return false;
-    Element* p = GetTransformParent();
-    uint64_t parentSerial = 0;
-    if (p) {
-        // Siblings ask the same parent one after another: only the first finds
-        // work to do.
-        if (!p->isTransformCurrent()) {
-            updatingTransform_ = true;
-            p->UpdateTransform(frameId);
-            updatingTransform_ = false;
-        }
-        parentSerial = p->transformSerial_;
-    }
-    const bool parentChanged = parentSerial != parentSerialSeen_;
-    if (transformDirty_) {
-        frameStamp_ = frameId;
-        localTransform_ = localFromValues();
-    } else if (!parentChanged) {
-        frameStamp_ = frameId - 1;
-        return false;
-    }
-    globalTransform_ = localTransform_;
-    if (p)
-        globalTransform_.concat(p->globalTransform_);
-    transformDirty_ = false;
-    frameStamp_ = frameId;
-    transformSerial_ = ++gTransformSerial;
-    parentSerialSeen_ = parentSerial;
-    return true;
+    return refreshTransform(frameId);
+}
+
+void Element::updateParentTransform(Element* parent, int32_t frameId)
+{
+    updatingTransform_ = true;
+    parent->UpdateTransform(frameId);
+    updatingTransform_ = false;
 }
 
 bool Element::walkTransformChain() const

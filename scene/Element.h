@@ -3,6 +3,7 @@
 #include "framework/Responder.h"
 #include "scene/CompositeObject.h"
 
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -88,6 +89,10 @@ public:
     int32_t GetFrameStamp() const { return frameStamp_; }
 
 protected:
+    // UpdateTransform's work, inline: a subclass that maps points with the new
+    // global transform right after finds it in registers.
+    bool refreshTransform(int32_t frameId);
+
     void setFlag(uint32_t bit, bool on)
     {
         const uint32_t flags = on ? (flags_ | bit) : (flags_ & ~bit);
@@ -126,6 +131,9 @@ private:
     bool isTransformCurrent() const { return currentAtEpoch_ == GeometryEpoch() || walkTransformChain(); }
     bool walkTransformChain() const;
     ph::AffineTransform localFromValues();
+    // The transform parent brought up to date through its own (virtual) road,
+    // with this element marked so that a cycle made through the tree ends.
+    void updateParentTransform(Element* parent, int32_t frameId);
 
     // Process-wide serial of the last global-transform recomputation, and the
     // transform parent's serial when this element last recomputed: a parent or
@@ -141,7 +149,64 @@ private:
     mutable bool opacityStale_ = true;
     bool updatingTransform_ = false;  // a cycle made through the tree ends here
     std::vector<Element*> followers_;  // elements linked to this one
+
+    inline static uint64_t transformSerialCount_ = 0;
 };
+
+inline ph::AffineTransform Element::localFromValues()
+{
+    // Translate by minus the centre, scale, rotate, translate by the position,
+    // multiplied out: the products and sums of the four steps without a whole
+    // matrix product each. A step left out (centre at the origin, unit scale,
+    // no angle, position at the origin) adds nothing here either. The sine and
+    // cosine are kept with their angle (those of 0 to begin with): a turned
+    // element that moves does not compute them again.
+    if (angle_ != trigAngle_) {
+        trigAngle_ = angle_;
+        cosine_ = std::cos(angle_);
+        sine_ = std::sin(angle_);
+    }
+    const float cosine = cosine_;
+    const float sine = sine_;
+    const float sx = scale_.x, sy = scale_.y;
+    const float x0 = -center_.x * sx, y0 = -center_.y * sy;
+    return ph::AffineTransform(sx * cosine, sx * sine, sy * -sine, sy * cosine, x0 * cosine + y0 * -sine + position_.x,
+                               x0 * sine + y0 * cosine + position_.y);
+}
+
+__attribute__((always_inline)) inline bool Element::refreshTransform(int32_t frameId)
+{
+    // A dirty element is rebuilt even when its stamp matches: the frame id wraps
+    // after 1000 frames, and an element unseen for exactly that long must not
+    // keep its old place for a frame.
+    if ((frameStamp_ == frameId && !transformDirty_) || updatingTransform_)
+        return false;
+    Element* p = GetTransformParent();
+    uint64_t parentSerial = 0;
+    if (p) {
+        // Siblings ask the same parent one after another: only the first finds
+        // work to do.
+        if (!p->isTransformCurrent())
+            updateParentTransform(p, frameId);
+        parentSerial = p->transformSerial_;
+    }
+    ph::AffineTransform local;
+    if (transformDirty_) {
+        local = localFromValues();
+        localTransform_ = local;
+    } else if (parentSerial == parentSerialSeen_) {
+        frameStamp_ = frameId - 1;
+        return false;
+    } else {
+        local = localTransform_;
+    }
+    globalTransform_ = p ? ph::AffineTransform::product(local, p->globalTransform_) : local;
+    transformDirty_ = false;
+    frameStamp_ = frameId;
+    transformSerial_ = ++transformSerialCount_;
+    parentSerialSeen_ = parentSerial;
+    return true;
+}
 
 // Decides whether the search accepts an element. The default accepts an element
 // that does not ignore the mouse and whose HitTest takes the point.

@@ -63,7 +63,7 @@ bool SpriteElement::update(float dt)
 
 bool SpriteElement::UpdateTransform(int32_t frameId)
 {
-    const bool changed = Element::UpdateTransform(frameId);
+    const bool changed = refreshTransform(frameId);
     if (animation_) {
         const float w = animation_->GetWidth();
         const float h = animation_->GetHeight();
@@ -94,13 +94,8 @@ const ph::Rect& SpriteElement::GetScreenBounds() const
     return screenBounds_;
 }
 
-bool SpriteElement::BuildQuad(hgeQuad* quad) const
-{
-    return fillQuad(quad);
-}
-
-// BuildQuad's work, inline in render, the road of every drawn sprite.
-inline bool SpriteElement::fillQuad(hgeQuad* quad) const
+// The colour every vertex is drawn in; false when nothing is to be drawn.
+inline bool SpriteElement::drawnColour(uint32_t* colour) const
 {
     if (!animation_)
         return false;
@@ -109,36 +104,53 @@ inline bool SpriteElement::fillQuad(hgeQuad* quad) const
         return false;
     const uint32_t color = (spriteFlags_ & kBlendColorSet) ? blendColor_ : animation_->GetColor(0);
     const auto alpha = static_cast<uint32_t>(static_cast<float>(color >> 24) * o);
-    const uint32_t drawn = (alpha << 24) | (color & 0x00FFFFFFu);
-    *quad = animation_->GetQuad();
-    // Written out: a loop of four is not unrolled at this optimisation level.
-    const auto place = [&](hgeVertex& v, const ph::Vector<float>& corner) {
-        v.x = corner.x;
-        v.y = corner.y;
-        v.col = drawn;
-    };
-    place(quad->v[0], corners_[0]);
-    place(quad->v[1], corners_[1]);
-    place(quad->v[2], corners_[2]);
-    place(quad->v[3], corners_[3]);
+    *colour = (alpha << 24) | (color & 0x00FFFFFFu);
     return true;
+}
+
+bool SpriteElement::BuildQuad(hgeQuad* quad) const
+{
+    uint32_t colour;
+    if (!drawnColour(&colour))
+        return false;
+    *quad = animation_->GetQuad();
+    for (int i = 0; i < 4; ++i) {
+        quad->v[i].x = corners_[i].x;
+        quad->v[i].y = corners_[i].y;
+        quad->v[i].col = colour;
+    }
+    return true;
+}
+
+void SpriteElement::renderTree(int32_t frameId)
+{
+    // Most sprites have no children: no sort, no walks of the list.
+    if (!children_.empty() || needsSort_) {
+        CompositeObject::renderTree(frameId);
+        return;
+    }
+    UpdateTransform(frameId);
+    render();
 }
 
 void SpriteElement::render()
 {
-    hgeQuad quad;
-    if (!fillQuad(&quad))
+    uint32_t colour;
+    if (!drawnColour(&colour))
         return;
+    // The animation's quad on this sprite's corners, written straight into the batch.
+    const float xy[8] = {corners_[0].x, corners_[0].y, corners_[1].x, corners_[1].y,
+                         corners_[2].x, corners_[2].y, corners_[3].x, corners_[3].y};
     // The open frame's system layer, without a reference per sprite.
     const pr::RenderContext* context = pr::RenderContext::Instance();
     if (HGE* frame = context ? context->GetFrameSystem() : nullptr) {
-        frame->Gfx_RenderQuad(&quad);
+        frame->Gfx_RenderQuadAt(&animation_->GetQuad(), xy, colour);
         return;
     }
     HGE* hge = pr::AcquireSystem();
     if (!hge)
         return;
-    hge->Gfx_RenderQuad(&quad);
+    hge->Gfx_RenderQuadAt(&animation_->GetQuad(), xy, colour);
     hge->Release();
 }
 

@@ -29,6 +29,7 @@ public:
 
     bool update(float dt) override;
     void render() override;
+    void renderTree(int32_t frameId) override;
     bool UpdateTransform(int32_t frameId) override;
     bool HitTest(ph::Vector<float> point) override;
     void OnCenterChanged(const ph::Vector<float>& oldCenter) override;
@@ -69,7 +70,7 @@ protected:
     ph::Rect localBounds_;
 
 private:
-    bool fillQuad(hgeQuad* quad) const;
+    bool drawnColour(uint32_t* colour) const;
 
     mutable ph::Rect screenBounds_;
 };

@@ -341,6 +341,20 @@ public:
                                    int width = 0, int height = 0) = 0;
     virtual void Texture_Unlock(HTEXTURE tex) = 0;
 
+    // `quad` drawn with its corners moved to `xy` (x, y of the four vertices in
+    // order) and every vertex in `colour`, without a copy of the quad first: the
+    // vertices go straight into the batch.
+    virtual void Gfx_RenderQuadAt(const hgeQuad* quad, const float* xy, uint32_t colour)
+    {
+        hgeQuad placed = *quad;
+        for (int i = 0; i < 4; ++i) {
+            placed.v[i].x = xy[2 * i];
+            placed.v[i].y = xy[2 * i + 1];
+            placed.v[i].col = colour;
+        }
+        Gfx_RenderQuad(&placed);
+    }
+
 protected:
     virtual ~HGE() = default;
 };

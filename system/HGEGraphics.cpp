@@ -156,19 +156,26 @@ void HGE_Impl::Gfx_RenderTriple(const hgeTriple* triple)
 
 void HGE_Impl::Gfx_RenderVideoQuad(const hgeQuad* quad, void*) { Gfx_RenderQuad(quad); }
 
+// A quad that cannot join the run of quads being gathered (another kind of
+// primitive, texture or blend, or a full batch) draws the run first.
+inline void HGE_Impl::joinQuadRun(const hgeQuad& quad)
+{
+    if (curPrimType_ != HGEPRIM_QUADS || nPrim_ >= gfx::kMaxQuads || curTexture_ != quad.tex ||
+        curTexture2_ != quad.tex2 || curBlendMode_ != quad.blend) {
+        RenderBatch(false);
+        curPrimType_ = HGEPRIM_QUADS;
+        if (curBlendMode_ != quad.blend)
+            SetBlendMode(quad.blend);
+        curTexture_ = quad.tex;
+        curTexture2_ = quad.tex2;
+    }
+}
+
 void HGE_Impl::Gfx_RenderQuad(const hgeQuad* quad)
 {
     if (!vertArray_ || !quad)
         return;
-    if (curPrimType_ != HGEPRIM_QUADS || nPrim_ >= gfx::kMaxQuads || curTexture_ != quad->tex ||
-        curTexture2_ != quad->tex2 || curBlendMode_ != quad->blend) {
-        RenderBatch(false);
-        curPrimType_ = HGEPRIM_QUADS;
-        if (curBlendMode_ != quad->blend)
-            SetBlendMode(quad->blend);
-        curTexture_ = quad->tex;
-        curTexture2_ = quad->tex2;
-    }
+    joinQuadRun(*quad);
     hgeVertex* v = vertArray_ + nPrim_ * 4;
     std::memcpy(v, quad->v, sizeof(hgeVertex) * 4);
     runColours_ &= quad->v[0].col & quad->v[1].col & quad->v[2].col & quad->v[3].col;
@@ -185,6 +192,26 @@ void HGE_Impl::Gfx_RenderQuad(const hgeQuad* quad)
             v[i].ty2 = q[i].ty2 * sy - quad->offsetV;
         }
     }
+    ++nPrim_;
+}
+
+void HGE_Impl::Gfx_RenderQuadAt(const hgeQuad* quad, const float* xy, uint32_t colour)
+{
+    if (!vertArray_ || !quad)
+        return;
+    if (quad->tex2) {
+        HGE::Gfx_RenderQuadAt(quad, xy, colour);  // its second texture's coordinates are worked out per quad
+        return;
+    }
+    joinQuadRun(*quad);
+    hgeVertex* v = vertArray_ + nPrim_ * 4;
+    const hgeVertex* s = quad->v;
+    // Written out: a loop of four is not unrolled at this optimisation level.
+    v[0] = {xy[0], xy[1], s[0].z, colour, s[0].tx, s[0].ty, s[0].tx2, s[0].ty2};
+    v[1] = {xy[2], xy[3], s[1].z, colour, s[1].tx, s[1].ty, s[1].tx2, s[1].ty2};
+    v[2] = {xy[4], xy[5], s[2].z, colour, s[2].tx, s[2].ty, s[2].tx2, s[2].ty2};
+    v[3] = {xy[6], xy[7], s[3].z, colour, s[3].tx, s[3].ty, s[3].tx2, s[3].ty2};
+    runColours_ &= colour;
     ++nPrim_;
 }
 

@@ -155,6 +155,7 @@ public:
     void Gfx_RenderTriple(const hgeTriple* triple) override;
     void Gfx_RenderVideoQuad(const hgeQuad* quad, void* videoTexture) override;
     void Gfx_RenderQuad(const hgeQuad* quad) override;
+    void Gfx_RenderQuadAt(const hgeQuad* quad, const float* xy, uint32_t colour) override;
     void Gfx_Reserved6(uintptr_t, uintptr_t, uintptr_t, uintptr_t, uintptr_t,
                        uintptr_t, uintptr_t, uintptr_t, uintptr_t, uintptr_t) override {}
     void Gfx_Reserved7(uintptr_t, uintptr_t, uintptr_t) override {}
@@ -254,6 +255,7 @@ private:
     // Screen pixels, row 0 at the top: the frame in progress, else the last one.
     bool ReadFrame(int x, int y, int w, int h, uint32_t* argb);
     void RenderBatch(bool endScene);
+    void joinQuadRun(const hgeQuad& quad);
     void SetBlendMode(int blend);
     void BindCurrentTextures();
     RenderTarget* FindTarget(HTARGET target);

@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <tuple>
 
 using test::FakeSystem;
 
@@ -211,6 +213,61 @@ TEST_F(BatchFixture, SecondTextureCoordinatesFollowEachQuadsOwnOffsetAndScale)
         EXPECT_TRUE(std::isfinite(d[8 + i].tx2) && std::isfinite(d[8 + i].ty2));
     }
     ASSERT_TRUE(h()->Gfx_BeginScene());
+}
+
+TEST_F(BatchFixture, PlacedQuadsDrawAsTheQuadWithItsCornersAndColourReplaced)
+{
+    const float xy[8] = {3, 4, 30, 5, 31, 40, 2, 41};
+    const hgeQuad plain = Quad(tex, BLEND_DEFAULT);
+    const hgeQuad otherTexture = Quad(tex2, BLEND_DEFAULT);
+    const hgeQuad additive = Quad(tex, BLEND_COLORADD | BLEND_ALPHAADD);
+    hgeQuad twoTextures = Quad(tex, BLEND_DEFAULT, tex2);
+    twoTextures.offsetU = 0.25f;
+    twoTextures.scaleU = 2.0f;
+    const HTEXTURE elsewhere = h()->Texture_Create(8, 8);
+    const hgeQuad reset = Quad(elsewhere, BLEND_DEFAULT_Z);
+    for (const hgeQuad* q : {&plain, &otherTexture, static_cast<const hgeQuad*>(&twoTextures), &reset})
+        h()->Gfx_RenderQuad(q);  // the textures' first uploads, out of the way
+    struct Case {
+        const char* name;
+        std::vector<hgeQuad> run;
+        uint32_t colour;
+    };
+    for (const Case& c : {Case{"one run", {plain, plain}, 0x80C0FFEE}, Case{"white", {plain, plain}, 0xFFFFFFFF},
+                          Case{"texture change", {plain, otherTexture}, 0x80C0FFEE},
+                          Case{"blend change", {plain, additive}, 0x80C0FFEE},
+                          Case{"second texture", {plain, twoTextures}, 0x80C0FFEE},
+                          Case{"after a second texture", {twoTextures, plain}, 0x80C0FFEE}}) {
+        // Both roads start from the same device state.
+        const auto drawRun = [&](bool placed) {
+            h()->Gfx_RenderQuad(&reset);
+            h()->Gfx_SetClipping();
+            sys.backend->Take();
+            for (const hgeQuad& q : c.run) {
+                if (placed) {
+                    h()->Gfx_RenderQuadAt(&q, xy, c.colour);
+                    continue;
+                }
+                hgeQuad moved = q;
+                for (int i = 0; i < 4; ++i) {
+                    moved.v[i].x = xy[2 * i];
+                    moved.v[i].y = xy[2 * i + 1];
+                    moved.v[i].col = c.colour;
+                }
+                h()->Gfx_RenderQuad(&moved);
+            }
+            h()->Gfx_SetClipping();  // flushes
+            return std::make_tuple(sys.backend->Take(), sys.backend->drawn, sys.backend->whiteVertices);
+        };
+        const auto [placedCalls, placedVertices, placedWhite] = drawRun(true);
+        const auto [calls, vertices, white] = drawRun(false);
+        EXPECT_EQ(calls, placedCalls) << c.name;
+        EXPECT_EQ(white, placedWhite) << c.name;
+        ASSERT_EQ(vertices.size(), placedVertices.size()) << c.name;
+        EXPECT_EQ(0, std::memcmp(vertices.data(), placedVertices.data(), vertices.size() * sizeof(hgeVertex)))
+            << c.name;
+    }
+    h()->Texture_Free(elsewhere);
 }
 
 TEST_F(BatchFixture, RunsOfOpaqueWhiteVerticesAreMarkedForTheDevice)
