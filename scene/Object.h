@@ -1,8 +1,11 @@
 #pragma once
+#include "foundation/NodeHeap.h"
 #include "foundation/RefCounter.h"
 #include "foundation/String.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <new>
 
 namespace wf {
 
@@ -15,6 +18,17 @@ class Object : public ph::RefCounter {
 public:
     Object() = default;
     ~Object() override;
+
+    // Scene nodes live in the node heap: thousands are walked every frame.
+    static void* operator new(std::size_t size) { return ph::AllocateNode(size); }
+    static void operator delete(void* block, std::size_t size) { ph::FreeNode(block, size); }
+    static void* operator new(std::size_t, void* where) noexcept { return where; }
+    static void operator delete(void*, void*) noexcept {}
+    static void* operator new(std::size_t size, std::align_val_t alignment) { return ::operator new(size, alignment); }
+    static void operator delete(void* block, std::size_t size, std::align_val_t alignment)
+    {
+        ::operator delete(block, size, alignment);
+    }
 
     // False asks the parent to remove this object.
     virtual bool update(float dt);

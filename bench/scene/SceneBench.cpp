@@ -74,43 +74,33 @@ __attribute__((noinline)) void sceneWorkRender(wf::Element* root, int32_t frameI
     root->renderTree(frameId);
 }
 
-// The tree of a scene: ten groups of ten subgroups, the sprites spread over
-// the subgroups (depth 3). Built once per element count: the rounds draw the
-// same objects, as a game draws the same scene frame after frame.
-struct SceneTree {
-    ph::Pointer<wf::Element> root;
+// Runs for `seconds`, or for `frameLimit` frames when that is above 0.
+Figures runScene(pr::Animation* picture, int count, double seconds, int frameLimit = 0)
+{
+    ph::Pointer<wf::Element> root(new wf::Element);
+    root->Release();
     std::vector<wf::SpriteElement*> sprites;
-
-    SceneTree(pr::Animation* picture, int count) : root(new wf::Element)
-    {
-        root->Release();
-        sprites.reserve(count);
-        std::vector<wf::Element*> leaves;
-        for (int g = 0; g < 10; ++g) {
-            auto* group = new wf::Element;
-            root->Add(group);
-            group->Release();
-            for (int s = 0; s < 10; ++s) {
-                auto* sub = new wf::Element;
-                group->Add(sub);
-                sub->Release();
-                leaves.push_back(sub);
-            }
-        }
-        for (int i = 0; i < count; ++i) {
-            auto* sprite = new wf::SpriteElement;
-            sprite->SetAnimation(picture);
-            leaves[i % leaves.size()]->Add(sprite);
-            sprite->Release();
-            sprites.push_back(sprite);
+    sprites.reserve(count);
+    // Depth 3: ten groups of ten subgroups, the sprites spread over the subgroups.
+    std::vector<wf::Element*> leaves;
+    for (int g = 0; g < 10; ++g) {
+        auto* group = new wf::Element;
+        root->Add(group);
+        group->Release();
+        for (int s = 0; s < 10; ++s) {
+            auto* sub = new wf::Element;
+            group->Add(sub);
+            sub->Release();
+            leaves.push_back(sub);
         }
     }
-};
-
-// Runs for `seconds`, or for `frameLimit` frames when that is above 0.
-Figures runScene(SceneTree& scene, double seconds, int frameLimit = 0)
-{
-    const int count = static_cast<int>(scene.sprites.size());
+    for (int i = 0; i < count; ++i) {
+        auto* sprite = new wf::SpriteElement;
+        sprite->SetAnimation(picture);
+        leaves[i % leaves.size()]->Add(sprite);
+        sprite->Release();
+        sprites.push_back(sprite);
+    }
     pr::RenderContext* context = pr::RenderContext::Instance();
     int frames = 0;
     double cpu = 0;
@@ -118,12 +108,12 @@ Figures runScene(SceneTree& scene, double seconds, int frameLimit = 0)
     while (frameLimit > 0 ? frames < frameLimit : bench::WallSeconds() - start < seconds) {
         ph::AutoreleasePool pool;
         const double c0 = cpuNow();
-        sceneWorkUpdate(scene.root.get(), scene.sprites, frames);
+        sceneWorkUpdate(root.get(), sprites, frames);
         double c1 = cpuNow();
         if (!context->BeginFrame())
             break;
         const double c2 = cpuNow();
-        sceneWorkRender(scene.root.get(), context->GetFrameNumber());
+        sceneWorkRender(root.get(), context->GetFrameNumber());
         cpu += (c1 - c0) + (cpuNow() - c2);
         context->EndFrame();  // flushes the batch and presents
         ++frames;
@@ -174,15 +164,14 @@ void printRounds(pr::Animation* picture, double seconds, int rounds)
                 "raw ns/elem", "fps ratio");
     for (int count : {1000, 10000}) {
         std::vector<double> sceneFps, rawFps, sceneNs, rawNs, ratios;
-        SceneTree tree(picture, count);
         for (int r = 0; r < rounds; ++r) {
             Figures scene{}, raw{};
             // The one that starts changes each round.
             if (r % 2 == 0)
-                scene = runScene(tree, seconds / rounds);
+                scene = runScene(picture, count, seconds / rounds);
             raw = runRaw(picture, count, seconds / rounds);
             if (r % 2 == 1)
-                scene = runScene(tree, seconds / rounds);
+                scene = runScene(picture, count, seconds / rounds);
             sceneFps.push_back(scene.fps);
             rawFps.push_back(raw.fps);
             sceneNs.push_back(scene.cpuNsPerElement);
@@ -233,8 +222,7 @@ int main(int argc, char** argv)
         ph::Pointer<pr::Animation> picture(new pr::Animation(texture.get(), 1, 0, 0, 0, 64, 64));
         picture->Release();
         if (profileFrames > 0) {
-            SceneTree tree(picture.get(), 1000);
-            const Figures scene = runScene(tree, 0, profileFrames);
+            const Figures scene = runScene(picture.get(), 1000, 0, profileFrames);
             std::printf("%d frames of 1000 elements: %.1f CPU ns per element\n", profileFrames, scene.cpuNsPerElement);
         } else {
             printRounds(picture.get(), seconds, rounds);

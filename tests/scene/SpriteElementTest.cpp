@@ -1,4 +1,5 @@
 #include "foundation/AutoreleasePool.h"
+#include "foundation/NodeHeap.h"
 #include "foundation/Pointer.h"
 #include "render/Sprite.h"
 #include "render/Texture.h"
@@ -7,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <vector>
 
 namespace {
@@ -245,3 +247,32 @@ TEST(SpriteElement, InvisibleElementHoldsItsAnimation)
 }
 
 }  // namespace
+
+// A frame's passes walk every sprite: sprites made while the heap is full of
+// holes of their size (what a graphics driver leaves after a few frames) still
+// lie side by side, apart from those holes.
+TEST(SpriteElementMemory, SpritesMadeAmongHolesOfTheirSizeLieSideBySide)
+{
+    if (!ph::NodesArePooled())
+        GTEST_SKIP() << "the sanitizers' build takes nodes from the global heap";
+    const size_t size = sizeof(wf::SpriteElement);
+    std::vector<void*> blocks;
+    for (int i = 0; i < 400; ++i)
+        blocks.push_back(std::malloc(size));
+    for (size_t i = 0; i < blocks.size(); i += 2) {
+        std::free(blocks[i]);
+        blocks[i] = nullptr;
+    }
+    std::vector<wf::SpriteElement*> sprites;
+    for (int i = 0; i < 100; ++i)
+        sprites.push_back(new wf::SpriteElement);
+    const auto stride = static_cast<std::ptrdiff_t>((size + 15) / 16 * 16);
+    int adjacent = 0;
+    for (size_t i = 1; i < sprites.size(); ++i)
+        adjacent += reinterpret_cast<char*>(sprites[i]) - reinterpret_cast<char*>(sprites[i - 1]) == stride;
+    EXPECT_GE(adjacent, 97) << "sprites went into the heap's holes";
+    for (wf::SpriteElement* s : sprites)
+        s->Release();
+    for (void* b : blocks)
+        std::free(b);
+}
