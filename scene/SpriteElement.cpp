@@ -122,17 +122,6 @@ bool SpriteElement::BuildQuad(hgeQuad* quad) const
     return true;
 }
 
-void SpriteElement::renderTree(int32_t frameId)
-{
-    // Most sprites have no children: no sort, no walks of the list.
-    if (!children_.empty() || needsSort_) {
-        CompositeObject::renderTree(frameId);
-        return;
-    }
-    UpdateTransform(frameId);
-    render();
-}
-
 void SpriteElement::render()
 {
     uint32_t colour;

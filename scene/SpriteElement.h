@@ -29,7 +29,6 @@ public:
 
     bool update(float dt) override;
     void render() override;
-    void renderTree(int32_t frameId) override;
     bool UpdateTransform(int32_t frameId) override;
     bool HitTest(ph::Vector<float> point) override;
     void OnCenterChanged(const ph::Vector<float>& oldCenter) override;
