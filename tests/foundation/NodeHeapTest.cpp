@@ -7,6 +7,9 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
 #include <set>
 #include <thread>
 #include <utility>
@@ -32,6 +35,28 @@ void expectSeparate(std::vector<Block> blocks)
     std::sort(blocks.begin(), blocks.end(), [](const Block& a, const Block& b) { return a.start < b.start; });
     for (size_t i = 1; i < blocks.size(); ++i)
         EXPECT_LE(blocks[i - 1].start + blocks[i - 1].size, blocks[i].start);
+}
+
+// The flags of the mapping that holds `address`, from the kernel's map of this
+// process; empty when none holds it.
+std::string mappingFlags(const void* address)
+{
+    const auto a = reinterpret_cast<uintptr_t>(address);
+    std::ifstream maps("/proc/self/smaps");
+    std::string line;
+    bool inside = false;
+    while (std::getline(maps, line)) {
+        uintptr_t from = 0, to = 0;
+        char dash = 0;
+        std::istringstream range(line);
+        if (range >> std::hex >> from >> dash >> to && dash == '-') {
+            inside = from <= a && a < to;
+            continue;
+        }
+        if (inside && line.rfind("VmFlags:", 0) == 0)
+            return line;
+    }
+    return {};
 }
 
 }  // namespace
@@ -110,4 +135,22 @@ TEST(NodeHeap, ThreadsMakeAndFreeNodesAtOnce)
     expectSeparate(all);
     for (const Block& b : all)
         ph::FreeNode(reinterpret_cast<void*>(b.start), b.size);
+}
+
+TEST(NodeHeap, NodesOfEverySizeShareRegionsAdvisedForLargePages)
+{
+    if (!ph::NodesArePooled())
+        GTEST_SKIP() << "the sanitizers' build takes nodes from the global heap";
+    if (!std::ifstream("/sys/kernel/mm/transparent_hugepage/enabled"))
+        GTEST_SKIP() << "this kernel has no large pages for ordinary memory";
+    std::vector<std::pair<void*, size_t>> nodes;
+    for (size_t size : {24, 112, 304, 400, 1024})
+        nodes.emplace_back(ph::AllocateNode(size), size);
+    for (const auto& [node, size] : nodes) {
+        const std::string flags = mappingFlags(node);
+        ASSERT_FALSE(flags.empty()) << size;
+        EXPECT_NE(std::string::npos, flags.find(" hg")) << "a node of " << size << " bytes: " << flags;
+    }
+    for (const auto& [node, size] : nodes)
+        ph::FreeNode(node, size);
 }
