@@ -4,6 +4,11 @@
 // The two take turns in rounds; printed: the medians of the rounds' frames per
 // second and CPU nanoseconds per element, and of their fps ratios with the
 // lowest and highest. No pass or fail.
+// Below each element count: the share of the scene's frames that ran on the core
+// of the frame before, and the median CPU per element of those and of the others.
+// A software rasterizer's threads take every core at each present and can push
+// the main thread to another one, where the scene is not in the caches: the
+// split shows how much of the figure that costs on the machine at hand.
 //
 //   scene_bench [--seconds S] [--rounds R]
 //   scene_bench --frames F
@@ -35,6 +40,8 @@
 #include <ctime>
 #include <vector>
 
+#include <sched.h>
+
 namespace {
 
 constexpr int kWidth = 1280;
@@ -44,6 +51,8 @@ double cpuNow() { return bench::ThreadCpuSeconds() * 1e9; }
 struct Figures {
     double fps;
     double cpuNsPerElement;  // update plus render, before the frame is presented
+    // The same per frame, split by whether the frame ran on the core of the one before.
+    std::vector<double> stayedNs, movedNs;
 };
 
 // Where element i sits in frame f.
@@ -102,6 +111,10 @@ Figures runScene(pr::Animation* picture, int count, double seconds, int frameLim
         sprites.push_back(sprite);
     }
     pr::RenderContext* context = pr::RenderContext::Instance();
+    Figures figures{};
+    figures.stayedNs.reserve(4096);
+    figures.movedNs.reserve(4096);
+    int lastCore = -1;
     int frames = 0;
     double cpu = 0;
     const double start = bench::WallSeconds();
@@ -114,12 +127,19 @@ Figures runScene(pr::Animation* picture, int count, double seconds, int frameLim
             break;
         const double c2 = cpuNow();
         sceneWorkRender(root.get(), context->GetFrameNumber());
-        cpu += (c1 - c0) + (cpuNow() - c2);
+        const double frameCpu = (c1 - c0) + (cpuNow() - c2);
+        cpu += frameCpu;
+        const int core = sched_getcpu();
+        if (lastCore >= 0)
+            (core == lastCore ? figures.stayedNs : figures.movedNs).push_back(frameCpu / count);
+        lastCore = core;
         context->EndFrame();  // flushes the batch and presents
         ++frames;
     }
     const double wall = bench::WallSeconds() - start;
-    return {frames / wall, frames ? cpu / frames / count : 0};
+    figures.fps = frames / wall;
+    figures.cpuNsPerElement = frames ? cpu / frames / count : 0;
+    return figures;
 }
 
 Figures runRaw(pr::Animation* picture, int count, double seconds)
@@ -152,7 +172,19 @@ Figures runRaw(pr::Animation* picture, int count, double seconds)
     }
     const double wall = bench::WallSeconds() - start;
     hge->Release();
-    return {frames / wall, frames ? cpu / frames / count : 0};
+    return {frames / wall, frames ? cpu / frames / count : 0, {}, {}};
+}
+
+// "86% of the scene's frames on the core of the one before: median 71.7 ns/elem; the others: 127.4"
+void printCoreSplit(const std::vector<double>& stayed, const std::vector<double>& moved)
+{
+    const size_t all = stayed.size() + moved.size();
+    if (all == 0)
+        return;
+    std::printf("%9s  %.0f%% of the scene's frames on the core of the one before: median %.1f ns/elem;"
+                " the others: %.1f\n",
+                "", 100.0 * static_cast<double>(stayed.size()) / static_cast<double>(all),
+                bench::SpreadOf(stayed).median, bench::SpreadOf(moved).median);
 }
 
 // The two programs in turns at each element count, and the medians of the rounds.
@@ -163,7 +195,7 @@ void printRounds(pr::Animation* picture, double seconds, int rounds)
     std::printf("%9s  %10s  %10s  %14s  %12s  %21s\n", "elements", "scene fps", "raw fps", "scene ns/elem",
                 "raw ns/elem", "fps ratio");
     for (int count : {1000, 10000}) {
-        std::vector<double> sceneFps, rawFps, sceneNs, rawNs, ratios;
+        std::vector<double> sceneFps, rawFps, sceneNs, rawNs, ratios, stayed, moved;
         for (int r = 0; r < rounds; ++r) {
             Figures scene{}, raw{};
             // The one that starts changes each round.
@@ -175,6 +207,8 @@ void printRounds(pr::Animation* picture, double seconds, int rounds)
             sceneFps.push_back(scene.fps);
             rawFps.push_back(raw.fps);
             sceneNs.push_back(scene.cpuNsPerElement);
+            stayed.insert(stayed.end(), scene.stayedNs.begin(), scene.stayedNs.end());
+            moved.insert(moved.end(), scene.movedNs.begin(), scene.movedNs.end());
             rawNs.push_back(raw.cpuNsPerElement);
             if (raw.fps > 0)
                 ratios.push_back(scene.fps / raw.fps);
@@ -185,6 +219,7 @@ void printRounds(pr::Animation* picture, double seconds, int rounds)
         std::printf("%9d  %10.1f  %10.1f  %14.1f  %12.1f  %21s\n", count, bench::SpreadOf(sceneFps).median,
                     bench::SpreadOf(rawFps).median, bench::SpreadOf(sceneNs).median,
                     bench::SpreadOf(rawNs).median, ratioText);
+        printCoreSplit(stayed, moved);
         std::fflush(stdout);
     }
 }
@@ -224,6 +259,7 @@ int main(int argc, char** argv)
         if (profileFrames > 0) {
             const Figures scene = runScene(picture.get(), 1000, 0, profileFrames);
             std::printf("%d frames of 1000 elements: %.1f CPU ns per element\n", profileFrames, scene.cpuNsPerElement);
+            printCoreSplit(scene.stayedNs, scene.movedNs);
         } else {
             printRounds(picture.get(), seconds, rounds);
         }
