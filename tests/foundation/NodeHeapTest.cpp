@@ -143,6 +143,8 @@ TEST(NodeHeap, NodesOfEverySizeShareRegionsAdvisedForLargePages)
         GTEST_SKIP() << "the sanitizers' build takes nodes from the global heap";
     if (!std::ifstream("/sys/kernel/mm/transparent_hugepage/enabled"))
         GTEST_SKIP() << "this kernel has no large pages for ordinary memory";
+    if (!std::ifstream("/proc/self/smaps"))
+        GTEST_SKIP() << "no map of this process to read";
     std::vector<std::pair<void*, size_t>> nodes;
     for (size_t size : {24, 112, 304, 400, 1024})
         nodes.emplace_back(ph::AllocateNode(size), size);
