@@ -94,6 +94,15 @@ const ph::Rect& SpriteElement::GetScreenBounds() const
     return screenBounds_;
 }
 
+// Written out: a loop of four is not unrolled at this optimisation level.
+inline void SpriteElement::cornersXY(float* xy) const
+{
+    xy[0] = corners_[0].x, xy[1] = corners_[0].y;
+    xy[2] = corners_[1].x, xy[3] = corners_[1].y;
+    xy[4] = corners_[2].x, xy[5] = corners_[2].y;
+    xy[6] = corners_[3].x, xy[7] = corners_[3].y;
+}
+
 // The colour every vertex is drawn in; false when nothing is to be drawn.
 inline bool SpriteElement::drawnColour(uint32_t* colour) const
 {
@@ -113,12 +122,10 @@ bool SpriteElement::BuildQuad(hgeQuad* quad) const
     uint32_t colour;
     if (!drawnColour(&colour))
         return false;
+    float xy[8];
+    cornersXY(xy);
     *quad = animation_->GetQuad();
-    for (int i = 0; i < 4; ++i) {
-        quad->v[i].x = corners_[i].x;
-        quad->v[i].y = corners_[i].y;
-        quad->v[i].col = colour;
-    }
+    hgeQuadPlace(*quad, xy, colour);
     return true;
 }
 
@@ -128,8 +135,8 @@ void SpriteElement::render()
     if (!drawnColour(&colour))
         return;
     // The animation's quad on this sprite's corners, written straight into the batch.
-    const float xy[8] = {corners_[0].x, corners_[0].y, corners_[1].x, corners_[1].y,
-                         corners_[2].x, corners_[2].y, corners_[3].x, corners_[3].y};
+    float xy[8];
+    cornersXY(xy);
     // The open frame's system layer, without a reference per sprite.
     const pr::RenderContext* context = pr::RenderContext::Instance();
     if (HGE* frame = context ? context->GetFrameSystem() : nullptr) {

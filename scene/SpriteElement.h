@@ -70,6 +70,8 @@ protected:
 
 private:
     bool drawnColour(uint32_t* colour) const;
+    // The corners as x, y of each in turn, the layout the system layer takes.
+    void cornersXY(float* xy) const;
 
     mutable ph::Rect screenBounds_;
 };

@@ -183,6 +183,17 @@ struct hgeQuad {
 // Zeroes a quad for filling; blend and reserved are the owner's.
 void hgeQuadInit(hgeQuad& q);
 
+// Moves the quad's corners to `xy` (x, y of the four vertices in order) and
+// gives every vertex `colour`.
+inline void hgeQuadPlace(hgeQuad& q, const float* xy, uint32_t colour)
+{
+    for (int i = 0; i < 4; ++i) {
+        q.v[i].x = xy[2 * i];
+        q.v[i].y = xy[2 * i + 1];
+        q.v[i].col = colour;
+    }
+}
+
 struct hgeInputEvent {
     int type;
     int key;
@@ -347,11 +358,7 @@ public:
     virtual void Gfx_RenderQuadAt(const hgeQuad* quad, const float* xy, uint32_t colour)
     {
         hgeQuad placed = *quad;
-        for (int i = 0; i < 4; ++i) {
-            placed.v[i].x = xy[2 * i];
-            placed.v[i].y = xy[2 * i + 1];
-            placed.v[i].col = colour;
-        }
+        hgeQuadPlace(placed, xy, colour);
         Gfx_RenderQuad(&placed);
     }
 

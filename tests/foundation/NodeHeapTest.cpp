@@ -37,6 +37,12 @@ void expectSeparate(std::vector<Block> blocks)
         EXPECT_LE(blocks[i - 1].start + blocks[i - 1].size, blocks[i].start);
 }
 
+void freeAll(const std::vector<Block>& blocks)
+{
+    for (const Block& b : blocks)
+        ph::FreeNode(reinterpret_cast<void*>(b.start), b.size);
+}
+
 // The flags of the mapping that holds `address`, from the kernel's map of this
 // process; empty when none holds it.
 std::string mappingFlags(const void* address)
@@ -70,8 +76,7 @@ TEST(NodeHeap, BlocksOfEverySizeAreAlignedAndSeparate)
     for (const Block& b : blocks)
         EXPECT_EQ(0u, b.start % 16) << b.size;
     expectSeparate(blocks);
-    for (const Block& b : blocks)
-        ph::FreeNode(reinterpret_cast<void*>(b.start), b.size);
+    freeAll(blocks);
 }
 
 TEST(NodeHeap, NodesOfOneSizeLieSideBySideAndFreedOnesAreUsedAgain)
@@ -133,8 +138,7 @@ TEST(NodeHeap, ThreadsMakeAndFreeNodesAtOnce)
     for (const auto& k : kept)
         all.insert(all.end(), k.begin(), k.end());
     expectSeparate(all);
-    for (const Block& b : all)
-        ph::FreeNode(reinterpret_cast<void*>(b.start), b.size);
+    freeAll(all);
 }
 
 TEST(NodeHeap, NodesOfEverySizeShareRegionsAdvisedForLargePages)
