@@ -24,6 +24,13 @@ constexpr uint64_t kMaxTextFileBytes = uint64_t(4) << 20;
 // text at both limits costs 4 + 32 MiB while it is parsed, 32 MiB once loaded.
 constexpr uint64_t kMaxXmlTreeBytes = uint64_t(32) << 20;
 
+// What the entries of one string table may hold: each its name and value
+// beyond 15 bytes, and 112 bytes of bookkeeping. A real table of 4 MiB takes
+// about 12 MiB; one of tiny keys would take 25 times its size, and its load
+// stops here with an error line, keeping the entries before it. A table at both
+// limits costs 4 + 16 MiB while it loads (0.2 s), 16 MiB once loaded.
+constexpr uint64_t kMaxStringTableBytes = uint64_t(16) << 20;
+
 // Ini files, read again on every access.
 constexpr uint64_t kMaxIniBytes = uint64_t(1) << 20;
 
