@@ -31,6 +31,13 @@ constexpr uint64_t kMaxXmlTreeBytes = uint64_t(32) << 20;
 // limits costs 4 + 16 MiB while it loads (0.2 s), 16 MiB once loaded.
 constexpr uint64_t kMaxStringTableBytes = uint64_t(16) << 20;
 
+// Save profiles. A script keeps what it reads: the demo's profile.lua, reading
+// a save at this limit made of the smallest distinct names (8 bytes a record),
+// holds 262,000 Lua strings and table slots, 20 MiB with the save's own copy,
+// and takes 0.3 s; one string of the whole size costs three copies, 6 MiB.
+// Real saves take kilobytes.
+constexpr uint64_t kMaxProfileBytes = uint64_t(2) << 20;
+
 // Ini files, read again on every access.
 constexpr uint64_t kMaxIniBytes = uint64_t(1) << 20;
 
