@@ -50,6 +50,12 @@ const Refusal kRefusals[] = {
      "clamped: emission 33554492 -> 1000, size start 80 -> 8, size end 160 -> 8"},
     {"particle", "short.psi", "an effect record of 40 bytes", "not loaded: 40 bytes, a record has 128"},
     {"font", "broken.fnt", "a descriptor cut off inside its first element", "not loaded: "},
+    {"profile", "count-3e38.sav", "a 29-byte save whose count is 3e38, read as the demo reads it",
+     "read past its data"},
+    {"profile", "string-claims-4294967280.sav", "a save whose string claims 4,294,967,280 bytes",
+     "claims 4294967280 bytes"},
+    {"profile", "over-the-limit.sav", "a save one byte beyond the limit", "beyond the limit of 2097152"},
+    {"string_table", "zero-byte.txt", "an escaped zero byte inside a value", "a zero byte at line 2"},
 };
 
 std::vector<fs::path> CorpusFolders(const std::string& target)
