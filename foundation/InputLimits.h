@@ -14,7 +14,7 @@ namespace limits {
 constexpr uint64_t kMaxWholeFileBytes = uint64_t(64) << 20;
 
 // Texts parsed into a tree or table (font descriptors, XML text tables,
-// string tables) are read whole; a font of 40,000 glyphs is still below it.
+// string tables) are read whole; a font of 36,000 glyphs is still below it.
 constexpr uint64_t kMaxTextFileBytes = uint64_t(4) << 20;
 
 // What parsing one XML text may hold: pugixml's copy of the text with its

@@ -67,7 +67,7 @@ double cpuSeconds()
     capAddressSpace();
     std::string report;
     {
-        LogCapture log(4);
+        LogCapture log(logThreshold);
         AllocationMeter meter;
         const auto start = Clock::now();
         const double cpuStart = cpuSeconds();
