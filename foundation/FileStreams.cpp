@@ -182,6 +182,12 @@ bool FileWriter::appendTrailer()
     }
     if (std::fseek(file_, 0, SEEK_END) != 0)
         return false;
+    // Written whole all the same: refusing it would lose the player's progress now.
+    if (uint64_t(length) + 4 > limits::kMaxProfileBytes) {
+        PH_LOG(0) << "Profile " << target_ << " is written with "
+                  << limits::beyondLimit(uint64_t(length) + 4, limits::kMaxProfileBytes)
+                  << " on saves: it will not be read back";
+    }
     unsigned char bytes[4] = {static_cast<unsigned char>(crc), static_cast<unsigned char>(crc >> 8),
                               static_cast<unsigned char>(crc >> 16), static_cast<unsigned char>(crc >> 24)};
     return std::fwrite(bytes, 1, 4, file_) == 4;

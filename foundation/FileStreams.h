@@ -46,8 +46,10 @@ private:
 // complete: the bytes go to a temporary file beside the target (named as
 // TempFiles.h says), which close() renames over it. Owns the temporary file until
 // then. With the trailer flag set, close() first appends the CRC-32 of everything
-// written (profiles). A failure is logged as "cannot write file <path>: <reason>",
-// the reason in the system's words (no space left, read-only file system, ...).
+// written (profiles); a profile beyond the limit on saves, which will not be read
+// back, is still written, after an error line. A failure is logged as "cannot
+// write file <path>: <reason>", the reason in the system's words (no space left,
+// read-only file system, ...).
 class FileWriter : public IOutputStream {
 public:
     // A path whose folder does not exist, or that names a directory, leaves the

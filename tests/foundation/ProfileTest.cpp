@@ -344,19 +344,30 @@ TEST_F(ProfileFile, ARecordThatIsNotThereReadsEmptyAndNamesTheSaveOnce)
     }
 }
 
-TEST_F(ProfileFile, ASaveBeyondTheLimitIsNotRead)
+TEST_F(ProfileFile, ASaveBeyondTheLimitIsNamedWhenWrittenAndNotRead)
 {
     for (uint64_t size : {limits::kMaxProfileBytes, limits::kMaxProfileBytes + 1}) {
         SCOPED_TRACE(size);
-        dir.write("profile.dat", "x");
-        std::filesystem::resize_file(path, size);  // sparse: the size costs no disk
+        const bool within = size <= limits::kMaxProfileBytes;
         test::LogCapture log(1);
+        {
+            ph::FileWriter out(path);
+            out.setTrailer(true);
+            const std::string records(size - 4, 'r');
+            out.write(records.data(), uint32_t(records.size()));
+            EXPECT_TRUE(out.close());
+        }
+        EXPECT_EQ(std::filesystem::file_size(path), size);
+        EXPECT_EQ(log.count("Profile " + path + " is written with 2097153 bytes, beyond the limit of 2097152 on "
+                            "saves: it will not be read back"),
+                  within ? 0 : 1)
+            << log.joined();
+        log.clear();
         ph::ProfileReader* in = ph::ProfileReader::open(path);
-        EXPECT_EQ(in != nullptr, size <= limits::kMaxProfileBytes);
+        EXPECT_EQ(in != nullptr, within);
         if (in)
             in->Release();
-        EXPECT_EQ(log.count("Profile " + path + " not read: 2097153 bytes, beyond the limit of 2097152"),
-                  size <= limits::kMaxProfileBytes ? 0 : 1)
+        EXPECT_EQ(log.count("Profile " + path + " not read: 2097153 bytes, beyond the limit of 2097152"), within ? 0 : 1)
             << log.joined();
     }
 }
