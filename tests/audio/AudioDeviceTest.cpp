@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <sys/stat.h>
 
 using namespace audiotest;
 
@@ -89,11 +90,17 @@ TEST(SampleSourceTest, MissingOrBrokenFilesGiveNoSourceAndALogLine)
     test::TempDir dir;
     dir.write("noise.wav", std::string("RIFF\x10\0\0\0WAVEfmt garbage that is no sound", 40));
     dir.write("empty.ogg", "");
-    for (const char* name : {"missing.wav", "noise.wav", "empty.ogg"}) {
-        SCOPED_TRACE(name);
+    ASSERT_EQ(::mkdir(dir.file("folder.wav").c_str(), 0700), 0);
+    const struct {
+        const char* name;
+        const char* reason;
+    } cases[] = {{"missing.wav", "file not found"}, {"noise.wav", ""}, {"empty.ogg", ""},
+                 {"folder.wav", "not a regular file"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         test::LogCapture log;
-        EXPECT_FALSE(snd::OpenSampleSource(dir.file(name)));
-        EXPECT_TRUE(log.contains(dir.file(name))) << log.joined();
+        EXPECT_FALSE(snd::OpenSampleSource(dir.file(c.name)));
+        EXPECT_EQ(log.count("\"" + dir.file(c.name) + "\": " + c.reason), 1) << log.joined();
     }
 }
 
