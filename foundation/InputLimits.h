@@ -34,9 +34,12 @@ constexpr int kMaxFontPages = 16;
 // converted ones, so one pixel costs about 45 bytes.
 constexpr int64_t kMaxMoviePixels = int64_t(1920) * 1088;
 
-// Buffered sounds are decoded whole into 16-bit samples: 32 Mi samples are
-// 64 MiB, over six minutes of stereo at 44.1 kHz. Longer sounds are streamed.
-constexpr int64_t kMaxBufferedSoundSamples = int64_t(1) << 25;
+// Buffered sounds are decoded whole into 16-bit samples, straight into the
+// output's buffers: 16 Mi samples are 32 MiB, over three minutes of stereo at
+// 44.1 kHz, and decode in 0.05 s (FLAC silence) to 0.7 s (Opus). While it is
+// decoded a sound also holds a 1 MiB block and its decoder's state, up to
+// 2 MiB for FLAC's largest blocks. Longer sounds are streamed.
+constexpr int64_t kMaxBufferedSoundSamples = int64_t(1) << 24;
 
 // Particle records: the ranges real effects use. Values outside are clamped
 // (non-finite ones become the lower end), so a damaged record still plays.

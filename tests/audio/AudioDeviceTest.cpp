@@ -250,6 +250,38 @@ TEST_F(LoopbackTest, TwoSoundsAtOnceAreSummed)
     }
 }
 
+TEST_F(LoopbackTest, BufferedSoundOfSeveralDecodingBlocksPlaysLoopsAndSeeksAcrossThem)
+{
+    // Stereo 16-bit: blocks of 262,144 frames, so three of them here.
+    const int64_t length = 600000;
+    ASSERT_TRUE(writeRamp(dir.file("long.wav"), length));
+    auto sound = open(dir.file("long.wav"), false);
+    ASSERT_TRUE(sound);
+    EXPECT_EQ(sound->getLength(), length);
+
+    sound->play();
+    std::vector<float> once = render(static_cast<int>(length) + 2000);
+    for (int64_t i = 0; i < length; ++i)
+        ASSERT_EQ(rampFrame(once[2 * i]), i % 32768) << "frame " << i;
+    EXPECT_EQ(peak(once, length, length + 2000), 0.0f);
+    EXPECT_FALSE(sound->isPlaying());
+    EXPECT_EQ(sound->getPosition(), 0);
+
+    sound->setRepeat(true);
+    sound->setPosition(length - 10000);
+    sound->play();
+    std::vector<float> looped = render(300000);
+    for (int64_t i = 4096; i < 300000; ++i)  // past the fade-in of a start inside the data
+        ASSERT_EQ(rampFrame(looped[2 * i]), (length - 10000 + i) % length % 32768) << "frame " << i;
+    EXPECT_EQ(sound->getPosition(), 290000);
+
+    sound->setPosition(262144 - 10);  // the end of the first block
+    EXPECT_EQ(sound->getPosition(), 262134);
+    std::vector<float> across = render(2000);
+    EXPECT_EQ(rampFrame(across[2 * 1999]), (262134 + 1999) % 32768);
+    EXPECT_EQ(sound->getPosition(), 264134);
+}
+
 TEST_F(LoopbackTest, StreamedMusicLongerThanItsQueueLoopsWithoutAGap)
 {
     // Long enough to need many refills, short enough to loop twice.
