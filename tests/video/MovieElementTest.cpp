@@ -244,7 +244,8 @@ TEST_F(MovieTest, PathsResolveAgainstTheApplicationFolderWindowsStyle)
 {
     movie->PlayMovie("MOVIES\\Small.OGV", "", false);
     ASSERT_NE(movie->GetClip(), nullptr);
-    EXPECT_EQ(movie->GetClip()->getName(), "MEM:" + app.file("movies/small.ogv"));
+    // The clip reads the file it found, as it goes (a file source is named by its path).
+    EXPECT_EQ(movie->GetClip()->getName(), app.file("movies/small.ogv"));
     EXPECT_EQ(movie->GetVideoName(), "MOVIES\\Small.OGV");  // the script's name is kept
 
     // The current directory plays no part.
