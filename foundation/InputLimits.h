@@ -30,9 +30,14 @@ constexpr int64_t kMaxPicturePixels = int64_t(4096) * 4096;
 // Font descriptors: page images, each also within the picture limits.
 constexpr int kMaxFontPages = 16;
 
-// Movie frames: 1080p. The decoder keeps three frames and the player ten
-// converted ones, so one pixel costs about 45 bytes.
+// Movie frames: 1080p. A playing movie holds 60 bytes for each pixel of its
+// frame: the decoder's three reference frames and its tables 12, the player's
+// ten converted B,G,R,A frames 40, the video texture's copy and the driver's
+// 8. At the limit that is 125 MB (and up to 21 MB more of address space, as
+// the converted frames are aligned to huge pages). The file itself is read as
+// the movie plays, whatever its size.
 constexpr int64_t kMaxMoviePixels = int64_t(1920) * 1088;
+constexpr int64_t kMovieBytesPerPixel = 60;
 
 // Buffered sounds are decoded whole into 16-bit samples, straight into the
 // output's buffers: 16 Mi samples are 32 MiB, over three minutes of stereo at
