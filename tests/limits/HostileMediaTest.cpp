@@ -132,23 +132,28 @@ TEST_F(HostileMediaTest, EachFileIsRefusedOrPlayedWithinItsLimits)
         bool loads;
         const char* logged;  // in a warning or an error naming the file; null when nothing is
         size_t heap;         // the most extra heap the load and play may hold
+        double seconds;      // the longest the load and play may take
     };
+    // A hostile file costs at most a second; a file at a limit the work of
+    // decoding it, which a sanitizer build makes several times slower.
+    const double kHostile = 1.0, kAtTheLimit = 5.0;
     const Case cases[] = {
-        {"a FIFO for a sound", "sounds/click.wav", makeFifo, Load::Sound, false, "not a regular file", kSmall},
-        {"a FIFO for a movie", "movies/demo.ogv", makeFifo, Load::Movie, false, "not a regular file", kSmall},
+        {"a FIFO for a sound", "sounds/click.wav", makeFifo, Load::Sound, false, "not a regular file", kSmall, kHostile},
+        {"a FIFO for a movie", "movies/demo.ogv", makeFifo, Load::Movie, false, "not a regular file", kSmall, kHostile},
         {"4 KB of FLAC silence, 2^25 samples", "sounds/click.wav",
          [](const std::string& path) { ASSERT_TRUE(audiotest::writeSilentFlac(path, 2, int64_t(1) << 24)); },
-         Load::Sound, false, "too long to be held in memory (33554432 samples, beyond the limit", kSmall},
+         Load::Sound, false, "too long to be held in memory (33554432 samples, beyond the limit", kSmall, kHostile},
         {"2 KB of FLAC silence at the limit", "sounds/click.wav",
          [](const std::string& path) {
              ASSERT_TRUE(audiotest::writeSilentFlac(path, 2, limits::kMaxBufferedSoundSamples / 2));
          },
-         Load::Sound, true, nullptr, size_t(limits::kMaxBufferedSoundSamples) * sizeof(int16_t) + kSoundOverhead},
+         Load::Sound, true, nullptr, size_t(limits::kMaxBufferedSoundSamples) * sizeof(int16_t) + kSoundOverhead,
+         kAtTheLimit},
         {"a movie of frames at the limit", "movies/demo.ogv",
          [](const std::string& path) { copyMovie("limit.ogv", path); }, Load::Movie, true, nullptr,
-         size_t(limits::kMaxMoviePixels * limits::kMovieBytesPerPixel) + kMovieAlignment},
+         size_t(limits::kMaxMoviePixels * limits::kMovieBytesPerPixel) + kMovieAlignment, kAtTheLimit},
         {"a movie followed by 600 MB of zeros", "movies/demo.ogv", makeMovieWithZeros, Load::Movie, true,
-         "no Ogg page in the", kSmall},
+         "no Ogg page in the", kSmall, kHostile},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -172,7 +177,7 @@ TEST_F(HostileMediaTest, EachFileIsRefusedOrPlayedWithinItsLimits)
             heap = meter.PeakExtra();
         }
         const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-        EXPECT_LT(seconds, 1.0);
+        EXPECT_LT(seconds, c.seconds);
         EXPECT_EQ(loaded, c.loads);
         if (test::AllocationMeter::Available()) {
             EXPECT_LE(heap, c.heap) << (heap >> 20) << " MiB";
