@@ -50,6 +50,9 @@ const Refusal kRefusals[] = {
      "clamped: emission 33554492 -> 1000, size start 80 -> 8, size end 160 -> 8"},
     {"particle", "short.psi", "an effect record of 40 bytes", "not loaded: 40 bytes, a record has 128"},
     {"font", "broken.fnt", "a descriptor cut off inside its first element", "not loaded: "},
+    {"sound", "silence-2p25.flac", "4 KB of FLAC silence that decodes to 2^25 samples",
+     "too long to be held in memory (33554432 samples, beyond the limit"},
+    {"theora", "trailing-zeros.ogv", "a movie followed by 100,000 zeros", ": no Ogg page in the "},
 };
 
 std::vector<fs::path> CorpusFolders(const std::string& target)
