@@ -50,13 +50,21 @@ constexpr int64_t kMaxPicturePixels = int64_t(4096) * 4096;
 // Font descriptors: page images, each also within the picture limits.
 constexpr int kMaxFontPages = 16;
 
-// Movie frames: 1080p. The decoder keeps three frames and the player ten
-// converted ones, so one pixel costs about 45 bytes.
+// Movie frames: 1080p. A playing movie holds 60 bytes for each pixel of its
+// frame: the decoder's three reference frames and its tables 12, the player's
+// ten converted B,G,R,A frames 40, the video texture's copy and the driver's
+// 8. At the limit that is 125 MB (and up to 21 MB more of address space, as
+// the converted frames are aligned to huge pages). The file itself is read as
+// the movie plays, whatever its size.
 constexpr int64_t kMaxMoviePixels = int64_t(1920) * 1088;
+constexpr int64_t kMovieBytesPerPixel = 60;
 
-// Buffered sounds are decoded whole into 16-bit samples: 32 Mi samples are
-// 64 MiB, over six minutes of stereo at 44.1 kHz. Longer sounds are streamed.
-constexpr int64_t kMaxBufferedSoundSamples = int64_t(1) << 25;
+// Buffered sounds are decoded whole into 16-bit samples, straight into the
+// output's buffers: 16 Mi samples are 32 MiB, over three minutes of stereo at
+// 44.1 kHz, and decode in 0.05 s (FLAC silence) to 0.7 s (Opus). While it is
+// decoded a sound also holds a 1 MiB block and its decoder's state, up to
+// 2 MiB for FLAC's largest blocks. Longer sounds are streamed.
+constexpr int64_t kMaxBufferedSoundSamples = int64_t(1) << 24;
 
 // Particle records: the ranges real effects use. Values outside are clamped
 // (non-finite ones become the lower end), so a damaged record still plays.

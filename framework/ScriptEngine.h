@@ -25,7 +25,8 @@ public:
     operator lua_State*() const { return state_; }
 
     // Runs `text` as a chunk named after itself. False (and a log line) when it
-    // fails to load or run.
+    // fails to load or run. Here and everywhere scripts load chunks, only text
+    // chunks load: precompiled ones are refused.
     static bool DoString(const char* text);
     // Runs a script file given relative to the file system's root; from the
     // mounted archive when one is open. The first call extends package.path.
@@ -50,7 +51,8 @@ public:
     static ph::RefCounter* CallGlobalForObject(const std::string& name,
                                                std::initializer_list<wf::ScriptArg> arguments);
 
-    // A full garbage collection (once per frame).
+    // A full garbage collection (once per frame), protected: an error of a
+    // finalizer is logged with Lua's message and the game goes on.
     static void CollectGarbage();
 
     // package.path = package.path .. ";" .. text; the stack is left as it was.
@@ -68,7 +70,8 @@ public:
     static void LogScriptError(const char* prefix, lua_State* L);
     static void LogError(const std::string& text);
 
-    // Releases what close handlers hold, collects garbage and closes the state.
+    // Releases what close handlers hold, collects garbage (protected, as
+    // CollectGarbage) and closes the state.
     // Later calls do nothing; GetState() then answers with a null state.
     static void Close();
     static bool IsOpen();

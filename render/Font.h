@@ -70,6 +70,27 @@ public:
     // The glyph's sprite for a code, or null.
     Sprite* GetGlyph(char16_t code) const;
 
+    // A character as Render places it: its sprite (null for one that Render
+    // skips without advancing) and its offsets and advance in unscaled pixels.
+    struct GlyphMetrics {
+        Sprite* sprite = nullptr;
+        float xOffset = 0.0f, yOffset = 0.0f, xAdvance = 0.0f;
+    };
+    GlyphMetrics GetGlyphMetrics(char16_t code) const
+    {
+        GlyphMetrics m;
+        if (codes_.empty())
+            return m;
+        const int32_t g = codes_[code];
+        if (g < 0 || g >= static_cast<int32_t>(glyphs_.size()) || !glyphs_[g])
+            return m;
+        m.sprite = glyphs_[g];
+        m.xOffset = xOffsets_[g];
+        m.yOffset = yOffsets_[g];
+        m.xAdvance = xAdvances_[g];
+        return m;
+    }
+
     // Wraps the zero-terminated UTF-8 text in place to the width (spaces become
     // line feeds) and returns its number of lines.
     int WrapInPlace(char* text, float width);

@@ -55,6 +55,8 @@ cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 cmake --build "$BUILD" -j2 --target veyl_fuzzers
 
 export ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1
+# Leaks of system libraries that no caller can avoid (each named in the file).
+export LSAN_OPTIONS=suppressions=$ROOT/tests/fuzz/lsan.supp
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 # The targets' scratch folders: in memory where possible, since several targets
 # write and sync a file for every input.

@@ -5,6 +5,7 @@
 #include "foundation/Log.h"
 #include "framework/application/Application.h"
 #include "game/physics/FixtureDef.h"
+#include "game/physics/PhysicsLimits.h"
 
 #include <box2d/box2d.h>
 
@@ -18,6 +19,13 @@ ph::Vector<float> mousePosition()
 {
     wf::Application* app = wf::GetApplication();
     return app ? app->GetMousePos() : ph::Vector<float>();
+}
+
+// The mouse in metres as a joint target; false when it is no point at all.
+bool mouseTarget(b2Vec2* target)
+{
+    const ph::Vector<float> m = mousePosition();
+    return gf::physics::ToJointTarget(m.x * kPx, m.y * kPx, &target->x, &target->y);
 }
 
 }  // namespace
@@ -39,10 +47,20 @@ b2Body* KestrunePhysWorld::GetBody(int32_t index) const
     return index >= 0 && static_cast<size_t>(index) < bodies_.size() ? bodies_[index] : nullptr;
 }
 
+std::string KestrunePhysWorld::CheckPosition(float x, float y)
+{
+    return gf::physics::FirstOf({gf::physics::CheckPixels("x", x), gf::physics::CheckPixels("y", y)});
+}
+
 void KestrunePhysWorld::addBody(float x, float y, const ph::string& shapes, bool anchor)
 {
     if (!world_)
         return;
+    const std::string refused = CheckPosition(x, y);
+    if (!refused.empty()) {
+        PH_LOG(0) << "KestrunePhysWorld: addBody refused: " << refused;
+        return;
+    }
     b2BodyDef def;
     def.type = b2_staticBody;
     def.position.Set(x * kPx, y * kPx);
@@ -97,18 +115,20 @@ void KestrunePhysWorld::startMoveBody(int32_t index)
         PH_LOG(0) << "KestrunePhysWorld: startMoveBody(" << index << "): no anchor body to pull from";
         return;
     }
+    b2MouseJointDef def;
+    if (!mouseTarget(&def.target)) {
+        PH_LOG(1) << "KestrunePhysWorld: startMoveBody(" << index << "): the mouse is at no point; nothing moves";
+        return;
+    }
     // A second drag would leave the first joint pulling and its body loose.
     if (draggedBody_)
         stopMoveBody();
     draggedBody_ = body;
     body->SetType(b2_dynamicBody);
     gf::GiveDefaultMass(body);
-    const ph::Vector<float> m = mousePosition();
-    b2MouseJointDef def;
     def.bodyA = anchorBody_;
     def.bodyB = body;
     def.collideConnected = false;
-    def.target.Set(m.x * kPx, m.y * kPx);
     def.maxForce = 10000.0f * body->GetMass();
     b2LinearStiffness(def.stiffness, def.damping, 5.0f, 0.7f, def.bodyA, def.bodyB);
     mouseJoint_ = static_cast<b2MouseJoint*>(world_->CreateJoint(&def));
@@ -134,6 +154,11 @@ void KestrunePhysWorld::updatePosition_body(int32_t index, float x, float y)
                   << "): no movable body has that index (there are " << bodies_.size() << ")";
         return;
     }
+    const std::string refused = CheckPosition(x, y);
+    if (!refused.empty()) {
+        PH_LOG(0) << "KestrunePhysWorld: updatePosition_body(" << index << ") refused: " << refused;
+        return;
+    }
     body->SetTransform(b2Vec2(x * kPx, y * kPx), 0.0f);
 }
 
@@ -143,10 +168,9 @@ bool KestrunePhysWorld::update(float dt)
 {
     if (world_) {
         const ph::Pointer<KestrunePhysWorld> self(this);  // a callback may drop the last reference
-        if (mouseJoint_) {
-            const ph::Vector<float> m = mousePosition();
-            mouseJoint_->SetTarget(b2Vec2(m.x * kPx, m.y * kPx));
-        }
+        b2Vec2 target;
+        if (mouseJoint_ && mouseTarget(&target))
+            mouseJoint_->SetTarget(target);
         if (std::isfinite(dt) && dt > 0.0f)
             accumulator_ += dt;
         int32_t steps = 0;

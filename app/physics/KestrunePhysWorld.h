@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 class b2Body;
@@ -33,7 +34,8 @@ public:
 
     // A static body at (x, y) pixels with one fixture per polygon of the shape
     // text. The anchor body gets no index; the others are numbered from 0 in the
-    // order added. Polygons Box2D cannot take are skipped with an error line.
+    // order added. Polygons Box2D cannot take are skipped with an error line; a
+    // position that CheckPosition refuses adds nothing (logged).
     void addBody(float x, float y, const ph::string& shapes, bool anchor);
     // Null clears it.
     void setPositionUpdateCallback(PositionCallback* callback);
@@ -42,8 +44,13 @@ public:
     void startMoveBody(int32_t index);
     // The dragged body becomes static where it is.
     void stopMoveBody();
-    // Moves a body (dragged or not) to (x, y) pixels with angle 0.
+    // Moves a body (dragged or not) to (x, y) pixels with angle 0; a position
+    // that CheckPosition refuses moves nothing (logged).
     void updatePosition_body(int32_t index, float x, float y);
+
+    // Empty when Box2D can take the point in pixels (game/physics/PhysicsLimits.h);
+    // otherwise the refused coordinate and why.
+    static std::string CheckPosition(float x, float y);
 
     b2World* GetWorld() const { return world_.get(); }
     b2Body* GetBody(int32_t index) const;

@@ -1,5 +1,7 @@
 #include "app/physics/ShapeText.h"
 
+#include "game/physics/PhysicsLimits.h"
+
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
@@ -101,9 +103,12 @@ double ParseNumber(const char* p, const char* end)
     return std::strtod(number.c_str(), nullptr);
 }
 
-Polygon ParsePolygon(const std::string& text)
+namespace {
+
+// Calls visit(x, y) with each vertex token's numbers, in pixels, in text order.
+template <class Visit>
+void forEachVertex(const std::string& text, Visit visit)
 {
-    Polygon polygon;
     const char* p = text.data();
     const char* end = p + text.size();
     while (p < end) {
@@ -117,14 +122,44 @@ Polygon ParsePolygon(const std::string& text)
         const char* semicolon = token;
         while (semicolon < p && *semicolon != ';')
             ++semicolon;
-        Vertex v;
         const double x = ParseNumber(token, semicolon);
         const double y = semicolon < p ? ParseNumber(semicolon + 1, p) : x;
+        visit(x, y);
+    }
+}
+
+}  // namespace
+
+Polygon ParsePolygon(const std::string& text)
+{
+    Polygon polygon;
+    forEachVertex(text, [&](double x, double y) {
+        Vertex v;
         v.x = static_cast<float>(x) * 0.01f;
         v.y = static_cast<float>(y) * 0.01f;
         polygon.vertices.push_back(v);
-    }
+    });
     return polygon;
+}
+
+std::string CheckShapeNumbers(const std::string& text)
+{
+    const std::vector<std::string> parts = SplitPolygons(text);
+    for (size_t i = 0; i < parts.size(); ++i) {
+        std::string why;
+        size_t vertex = 0;
+        forEachVertex(parts[i], [&](double x, double y) {
+            if (!why.empty())
+                return;
+            ++vertex;
+            why = gf::physics::CheckPixels("x", static_cast<float>(x));
+            if (why.empty())
+                why = gf::physics::CheckPixels("y", static_cast<float>(y));
+        });
+        if (!why.empty())
+            return "polygon " + std::to_string(i + 1) + ", vertex " + std::to_string(vertex) + ": " + why;
+    }
+    return std::string();
 }
 
 std::vector<std::string> SplitPolygons(const std::string& text)
@@ -151,9 +186,13 @@ std::string CheckPolygon(const Polygon& polygon)
         why << n << " vertices (3 to " << kMaxVertices << " make a polygon)";
         return why.str();
     }
+    const float bound = gf::physics::kMaxPixels * gf::physics::kMetresPerPixel;
     for (const Vertex& p : v) {
         if (!std::isfinite(p.x) || !std::isfinite(p.y))
             return "a vertex is not a finite number";
+        if (std::fabs(p.x) > bound || std::fabs(p.y) > bound)
+            return "a vertex lies farther than " + std::to_string(static_cast<long>(gf::physics::kMaxPixels)) +
+                   " pixels from the body";
     }
     for (size_t i = 0; i < n; ++i) {
         for (size_t j = i + 1; j < n; ++j) {

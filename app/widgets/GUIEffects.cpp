@@ -6,11 +6,19 @@
 #include "game/core/Event.h"
 
 #include <cmath>
+#include <cstdint>
 
 namespace {
 
 uint32_t gNextEffectId = 0;
 CGUIEffectsManager* gManager = nullptr;
+
+// A looped pulse counts its iterations for ever: the count stops at the top.
+void countIteration(int32_t& iterations)
+{
+    if (iterations < INT32_MAX)
+        ++iterations;
+}
 
 }  // namespace
 
@@ -59,7 +67,7 @@ void GUIEffectInstance::Start()
 {
     Reset();
     elapsed_ = 0.0f;
-    ++iterations_;
+    countIteration(iterations_);
     if (suspendTarget_ && target_ && !target_->IsSuspended())
         target_->SetSuspended(true);
     PH_LOG(4) << "Effect started";
@@ -117,11 +125,12 @@ void PulsatingEffectInstance::Update(float dt)
     const ph::Pointer<GUIEffectInstance> self(this);  // finishing may end the widget
     elapsed_ += dt;
     if (elapsed_ >= duration_) {
-        if (!looped_ && repeatCount_ - iterations_ <= 0) {
+        // Compared, not subtracted: the script's repeat count may be INT32_MIN.
+        if (!looped_ && iterations_ >= repeatCount_) {
             Finish();
         } else {
             Reset();
-            ++iterations_;
+            countIteration(iterations_);
             elapsed_ = 0.0f;
         }
     }

@@ -8,6 +8,7 @@
 #include "scene/gui/GUIHost.h"
 
 #include <algorithm>
+#include <cstdint>
 
 SimpleButton::SimpleButton(const ph::string& name)
 {
@@ -30,8 +31,10 @@ void SimpleButton::SetTexture(const ph::string& textureName, int normal, int pre
 {
     texture_ = new pr::Animation(textureName);
     texture_->Release();  // the pointer holds it now
-    // Negative frame numbers alone must not leave zero frames to divide by.
-    const int frameCount = std::max(1, std::max({normal, pressed, over, disabled}) + 1);
+    // Negative frame numbers alone must not leave zero frames to divide by, nor
+    // a script's INT32_MAX overflow the count.
+    const int64_t highest = std::max({normal, pressed, over, disabled});
+    const int frameCount = static_cast<int>(std::min<int64_t>(std::max<int64_t>(1, highest + 1), INT32_MAX));
     float x = 0, y = 0, w = 0, h = 0;
     texture_->GetTextureRect(&x, &y, &w, &h);
     const float frameHeight = h / static_cast<float>(frameCount);

@@ -27,6 +27,7 @@ void SimpleLabel::SetText(const ph::string& text)
     text_ = text;
     font();  // loads it now rather than in the middle of a frame
     flags_ |= kLayoutNeeded;
+    textChanged_ = true;
 }
 
 void SimpleLabel::SetTextColor(int a, int r, int g, int b) { textColor_ = widgets::ComposeColor(a, r, g, b); }
@@ -71,6 +72,19 @@ bool SimpleLabel::UpdateTransform(int32_t frameId)
     return MorvaleGUIElement::UpdateTransform(frameId);
 }
 
+pr::TextLayout::Settings SimpleLabel::glyphSettings(const pr::Font& font) const
+{
+    const float m = layoutScale();
+    pr::TextLayout::Settings settings;
+    settings.scale = fontScale_ * m;
+    settings.proportion = font.GetProportion();
+    settings.rotation = fontAngle_;
+    settings.tracking = fontTracking_ * m;
+    settings.spacing = fontSpacing_ * m;
+    settings.halign = static_cast<int>(alignment_ & 3u);
+    return settings;
+}
+
 void SimpleLabel::render()
 {
     pr::Font* f = font();
@@ -78,29 +92,27 @@ void SimpleLabel::render()
     const uint32_t text = widgets::WithOpacity(textColor_, opacity);
     const uint32_t background = widgets::WithOpacity(bgColor_, opacity);
     pr::RenderRect(screenRect_, background);
-    if (!f)
+    if (!f) {
+        glyphs_.Clear();  // lets the font go
         return;
+    }
 
-    const float scale = f->GetScale(), tracking = f->GetTracking(), spacing = f->GetSpacing();
-    const float rotation = f->GetRotation();
-    const uint32_t color = f->GetColor();
+    // Laid out in the font's own settings for this label, as a draw through
+    // the font would take them.
+    const pr::TextLayout::Settings settings = glyphSettings(*f);
+    if (textChanged_ || !glyphs_.IsLaidOutIn(f, settings)) {
+        glyphs_.Build(f, text_, settings);
+        textChanged_ = false;
+    }
+
     const float m = layoutScale();
-    f->SetColor(text);
-    f->SetScale(fontScale_ * m);
-    f->SetTracking(fontTracking_ * m);
-    f->SetSpacing(fontSpacing_ * m);
-    f->SetRotation(fontAngle_);
-
-    const int horizontal = static_cast<int>(alignment_ & 3u);
+    const int horizontal = settings.halign;
     const float x = horizontal == pr::Font::ALIGN_LEFT ? screenRect_.origin.x
                                                         : screenRect_.origin.x - bounds_.origin.x * m;
-    f->Render(x, screenRect_.origin.y, horizontal, text_.c_str());
-
-    f->SetScale(scale);
+    const uint32_t color = f->GetColor();
+    f->SetColor(text);
+    glyphs_.Draw(x, screenRect_.origin.y, pr::VisibleScreenArea());
     f->SetColor(color);
-    f->SetTracking(tracking);
-    f->SetSpacing(spacing);
-    f->SetRotation(rotation);
 }
 
 void SetTextAlignment(SimpleLabel& label, const ph::string& horizontal, const ph::string& vertical)

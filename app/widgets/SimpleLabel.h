@@ -2,6 +2,7 @@
 #include "app/widgets/MorvaleGUIElement.h"
 #include "foundation/Geometry.h"
 #include "foundation/String.h"
+#include "render/TextLayout.h"
 
 #include <cstdint>
 
@@ -11,7 +12,10 @@ class Font;
 
 // A text in a bitmap font of the font cache over an optional background
 // colour; its bounds follow the measured text, placed by its alignment. Owns
-// its text and font settings (the font itself belongs to the cache).
+// its text and font settings (the font itself belongs to the cache) and the
+// places of its glyphs, laid out again only when the text or anything the
+// places depend on changes (font, scale, tracking, spacing, angle, horizontal
+// alignment, the element's scale): a frame draws the visible glyphs only.
 class SimpleLabel : public MorvaleGUIElement {
 public:
     enum Flags : uint32_t { kLayoutNeeded = 1 };
@@ -43,12 +47,16 @@ public:
     uint32_t GetAlignment() const { return alignment_; }
     void SetAlignment(uint32_t alignment) { alignment_ = alignment; }
     const ph::Rect& GetTextExtent() const { return textExtent_; }
+    // The places the last draw used.
+    const pr::TextLayout& GetGlyphLayout() const { return glyphs_; }
 
 private:
     pr::Font* font() const;
     // The larger of the two scales.
     float layoutScale() const { return scale_.x > scale_.y ? scale_.x : scale_.y; }
     void Layout();
+    // The settings the glyphs' places depend on in this font now.
+    pr::TextLayout::Settings glyphSettings(const pr::Font& font) const;
 
     ph::string text_;
     uint32_t textColor_ = 0xFFFFFFFF;
@@ -61,6 +69,8 @@ private:
     float fontAngle_ = 0.0f;
     uint32_t flags_ = 0;
     ph::Rect textExtent_;
+    pr::TextLayout glyphs_;
+    bool textChanged_ = true;  // since the glyphs were placed
 };
 
 // "left", "right", "center" and "top", "bottom", "center", compared exactly; any

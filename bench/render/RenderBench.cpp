@@ -9,8 +9,7 @@
 // Figures only; nothing passes or fails.
 //
 //   render_bench [--seconds S]
-#include "bench/support/BenchSupport.h"
-#include "foundation/FileSystem.h"
+#include "bench/support/RenderScope.h"
 #include "render/Font.h"
 #include "render/ParticleEngine.h"
 #include "render/RenderContext.h"
@@ -87,20 +86,14 @@ void Report(const char* name, const Figures& f, double itemsPerFrame, const char
 
 int main(int argc, char** argv)
 {
-    double seconds = 3;
-    for (int i = 1; i + 1 < argc; ++i)
-        if (!std::strcmp(argv[i], "--seconds"))
-            seconds = std::atof(argv[++i]);
-
-    HGE_Impl* hge = bench::OpenWindow("render_bench", kWidth, kHeight);
-    if (!hge)
+    const double seconds = bench::OptionValue(argc, argv, "--seconds", 3);
+    bench::RenderScope scope("render_bench", kWidth, kHeight, VEYL_BIN_DIR);
+    if (!scope.IsOpen())
         return 1;
-    ph::FileSystem::instance()->setRoot(VEYL_BIN_DIR);
-    hge->System_SetStateString(HGE_APPPATH, VEYL_BIN_DIR);
     {
-        pr::DX9Renderer* renderer = new pr::DX9Renderer;
-        std::unique_ptr<pr::ResourceCache> cache(new pr::ResourceCache);
-        pr::RenderContext context;
+        pr::DX9Renderer* renderer = scope.renderer();
+        pr::ResourceCache* cache = &scope.cache();
+        pr::RenderContext& context = scope.context();
 
         pr::Texture* ball = renderer->CreateWhiteTexture(32, 32);
         std::printf("render_bench: %dx%d, %.0f s per figure\n", kWidth, kHeight, seconds);
@@ -198,9 +191,6 @@ int main(int argc, char** argv)
         }
 
         ball->Release();
-        cache.reset();
-        renderer->Release();
     }
-    hge->Release();
     return 0;
 }

@@ -61,6 +61,15 @@ inline std::vector<uint32_t> DiscPixels(int side)
     return px;
 }
 
+// The number after `name` on the command line ("--frames 60"), or `fallback`.
+inline double OptionValue(int argc, char** argv, const char* name, double fallback)
+{
+    for (int i = 1; i + 1 < argc; ++i)
+        if (std::string(argv[i]) == name)
+            return std::atof(argv[i + 1]);
+    return fallback;
+}
+
 // Sets a headless run up (offscreen video unless told otherwise, null audio, the
 // headless switch) and makes a fresh folder for the application's files under
 // /tmp, named after `who`; returns it with its '/', or empty when it cannot.

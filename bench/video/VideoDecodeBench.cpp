@@ -13,7 +13,10 @@
 //   frame fetch, pop), with the worst frame; then the same while a second
 //   movie is started and stopped over and over beside it.
 //
-//   bench_video [decode|main|all] [--movie file.ogv] [--seconds s] [--rounds n]
+// The library's clips read the movie from its file, as the game's movies do,
+// or with --source memory from a copy held in memory.
+//
+//   bench_video [decode|main|all] [--movie file.ogv] [--source file|memory] [--seconds s] [--rounds n]
 #include "video/src/TheoraDataSource.h"
 #include "video/src/TheoraFrameQueue.h"
 #include "video/src/TheoraVideoClip.h"
@@ -200,8 +203,13 @@ Rate plainRateThreads(const std::vector<unsigned char>& file, int threads, doubl
     return rate;
 }
 
-TheoraDataSource* memorySource(const std::vector<unsigned char>& file)
+std::string gMoviePath;
+bool gFromMemory = false;
+
+TheoraDataSource* clipSource(const std::vector<unsigned char>& file)
 {
+    if (!gFromMemory)
+        return new TheoraFileDataSource(gMoviePath);
     unsigned char* copy = new unsigned char[file.size()];
     std::memcpy(copy, file.data(), file.size());
     return new TheoraMemoryFileDataSource(copy, static_cast<long>(file.size()));
@@ -219,7 +227,7 @@ Rate libraryRate(const std::vector<unsigned char>& file, int workers, int clips,
     TheoraVideoManager manager(workers);
     std::vector<TheoraVideoClip*> open;
     for (int i = 0; i < clips; ++i) {
-        TheoraVideoClip* clip = manager.createVideoClip(memorySource(file), TH_BGRX, 8);
+        TheoraVideoClip* clip = manager.createVideoClip(clipSource(file), TH_BGRX, 8);
         clip->setAutoRestart(true);
         open.push_back(clip);
     }
@@ -375,7 +383,7 @@ void reportFrames(const char* what, FrameTimes& times)
 void mainMode(const std::vector<unsigned char>& file, double runSeconds, bool churn)
 {
     TheoraVideoManager manager(4);
-    TheoraVideoClip* clip = manager.createVideoClip(memorySource(file), TH_BGRX, 10);
+    TheoraVideoClip* clip = manager.createVideoClip(clipSource(file), TH_BGRX, 10);
     clip->setAutoRestart(true);
     clip->seek(0.0f);
     while (clip->getNumReadyFrames() == 0)
@@ -398,7 +406,7 @@ void mainMode(const std::vector<unsigned char>& file, double runSeconds, bool ch
                 destroys.push_back(microsSince(t));
             }
             t = Clock::now();
-            other = manager.createVideoClip(memorySource(file), TH_BGRX, 10);
+            other = manager.createVideoClip(clipSource(file), TH_BGRX, 10);
             other->seek(0.0f);
             creates.push_back(microsSince(t));
         }
@@ -433,6 +441,9 @@ int main(int argc, char** argv)
         std::string arg = argv[i];
         if (arg == "--movie" && i + 1 < argc)
             path = argv[++i];
+        else if (arg == "--source" && i + 1 < argc && (std::strcmp(argv[i + 1], "file") == 0 ||
+                                                       std::strcmp(argv[i + 1], "memory") == 0))
+            gFromMemory = std::strcmp(argv[++i], "memory") == 0;
         else if (arg == "--seconds" && i + 1 < argc)
             runSeconds = std::atof(argv[++i]);
         else if (arg == "--rounds" && i + 1 < argc)
@@ -440,18 +451,20 @@ int main(int argc, char** argv)
         else if (arg == "decode" || arg == "main" || arg == "all")
             mode = arg;
         else {
-            std::fprintf(stderr, "usage: bench_video [decode|main|all] [--movie file.ogv] [--seconds s] "
-                                 "[--rounds n]\n");
+            std::fprintf(stderr, "usage: bench_video [decode|main|all] [--movie file.ogv] [--source file|memory] "
+                                 "[--seconds s] [--rounds n]\n");
             return 2;
         }
     }
+    gMoviePath = path;
     std::vector<unsigned char> file = readFile(path);
     if (file.empty()) {
         std::fprintf(stderr, "bench_video: cannot read %s\n", path.c_str());
         return 1;
     }
     TheoraVideoManager::setLogFunction(quietLog);
-    std::printf("movie %s (%zu bytes), %u cores\n", path.c_str(), file.size(), std::thread::hardware_concurrency());
+    std::printf("movie %s (%zu bytes, read from %s), %u cores\n", path.c_str(), file.size(),
+                gFromMemory ? "memory" : "the file", std::thread::hardware_concurrency());
     if (mode == "decode" || mode == "all")
         decodeMode(file, runSeconds, rounds);
     if (mode == "main" || mode == "all") {

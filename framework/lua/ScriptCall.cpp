@@ -27,16 +27,27 @@ void LogCastFailed(const luabind::cast_failed& e)
 
 void LogException(const char* what) { PH_LOG(0) << "script call failed: " << what; }
 
+bool gErrorLogged = false;
+
+void LogErrorUnlessLogged(lua_State* L)
+{
+    if (!gErrorLogged)
+        ScriptEngine::LogError(ScriptEngine::DescribeError(L));
+    gErrorLogged = true;
+}
+
 void LogLostHook(const char* name)
 {
     PH_LOG(0) << "script hook " << name << " not called: the script object is gone";
+    gErrorLogged = true;
 }
 
-void LogNonBooleanHook(const char* name, const luabind::object& value)
+void LogNonBooleanHook(const char* name, const luabind::object& value, const std::string& owner)
 {
     lua_State* L = value.interpreter();
     const char* type = L ? lua_typename(L, luabind::type(value)) : "nothing";
-    PH_LOG(0) << "script hook " << name << " returned " << type << ", expected a boolean";
+    PH_LOG(0) << "script hook " << name << (owner.empty() ? "" : " of ") << owner << " returned " << type
+              << ", expected a boolean";
 }
 
 }  // namespace detail
@@ -50,7 +61,11 @@ bool ToBool(const luabind::object& value, bool fallback)
 
 bool ProtectedCall(lua_State* L, int nargs, int nresults)
 {
-    return luabind::detail::pcall(L, nargs, nresults) == 0;
+    detail::gErrorLogged = false;
+    if (luabind::detail::pcall(L, nargs, nresults) == LUA_OK)
+        return true;
+    detail::LogErrorUnlessLogged(L);
+    return false;
 }
 
 void FailValueCall(lua_State* L, CallResult& r)
@@ -61,12 +76,28 @@ void FailValueCall(lua_State* L, CallResult& r)
 
 namespace {
 
+// Raises Lua's error for a call of the value on top, with the name it was
+// looked up by, unless the value can be called.
+void checkCallable(lua_State* L, const char* kind, int nameIndex)
+{
+    if (lua_isfunction(L, -1))
+        return;
+    if (luaL_getmetafield(L, -1, "__call")) {
+        lua_pop(L, 1);
+        return;
+    }
+    lua_pushfstring(L, "attempt to call a %s value (%s '%s')", luaL_typename(L, -1), kind,
+                    lua_tostring(L, nameIndex));
+    lua_error(L);
+}
+
 int callGlobal(lua_State* L)
 {
     // name, args...  ->  _G[name], args...
     lua_pushglobaltable(L);
     lua_pushvalue(L, 1);
     lua_gettable(L, -2);
+    checkCallable(L, "global", 1);
     lua_replace(L, 1);
     lua_pop(L, 1);
     lua_call(L, lua_gettop(L) - 1, 1);
@@ -78,6 +109,7 @@ int callMethod(lua_State* L)
     // target, name, args...  ->  target[name], target, args...
     lua_pushvalue(L, 2);
     lua_gettable(L, 1);
+    checkCallable(L, "method", 2);
     lua_insert(L, 1);
     lua_remove(L, 3);
     lua_call(L, lua_gettop(L) - 1, 1);

@@ -39,17 +39,27 @@ enum class CallStatus {
 namespace detail {
 void LogCastFailed(const luabind::cast_failed& e);
 void LogException(const char* what);
+// Whether the failing Lua call's message has been logged. The pcall callback
+// logs runtime errors; memory errors and errors of a __gc metamethod never
+// reach it, so the call's catcher logs those from the stack.
+extern bool gErrorLogged;
+void LogErrorUnlessLogged(lua_State* L);
 }  // namespace detail
 
 // The one road for every call from the engine into Lua: runs `body`, which may
 // use any luabind call, restores the stack top, and contains every failure.
-// Each failure is logged once at error level (Lua errors by the pcall callback,
-// with Lua's message). Hooks of script subclasses use CallHookValue and
-// CallBoolHook below, which are built on it.
+// Each failure is logged once at error level, with Lua's message. Hooks of
+// script subclasses use CallHookValue and CallBoolHook below, which are built
+// on it.
 template <class F>
 CallStatus SafeCall(lua_State* L, F&& body) noexcept
 {
     StackGuard guard(L);
+    // A nested call leaves the mark as it found it: unset.
+    struct Mark {
+        Mark() { detail::gErrorLogged = false; }
+        ~Mark() { detail::gErrorLogged = false; }
+    } mark;
     try {
         body();
         return CallStatus::kOk;
@@ -57,6 +67,8 @@ CallStatus SafeCall(lua_State* L, F&& body) noexcept
         detail::LogCastFailed(e);
         return CallStatus::kCastFailed;
     } catch (const luabind::error&) {
+        // The error value is still on the stack: the guard has not run yet.
+        detail::LogErrorUnlessLogged(L);
         return CallStatus::kLuaError;
     } catch (const std::exception& e) {
         detail::LogException(e.what());
@@ -81,13 +93,15 @@ R SafeCallOr(lua_State* L, R fallback, F&& body) noexcept
 bool ToBool(const luabind::object& value, bool fallback);
 
 // luabind::detail::pcall with the function and `nargs` arguments on the stack:
-// runs it under the pcall callback; false on a Lua error (message left on top).
+// runs it under the pcall callback; false on a Lua error (message left on top,
+// and logged).
 bool ProtectedCall(lua_State* L, int nargs, int nresults);
 // Trampolines that do their lookups inside the protected call, so a failing
 // __index (a strict-globals script) is an ordinary Lua error:
 //   global caller: (name, args...)         -> _G[name](args...)
 //   method caller: (target, name, args...) -> target[name](target, args...)
-// Each returns the call's first result.
+// Each returns the call's first result. A name that finds nothing callable is
+// named in the error: "attempt to call a nil value (global 'name')".
 void PushGlobalCaller(lua_State* L);
 void PushMethodCaller(lua_State* L);
 // Pushes one engine argument (may throw for an unregistered class).
@@ -175,7 +189,20 @@ CallResult CallFunctionValue(const luabind::object& function, const A&... args)
 
 namespace detail {
 void LogLostHook(const char* name);
-void LogNonBooleanHook(const char* name, const luabind::object& value);
+// `owner` (empty: not named) is what the hook belongs to, as in "screen \"Menu\"".
+void LogNonBooleanHook(const char* name, const luabind::object& value, const std::string& owner);
+
+// A hook's owner names itself in log lines with a member DescribeForHooks().
+template <class Self>
+auto HookOwner(const Self& self, int) -> decltype(std::string(self.DescribeForHooks()))
+{
+    return self.DescribeForHooks();
+}
+template <class Self>
+std::string HookOwner(const Self&, long)
+{
+    return std::string();
+}
 }  // namespace detail
 
 // A hook of a script subclass (a luabind::wrap_base object): calls the Lua
@@ -207,15 +234,16 @@ CallResult CallHookValue(const luabind::wrap_base& self, const char* name, const
 }
 
 // A hook with a boolean answer: it must answer with a Lua boolean; anything
-// else is logged and gives `fallback`, as does a failing call.
-template <class... A>
-bool CallBoolHook(const luabind::wrap_base& self, const char* name, bool fallback, const A&... args)
+// else is logged (naming the hook's owner when it describes itself) and gives
+// `fallback`, as does a failing call.
+template <class Self, class... A>
+bool CallBoolHook(const Self& self, const char* name, bool fallback, const A&... args)
 {
     CallResult r = CallHookValue(self, name, args...);
     if (!r.ok())
         return fallback;
     if (luabind::type(r.value) != LUA_TBOOLEAN) {
-        detail::LogNonBooleanHook(name, r.value);
+        detail::LogNonBooleanHook(name, r.value, detail::HookOwner(self, 0));
         return fallback;
     }
     return luabind::object_cast<bool>(r.value);

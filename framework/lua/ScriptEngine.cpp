@@ -5,6 +5,8 @@
 #include "foundation/Log.h"
 #include "foundation/PathResolve.h"
 #include "framework/lua/CallDepthLimit.h"
+#include "framework/lua/InstanceFinalizer.h"
+#include "framework/lua/TextChunks.h"
 
 #include <lua.hpp>
 #include <luabind/open.hpp>
@@ -49,7 +51,7 @@ bool runChunk(lua_State* L, const char* bytes, size_t size, const char* chunkNam
 {
     wf::script::StackGuard guard(L);
     try {
-        int rc = luaL_loadbuffer(L, bytes, size, chunkName);
+        int rc = wf::script::LoadTextBuffer(L, bytes, size, chunkName);
         if (rc == 0)
             rc = lua_pcall(L, 0, LUA_MULTRET, 0);
         if (rc != 0) {
@@ -65,6 +67,30 @@ bool runChunk(lua_State* L, const char* bytes, size_t size, const char* chunkNam
         ScriptEngine::LogError(std::string("script do string runtime error: ") + e.what());
     }
     return false;
+}
+
+// A finalizer's error ends the collection it ran in, at most this many times
+// in one call of collect(); the finalizers still pending run at the next one.
+const int kMaxCollectionErrors = 16;
+
+int collectFully(lua_State* L)
+{
+    lua_gc(L, LUA_GCCOLLECT, 0);
+    return 0;
+}
+
+// A full collection, protected: an error raised by a __gc metamethod or a
+// luabind __finalize (as Lua's "error in __gc metamethod (...)") is logged with
+// `prefix`, and the collection runs again for what it left.
+void collect(lua_State* L, const char* prefix)
+{
+    for (int errors = 0; errors < kMaxCollectionErrors; ++errors) {
+        lua_pushcfunction(L, &collectFully);
+        if (lua_pcall(L, 0, 0, 0) == LUA_OK)
+            return;
+        ScriptEngine::LogScriptError(prefix, L);
+        lua_pop(L, 1);
+    }
 }
 
 void logCallFailure(const std::string& name, CallStatus status, const char* runtimeText)
@@ -98,7 +124,9 @@ ScriptEngine::ScriptEngine()
     luaL_openlibs(state_);
     luaL_requiref(state_, "debug", luaopen_debug, 1);
     lua_pop(state_, 1);
+    wf::script::LoadTextOnly(state_);
     luabind::open(state_);
+    wf::script::FreeInstancesWhenFinalizersFail(state_);
     luabind::set_pcall_callback(&ScriptEngine::OnCallError);
     wf::script::LimitCallDepth(state_);
     gOpenState = state_;
@@ -147,7 +175,9 @@ void ScriptEngine::closeState()
             if (handler.run)
                 handler.run();
         }
-        lua_gc(state_, LUA_GCCOLLECT, 0);
+        // lua_close runs the finalizers of what is left and drops their
+        // errors; this collection logs those of everything unreachable.
+        collect(state_, "Lua garbage collection error at shutdown:");
         lua_close(state_);
         state_ = nullptr;
         gOpenState = nullptr;
@@ -219,7 +249,7 @@ bool ScriptEngine::DoFile(const std::string& path)
     if (onDisk.empty())
         onDisk = ph::normalizePathSeparators(full);
     wf::script::StackGuard guard(L);
-    int rc = luaL_loadfile(L, onDisk.c_str());
+    int rc = wf::script::LoadTextFile(L, onDisk.c_str());
     if (rc == 0)
         rc = lua_pcall(L, 0, LUA_MULTRET, 0);
     if (rc != 0) {
@@ -298,7 +328,7 @@ ph::RefCounter* ScriptEngine::CallGlobalForObject(const std::string& name,
 void ScriptEngine::CollectGarbage()
 {
     if (lua_State* L = openState())
-        lua_gc(L, LUA_GCCOLLECT, 0);
+        collect(L, "Lua garbage collection error:");
 }
 
 void ScriptEngine::AppendPackagePath(lua_State* L, const std::string& text)
@@ -322,6 +352,7 @@ int ScriptEngine::OnCallError(lua_State* L)
     // Runs as Lua's message handler: no C++ exception may cross the C frames.
     try {
         LogError(DescribeError(L));
+        wf::script::detail::gErrorLogged = true;
     } catch (...) {
     }
     return 1;

@@ -7,6 +7,7 @@
 #include "game/core/Screen.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <iterator>
 #include <utility>
@@ -53,6 +54,13 @@ void ScreenStack::PushPause(Screen* screen, bool pausePrevious)
         PH_LOG(0) << "ScreenStack: no screen to push";
         return;
     }
+    // A leaving screen that shows another one (or itself again) would keep
+    // Clear going for ever; whatever it pushed would go with the rest anyway.
+    if (clearing_) {
+        PH_LOG(1) << "ScreenStack: push of screen [" << describe(screen)
+                  << " while the stack is being cleared is refused";
+        return;
+    }
     PH_LOG(2) << ">-- try push in stack(" << screens_.size() << ") screen [" << describe(screen);
     ph::Pointer<Screen> keep(screen);  // Load runs scripts that may drop the caller's reference
     if (!screen->IsLoaded()) {
@@ -64,7 +72,8 @@ void ScreenStack::PushPause(Screen* screen, bool pausePrevious)
     if (Screen* top = Top()) {
         if (pausePrevious)
             top->Stop();
-        layer = top->GetZ() + 1;
+        // Scripts set z orders: the top layer has none above it.
+        layer = top->GetZ() == INT32_MAX ? INT32_MAX : top->GetZ() + 1;
     }
     if (screen->GetZ() == 0 && layer != 0)
         screen->SetZ(layer);
@@ -115,6 +124,8 @@ void ScreenStack::Clear()
     if (screens_.empty())
         return;
     ph::AutoreleasePool pool;  // removals from the root hand their reference to it
+    const bool wasClearing = clearing_;  // Leave may clear again: the outer Clear still refuses pushes after it
+    clearing_ = true;
     while (!screens_.empty()) {
         ph::Pointer<Screen> screen = screens_.back();
         screen->Leave();
@@ -126,6 +137,7 @@ void ScreenStack::Clear()
         if (found != screens_.rend())
             screens_.erase(std::next(found).base());
     }
+    clearing_ = wasClearing;
     // A key responder left on a detached screen would dangle.
     UpdateKeyResponder();
 }

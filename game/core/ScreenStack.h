@@ -25,8 +25,9 @@ public:
 
     void Push(Screen* screen);
     // Loads the screen once in its life, stops the top screen when asked, lays
-    // the screen one z step above it and hands it the keyboard. A screen whose
-    // Load fails is not pushed. Never calls Enter.
+    // the screen one z step above it (the same step at the top z order) and
+    // hands it the keyboard. A screen whose Load fails is not pushed, nor one
+    // pushed while the stack is being cleared. Never calls Enter.
     void PushPause(Screen* screen, bool pausePrevious);
     Screen* Top() const;
     // Takes the screen out of the order (every entry of it when it is not the
@@ -34,7 +35,8 @@ public:
     // scene tree.
     void Pop(Screen* screen);
     void Pop();
-    // Every screen, top first, leaves and is detached from the root.
+    // Every screen, top first, leaves and is detached from the root. Pushes
+    // meanwhile (from a screen's Leave) are refused, so the stack ends empty.
     void Clear();
     wf::Object* GetRoot() const { return root_; }
     void stopAllScreens(bool stop);
@@ -50,6 +52,7 @@ private:
 
     std::vector<ph::Pointer<Screen>> screens_;
     wf::Object* root_;
+    bool clearing_ = false;
 };
 
 }  // namespace gf

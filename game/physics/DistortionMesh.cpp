@@ -152,6 +152,9 @@ bool WaterMesh::update(float dt)
     if (dead_)
         return false;
     phase_ += dt;
+    // A refused grid has no points to move: its sizes (a script's) are not walked.
+    if (!HasGrid())
+        return true;
     // A wave length of 0 (only the constructor takes one) puts every diagonal in
     // the same phase instead of dividing by zero.
     for (int32_t r = 0; r < rows_; ++r) {

@@ -4,6 +4,7 @@
 #include "foundation/Log.h"
 #include "framework/Invocation.h"
 #include "game/physics/FixtureDef.h"
+#include "game/physics/PhysicsLimits.h"
 #include "framework/application/Application.h"
 #include "render/Sprite.h"
 
@@ -92,6 +93,11 @@ PhysCloth::PhysCloth(pr::Animation* animation, int32_t columns, int32_t rows, fl
     if (!mesh->HasGrid() || !(imageWidth_ > 0.0f) || !(imageHeight_ > 0.0f)) {
         PH_LOG(0) << "PhysCloth: " << columns << " x " << rows << " bodies over a picture of " << imageWidth_
                   << " x " << imageHeight_ << " cannot hang; the cloth stays still";
+        return;
+    }
+    const std::string why = CheckSettings(density, linearDamping, springFrequency, dampingRatio, verticalLengthFactor);
+    if (!why.empty()) {
+        PH_LOG(0) << "PhysCloth: " << why << "; the cloth stays still";
         return;
     }
     build(density, linearDamping, springFrequency, dampingRatio, verticalLengthFactor, weldTopRow);
@@ -233,6 +239,14 @@ bool PhysCloth::OnMouseLeftDown(const wf::InputEvent&)
         return true;
     if (app->IsTrackingMouse())
         return true;  // someone else's drag: its end would never reach us
+    // The element's transform comes from scripts: a mouse it maps nowhere grabs nothing.
+    const ph::Vector<float> local = mouseInLocalMetres();
+    b2Vec2 target;
+    if (!physics::ToJointTarget(local.x, local.y, &target.x, &target.y)) {
+        PH_LOG(1) << "PhysCloth: the mouse maps to no point of the cloth (" << local.x << ", " << local.y
+                  << "); nothing is grabbed";
+        return true;
+    }
     const ph::Vector<float> m = app->GetMousePos();
     int32_t best = -1;
     float bestDistance = 0.0f;
@@ -254,11 +268,10 @@ bool PhysCloth::OnMouseLeftDown(const wf::InputEvent&)
         world_->DestroyJoint(top->second);
         topJoints_.erase(top);
     }
-    const ph::Vector<float> target = mouseInLocalMetres();
     b2MouseJointDef def;
     def.bodyA = anchorBody_;
     def.bodyB = body;
-    def.target = b2Vec2(target.x, target.y);
+    def.target = target;
     def.maxForce = 30.0f * body->GetMass() * static_cast<float>(rows_) * static_cast<float>(columns_);
     b2LinearStiffness(def.stiffness, def.damping, 5.0f, 0.7f, def.bodyA, def.bodyB);
     def.collideConnected = false;
@@ -280,8 +293,30 @@ void PhysCloth::onDragEnd(ph::Vector<float>)
     destroyMouseJoint();
 }
 
+std::string PhysCloth::CheckSettings(float density, float linearDamping, float springFrequency, float dampingRatio,
+                                     float verticalLengthFactor)
+{
+    using namespace physics;
+    return FirstOf({CheckNonNegative("density", density), CheckNonNegative("linear damping", linearDamping),
+                    CheckQuantity("spring frequency", springFrequency),
+                    CheckNonNegative("damping ratio", dampingRatio),
+                    CheckNonNegative("vertical length factor", verticalLengthFactor)});
+}
+
+std::string PhysCloth::CheckWind(float x, float y, float speed, float strength, float frequency)
+{
+    using namespace physics;
+    return FirstOf({CheckQuantity("x", x), CheckQuantity("y", y), CheckQuantity("speed", speed),
+                    CheckQuantity("strength", strength), CheckQuantity("frequency", frequency)});
+}
+
 void PhysCloth::applyWind(float x, float y, float speed, float strength, float frequency)
 {
+    const std::string why = CheckWind(x, y, speed, strength, frequency);
+    if (!why.empty()) {
+        PH_LOG(0) << "PhysCloth: applyWind refused: " << why;
+        return;
+    }
     const float length = std::sqrt(x * x + y * y);
     windDirection_ = (length > 0.0f && std::isfinite(length)) ? ph::Vector<float>(x / length, y / length)
                                                               : ph::Vector<float>();
@@ -319,7 +354,9 @@ bool PhysCloth::update(float dt)
                 if (length > 1.0f)
                     d *= 1.0f / length;
             }
-            mouseJoint_->SetTarget(p + d);
+            b2Vec2 target;
+            if (physics::ToJointTarget(p.x + d.x, p.y + d.y, &target.x, &target.y))
+                mouseJoint_->SetTarget(target);
         }
         if (windOn_) {
             windTime_ += dt * windSpeed_;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 class b2Body;
@@ -37,8 +38,9 @@ public:
     static constexpr float kMetresPerPixel = 0.01f;
     static constexpr float kMaxStep = 2.0f / 3.0f;
 
-    // Rows and columns from 2 to DistortionMesh::kMaxPoints and a picture of
-    // positive size; otherwise nothing is simulated (logged).
+    // Rows and columns from 2 to DistortionMesh::kMaxPoints, a picture of
+    // positive size and settings that CheckSettings accepts; otherwise nothing
+    // is simulated (logged).
     PhysCloth(pr::Animation* animation, int32_t columns, int32_t rows, float density, float linearDamping,
               float springFrequency, float dampingRatio, float verticalLengthFactor, bool weldTopRow);
     ~PhysCloth() override;
@@ -50,8 +52,16 @@ public:
     // Grabs the body nearest to the mouse with a mouse joint until the button is released.
     bool OnMouseLeftDown(const wf::InputEvent& event) override;
 
+    // Wind that CheckWind refuses is ignored (logged).
     void applyWind(float x, float y, float speed, float strength, float frequency);
     void cancelWind();
+
+    // Empty when Box2D can take the numbers (game/physics/PhysicsLimits.h): no
+    // density, damping, damping ratio or length factor below 0, none of them
+    // and no frequency absurd. Otherwise the first refused one and why.
+    static std::string CheckSettings(float density, float linearDamping, float springFrequency, float dampingRatio,
+                                     float verticalLengthFactor);
+    static std::string CheckWind(float x, float y, float speed, float strength, float frequency);
 
     // Read-outs for the game's own code and its tests.
     b2World* GetWorld() const { return world_.get(); }

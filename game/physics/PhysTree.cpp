@@ -4,6 +4,7 @@
 #include "foundation/Log.h"
 #include "foundation/Random.h"
 #include "game/physics/FixtureDef.h"
+#include "game/physics/PhysicsLimits.h"
 #include "render/Sprite.h"
 
 #include <box2d/box2d.h>
@@ -34,10 +35,30 @@ int32_t kickModulus(float w)
 
 }  // namespace
 
-PhysTree::PhysTree(const ph::Vector<float>& gravity, const ph::Vector<float>& wind)
-    : world_(new b2World(b2Vec2(gravity.x, gravity.y))), gravity_(gravity), wind_(wind)
+PhysTree::PhysTree(const ph::Vector<float>& gravity, const ph::Vector<float>& wind) : gravity_(gravity), wind_(wind)
 {
+    const std::string why = CheckForces(gravity, wind);
+    if (!why.empty()) {
+        PH_LOG(0) << "PhysTree: " << why << "; the leaves hang still";
+        wind_ = ph::Vector<float>();
+        return;
+    }
+    world_.reset(new b2World(b2Vec2(gravity.x, gravity.y)));
     world_->SetAllowSleeping(false);
+}
+
+std::string PhysTree::CheckForces(const ph::Vector<float>& gravity, const ph::Vector<float>& wind)
+{
+    using namespace physics;
+    return FirstOf({CheckQuantity("gravity x", gravity.x), CheckQuantity("gravity y", gravity.y),
+                    CheckQuantity("wind x", wind.x), CheckQuantity("wind y", wind.y)});
+}
+
+std::string PhysTree::CheckLeaf(const ph::Vector<float>& position, const ph::Vector<float>& anchor)
+{
+    using namespace physics;
+    return FirstOf({CheckPixels("position x", position.x), CheckPixels("position y", position.y),
+                    CheckPixels("anchor x", anchor.x), CheckPixels("anchor y", anchor.y)});
 }
 
 PhysTree::~PhysTree()
@@ -49,6 +70,11 @@ PhysTree::~PhysTree()
 
 void PhysTree::addLeaf(const ph::string& textureName, const ph::Vector<float>& p, const ph::Vector<float>& a)
 {
+    const std::string why = CheckLeaf(p, a);
+    if (!why.empty()) {
+        PH_LOG(0) << "PhysTree: addLeaf refused: " << why;
+        return;
+    }
     ph::AutoreleasePool pool;
     pr::Animation* animation = ph::Autorelease(new pr::Animation(textureName));
     wf::SpriteElement* leaf = ph::Autorelease(new wf::SpriteElement);
@@ -57,6 +83,8 @@ void PhysTree::addLeaf(const ph::string& textureName, const ph::Vector<float>& p
     leaf->SetPosition(p);
     Add(leaf);
     leaves_.push_back(leaf);
+    if (!world_)
+        return;  // refused forces: the leaf hangs still
 
     // A picture that did not load is 1 x 1; nothing smaller makes a body.
     const float w = std::max(animation->GetWidth(), 1.0f);

@@ -6,6 +6,7 @@
 #include "scene/SpriteElement.h"
 
 #include <memory>
+#include <string>
 #include <vector>
 
 class b2Body;
@@ -19,17 +20,24 @@ namespace gf {
 // an optional background are also its children. 100 pixels make a metre.
 class PhysTree : public wf::Element {
 public:
-    // Gravity in m/s^2; wind per axis, (0, 0) for none.
+    // Gravity in m/s^2; wind per axis, (0, 0) for none. Values that CheckForces
+    // refuses leave a tree without a world: its leaves hang still (logged).
     PhysTree(const ph::Vector<float>& gravity, const ph::Vector<float>& wind);
     ~PhysTree() override;
 
     bool update(float dt) override;
 
     // A leaf picture centred on `position`, hanging from `anchor` (pixels from
-    // the picture's top-left corner).
+    // the picture's top-left corner). Points that CheckLeaf refuses add nothing
+    // (logged).
     void addLeaf(const ph::string& textureName, const ph::Vector<float>& position, const ph::Vector<float>& anchor);
     // A picture at (0, 0) behind every leaf.
     void addBackground(const ph::string& textureName);
+
+    // Empty when Box2D can take the numbers (game/physics/PhysicsLimits.h);
+    // otherwise the first refused one and why.
+    static std::string CheckForces(const ph::Vector<float>& gravity, const ph::Vector<float>& wind);
+    static std::string CheckLeaf(const ph::Vector<float>& position, const ph::Vector<float>& anchor);
 
     b2World* GetWorld() const { return world_.get(); }
     const std::vector<b2Body*>& GetLeafBodies() const { return leafBodies_; }

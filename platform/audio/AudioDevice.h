@@ -30,6 +30,8 @@ public:
     // Reads up to `frames` interleaved 16-bit frames; fewer only at the end.
     virtual int64_t read(int16_t* out, int64_t frames) = 0;
     virtual bool seek(int64_t frame) = 0;
+    // The file it decodes, for log lines; empty when it comes from no file.
+    virtual std::string getPath() const { return std::string(); }
 };
 
 // One playing voice. Positions are in sample frames of the source, whatever
@@ -75,7 +77,8 @@ DevicePtr OpenDevice(const char* name, const char* parameters);
 DevicePtr OpenLoopbackDevice(int sampleRate);
 
 // Opens a sound file by content (WAV, AIFF, Ogg Vorbis, MP3, ...). Null, with a
-// log line, when the file is missing or cannot be decoded.
+// log line naming the file and the reason, when it is missing, is no regular
+// file (a FIFO would block the game until a writer came) or cannot be decoded.
 SampleSourcePtr OpenSampleSource(const std::string& path);
 
 }  // namespace snd

@@ -15,9 +15,11 @@ namespace {
 constexpr int kStreamBuffers = 4;
 constexpr int64_t kStreamFrames = 8192;
 
-// A buffered sound is decoded in blocks of this many frames, so its memory
-// follows the samples that really come, not the length its header claims.
-constexpr int64_t kDecodeFrames = 65536;
+// A buffered sound is decoded a block of this many bytes at a time, each block
+// straight into a buffer of the output's, and the buffers are queued in order
+// on the sound's source: the samples are held once, and the memory follows the
+// samples that really come, not the length the header claims.
+constexpr int64_t kDecodeBlockBytes = int64_t(1) << 20;
 
 float clampVolume(float v)
 {
@@ -75,43 +77,36 @@ public:
         }
         const int64_t length = source.getLength();
         if (length > limits::kMaxBufferedSoundSamples / channels) {
-            PH_LOG(0) << "Audio: the sound is too long to be held in memory ("
+            PH_LOG(0) << "Audio: the sound " << named(source) << "is too long to be held in memory ("
                       << limits::beyondLimit(uint64_t(length) * channels, limits::kMaxBufferedSoundSamples, "samples")
                       << "); stream it instead";
             return false;
         }
-        // The header's length is a claim only: a damaged file ends early, so
-        // the buffer grows with what is decoded.
-        std::vector<int16_t> pcm;
+        if (!makeSource(source_, channels))
+            return false;
+        // The header's length is a claim only: a damaged file ends early.
+        const int64_t blockFrames =
+            std::min(kDecodeBlockBytes / (channels * int64_t(sizeof(int16_t))), std::max<int64_t>(length, 0));
+        std::vector<int16_t> block(static_cast<size_t>(blockFrames * channels));
         source.seek(0);
         int64_t frames = 0;
         while (frames < length) {
-            const int64_t want = std::min(kDecodeFrames, length - frames);
-            pcm.resize(static_cast<size_t>((frames + want) * channels));
-            const int64_t got = source.read(pcm.data() + frames * channels, want);
-            frames += std::max<int64_t>(got, 0);
+            const int64_t want = std::min(blockFrames, length - frames);
+            const int64_t got = std::max<int64_t>(source.read(block.data(), want), 0);
+            if (got > 0) {
+                if (!queueBlock(format, block.data(), got * channels, source.getSampleRate())) {
+                    PH_LOG(1) << "Audio: the samples of the sound " << named(source) << "were refused by the output";
+                    return false;
+                }
+                frames += got;
+            }
             if (got < want)
                 break;
         }
         if (frames <= 0) {
-            PH_LOG(1) << "Audio: the sound file holds no decodable samples";
+            PH_LOG(1) << "Audio: the sound file " << named(source) << "holds no decodable samples";
             return false;
         }
-        alGetError();
-        alGenBuffers(1, &buffer_);
-        if (alGetError() != AL_NO_ERROR) {
-            buffer_ = 0;
-            return false;
-        }
-        alBufferData(buffer_, format, pcm.data(), static_cast<ALsizei>(frames * channels * sizeof(int16_t)),
-                     source.getSampleRate());
-        if (alGetError() != AL_NO_ERROR) {
-            PH_LOG(1) << "Audio: the sound's samples were refused by the output";
-            return false;
-        }
-        if (!makeSource(source_, channels))
-            return false;
-        alSourcei(source_, AL_BUFFER, static_cast<ALint>(buffer_));
         length_ = frames;
         device_->add(this);
         registered_ = true;
@@ -132,9 +127,9 @@ public:
             alDeleteSources(1, &source_);
             source_ = 0;
         }
-        if (buffer_) {
-            alDeleteBuffers(1, &buffer_);
-            buffer_ = 0;
+        if (!buffers_.empty()) {
+            alDeleteBuffers(static_cast<ALsizei>(buffers_.size()), buffers_.data());
+            buffers_.clear();
         }
         playing_ = false;
     }
@@ -209,6 +204,27 @@ public:
     int64_t getLength() const override { return length_; }
 
 private:
+    // "\"path\" " for a source read from a file, nothing otherwise.
+    static std::string named(const SampleSource& source)
+    {
+        const std::string path = source.getPath();
+        return path.empty() ? path : "\"" + path + "\" ";
+    }
+
+    // Hands one block of samples to a new buffer at the end of the source's queue.
+    bool queueBlock(ALenum format, const int16_t* samples, int64_t count, int rate)
+    {
+        alGetError();
+        ALuint buffer = 0;
+        alGenBuffers(1, &buffer);
+        if (alGetError() != AL_NO_ERROR)
+            return false;
+        buffers_.push_back(buffer);
+        alBufferData(buffer, format, samples, static_cast<ALsizei>(count * sizeof(int16_t)), rate);
+        alSourceQueueBuffers(source_, 1, &buffer);
+        return alGetError() == AL_NO_ERROR;
+    }
+
     // A sound that reached its end by itself is stopped and rewound, so the next
     // play starts it again.
     void refresh()
@@ -221,7 +237,7 @@ private:
     }
 
     std::shared_ptr<ALDevice> device_;
-    ALuint buffer_ = 0;
+    std::vector<ALuint> buffers_;  // queued on the source, in order
     ALuint source_ = 0;
     int64_t length_ = 0;
     int64_t pending_ = 0;  // position while the source is neither playing nor paused

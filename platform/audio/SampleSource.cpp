@@ -1,5 +1,6 @@
 #include "platform/audio/AudioDevice.h"
 #include "foundation/Log.h"
+#include "foundation/RegularFile.h"
 #include <sndfile.h>
 #include <unistd.h>
 
@@ -11,11 +12,18 @@ constexpr int kMinRate = 1000;
 constexpr int kMaxRate = 384000;
 constexpr int kMaxChannels = 8;
 
-// Owns one libsndfile handle.
+// Owns one libsndfile handle and the descriptor it reads.
 class SndFileSource : public SampleSource {
 public:
-    SndFileSource(SNDFILE* file, const SF_INFO& info) : file_(file), info_(info) {}
-    ~SndFileSource() override { sf_close(file_); }
+    SndFileSource(SNDFILE* file, int fd, const SF_INFO& info, std::string path)
+        : file_(file), fd_(fd), info_(info), path_(std::move(path))
+    {
+    }
+    ~SndFileSource() override
+    {
+        sf_close(file_);
+        ::close(fd_);
+    }
 
     int getChannels() const override { return info_.channels; }
     int getSampleRate() const override { return info_.samplerate; }
@@ -36,22 +44,31 @@ public:
     }
 
     bool seek(int64_t frame) override { return sf_seek(file_, frame, SEEK_SET) == frame; }
+    std::string getPath() const override { return path_; }
 
 private:
     SNDFILE* file_;
+    int fd_;
     SF_INFO info_;
+    std::string path_;
 };
 
 }  // namespace
 
 SampleSourcePtr OpenSampleSource(const std::string& path)
 {
+    std::string why;
+    const int fd = ph::openRegularFile(path, &why);
+    if (fd < 0) {
+        // A file that is there but cannot be read is an error; a missing one is not.
+        PH_LOG(why == "file not found" ? 1 : 0) << "Cannot open sound file \"" << path << "\": " << why;
+        return nullptr;
+    }
     SF_INFO info{};
-    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+    SNDFILE* file = sf_open_fd(fd, SFM_READ, &info, SF_FALSE);
     if (!file) {
-        // A file that is there but refused by the decoder is an error; a missing one is not.
-        const int level = ::access(path.c_str(), F_OK) == 0 ? 0 : 1;
-        PH_LOG(level) << "Cannot open sound file \"" << path << "\": " << sf_strerror(nullptr);
+        PH_LOG(0) << "Cannot open sound file \"" << path << "\": " << sf_strerror(nullptr);
+        ::close(fd);
         return nullptr;
     }
     if (info.channels < 1 || info.channels > kMaxChannels || info.samplerate < kMinRate ||
@@ -59,11 +76,12 @@ SampleSourcePtr OpenSampleSource(const std::string& path)
         PH_LOG(0) << "Sound file \"" << path << "\" has an unusable format (" << info.channels
                   << " channels, " << info.samplerate << " Hz, " << info.frames << " frames)";
         sf_close(file);
+        ::close(fd);
         return nullptr;
     }
     // Float files are read as 16-bit; clip instead of wrapping samples beyond full scale.
     sf_command(file, SFC_SET_CLIPPING, nullptr, SF_TRUE);
-    return std::make_shared<SndFileSource>(file, info);
+    return std::make_shared<SndFileSource>(file, fd, info, path);
 }
 
 }  // namespace snd

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <sys/stat.h>
 
 using namespace audiotest;
 
@@ -89,11 +90,17 @@ TEST(SampleSourceTest, MissingOrBrokenFilesGiveNoSourceAndALogLine)
     test::TempDir dir;
     dir.write("noise.wav", std::string("RIFF\x10\0\0\0WAVEfmt garbage that is no sound", 40));
     dir.write("empty.ogg", "");
-    for (const char* name : {"missing.wav", "noise.wav", "empty.ogg"}) {
-        SCOPED_TRACE(name);
+    ASSERT_EQ(::mkdir(dir.file("folder.wav").c_str(), 0700), 0);
+    const struct {
+        const char* name;
+        const char* reason;
+    } cases[] = {{"missing.wav", "file not found"}, {"noise.wav", ""}, {"empty.ogg", ""},
+                 {"folder.wav", "not a regular file"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         test::LogCapture log;
-        EXPECT_FALSE(snd::OpenSampleSource(dir.file(name)));
-        EXPECT_TRUE(log.contains(dir.file(name))) << log.joined();
+        EXPECT_FALSE(snd::OpenSampleSource(dir.file(c.name)));
+        EXPECT_EQ(log.count("\"" + dir.file(c.name) + "\": " + c.reason), 1) << log.joined();
     }
 }
 
@@ -241,6 +248,38 @@ TEST_F(LoopbackTest, TwoSoundsAtOnceAreSummed)
         EXPECT_FLOAT_EQ(mix[2 * i], 0.375f);
         EXPECT_FLOAT_EQ(mix[2 * i + 1], 0.375f);
     }
+}
+
+TEST_F(LoopbackTest, BufferedSoundOfSeveralDecodingBlocksPlaysLoopsAndSeeksAcrossThem)
+{
+    // Stereo 16-bit: blocks of 262,144 frames, so three of them here.
+    const int64_t length = 600000;
+    ASSERT_TRUE(writeRamp(dir.file("long.wav"), length));
+    auto sound = open(dir.file("long.wav"), false);
+    ASSERT_TRUE(sound);
+    EXPECT_EQ(sound->getLength(), length);
+
+    sound->play();
+    std::vector<float> once = render(static_cast<int>(length) + 2000);
+    for (int64_t i = 0; i < length; ++i)
+        ASSERT_EQ(rampFrame(once[2 * i]), i % 32768) << "frame " << i;
+    EXPECT_EQ(peak(once, length, length + 2000), 0.0f);
+    EXPECT_FALSE(sound->isPlaying());
+    EXPECT_EQ(sound->getPosition(), 0);
+
+    sound->setRepeat(true);
+    sound->setPosition(length - 10000);
+    sound->play();
+    std::vector<float> looped = render(300000);
+    for (int64_t i = 4096; i < 300000; ++i)  // past the fade-in of a start inside the data
+        ASSERT_EQ(rampFrame(looped[2 * i]), (length - 10000 + i) % length % 32768) << "frame " << i;
+    EXPECT_EQ(sound->getPosition(), 290000);
+
+    sound->setPosition(262144 - 10);  // the end of the first block
+    EXPECT_EQ(sound->getPosition(), 262134);
+    std::vector<float> across = render(2000);
+    EXPECT_EQ(rampFrame(across[2 * 1999]), (262134 + 1999) % 32768);
+    EXPECT_EQ(sound->getPosition(), 264134);
 }
 
 TEST_F(LoopbackTest, StreamedMusicLongerThanItsQueueLoopsWithoutAGap)

@@ -19,6 +19,10 @@ bool writeSound(const std::string& path, Format format, int rate, int channels, 
 // rendered sample then tells which source frame produced it.
 bool writeRamp(const std::string& path, int64_t frames, int rate = 44100);
 
+// FLAC silence in the largest blocks the format allows: each block is a frame
+// header and one constant per channel, so 2^24 stereo frames take about 4 KB.
+bool writeSilentFlac(const std::string& path, int channels, int64_t frames, int rate = 44100);
+
 // A stereo sine of `frequency` Hz at `amplitude` (of full scale).
 bool writeTone(const std::string& path, Format format, double seconds, double frequency = 441.0,
                double amplitude = 0.5, int rate = 44100, int channels = 2);

@@ -49,7 +49,7 @@ bool HasCrashReport(const std::string& folder)
 
 int RunGameInChild(const test::TempDir& dir, const std::vector<std::pair<std::string, std::string>>& env,
                    std::vector<std::string> args,
-                   std::function<void(wf::Application&)> afterRun)
+                   std::function<void(wf::Application&)> afterRun, std::function<void()> beforeRun)
 {
     pid_t pid = ::fork();
     if (pid == 0) {
@@ -58,6 +58,8 @@ int RunGameInChild(const test::TempDir& dir, const std::vector<std::pair<std::st
             setenv(kv.first.c_str(), kv.second.c_str(), 1);
         int code = 1;
         [&]() noexcept {
+            if (beforeRun)
+                beforeRun();
             EntryOptions options;
             options.appFolder = dir.path();
             options.afterRun = afterRun;

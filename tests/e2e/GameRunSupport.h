@@ -25,11 +25,13 @@ bool HasCrashReport(const std::string& folder);
 // Runs the program in a child process (its singletons, Lua, window and console,
 // stay there) on the game folder `dir`, with saves under dir/xdg, the given
 // environment additions and command-line arguments, and an optional look at the
-// application after its frame loop; returns the wait status. A child still
-// running after four minutes is killed.
+// application after its frame loop, and an optional step in the child before
+// the game starts; returns the wait status. A child still running after four
+// minutes is killed.
 int RunGameInChild(const test::TempDir& dir, const std::vector<std::pair<std::string, std::string>>& env,
                    std::vector<std::string> args = {},
-                   std::function<void(wf::Application&)> afterRun = nullptr);
+                   std::function<void(wf::Application&)> afterRun = nullptr,
+                   std::function<void()> beforeRun = nullptr);
 
 // The executable copied into a game folder (its folder is the application
 // folder), started with a command line, from the test's folder or from `cwd`;

@@ -20,6 +20,8 @@ namespace fuzz {
 namespace {
 
 HGE* gSystem = nullptr;
+snd::DevicePtr gSoundDevice;
+bool gSoundDeviceTried = false;
 int gParsed = 0;
 
 void WriteFile(const std::string& path, const std::string& bytes)
@@ -90,8 +92,20 @@ HGE* System()
     return gSystem;
 }
 
+const snd::DevicePtr& SoundDevice()
+{
+    if (!gSoundDeviceTried) {
+        gSoundDeviceTried = true;
+        gSoundDevice = snd::OpenLoopbackDevice(44100);
+    }
+    return gSoundDevice;
+}
+
 void ReleaseEngine()
 {
+    if (gSoundDevice)
+        gSoundDevice->close();
+    gSoundDevice.reset();
     delete TheoraVideoManager::getSingletonPtr();
     if (gSystem)
         gSystem->Release();

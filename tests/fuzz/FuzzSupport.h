@@ -1,6 +1,8 @@
 #pragma once
 // What the fuzz targets share: one scratch folder per process, which the file
 // system and the system layer both read from, and quiet logging for fuzzer runs.
+#include "platform/audio/AudioDevice.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -21,8 +23,12 @@ std::string WriteScratchFile(const std::string& name, const uint8_t* data, size_
 // The system layer, made once, with its application folder in the scratch folder.
 HGE* System();
 
-// Gives back what System() and the video library's manager hold, so a test run
-// ends without leaks. A fuzzer process simply exits.
+// An audio device that plays nothing unless asked to mix (a loopback device),
+// made once; null where the library has none.
+const snd::DevicePtr& SoundDevice();
+
+// Gives back what System(), SoundDevice() and the video library's manager
+// hold, so a test run ends without leaks. A fuzzer process simply exits.
 void ReleaseEngine();
 
 // Targets call NoteParsed when the engine accepted their input (a texture was

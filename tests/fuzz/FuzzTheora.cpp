@@ -42,16 +42,17 @@ void EnsureManager()
 
 }  // namespace
 
-// The input as a movie file read whole as movie elements read theirs, opened
-// as a clip (headers, sizes, length) and decoded on this thread for its first
-// frames and their sound, the way the manager decodes the first frame of a new
-// clip. Odd-sized inputs play in the alpha layout (the right half is alpha).
+// The input as a movie file read as movie elements read theirs (from the file,
+// as the decoder asks), opened as a clip (headers, sizes, length) and decoded
+// on this thread for its first frames and their sound, the way the manager
+// decodes the first frame of a new clip. Odd-sized inputs play in the alpha
+// layout (the right half is alpha).
 int FuzzTheora(const uint8_t* data, size_t size)
 {
     EnsureManager();
     const std::string path = fuzz::WriteScratchFile(fuzz::input::kTheora, data, size);
     try {
-        TheoraDataSource* source = new TheoraMemoryFileDataSource(path);
+        TheoraDataSource* source = new TheoraFileDataSource(path);
         const TheoraOutputMode mode = size % 2 ? TH_BGRA : TH_BGRX;
         std::unique_ptr<TheoraVideoClip_Theora> clip(new TheoraVideoClip_Theora(source, mode, 2, false));
         clip->openStream(source);

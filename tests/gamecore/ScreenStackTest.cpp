@@ -3,10 +3,14 @@
 #include "foundation/AutoreleasePool.h"
 #include "foundation/StringUtils.h"
 #include "scene/Element.h"
+#include "support/EndsInChild.h"
 #include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstdint>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -93,6 +97,7 @@ TEST_F(StackTest, NewLayerIsOneAboveTheTopUnlessTheScreenHasItsOwn)
         {3, 7, 7},
         {-2, 0, 0},  // top z -1 gives layer -1 + 1 = 0
         {0, 0, 1},
+        {INT32_MAX, 0, INT32_MAX},  // the top layer has no layer above it
     };
     for (const Case& c : cases) {
         ph::Pointer<gf::ScreenStack> s(new gf::ScreenStack(root.get()));
@@ -200,6 +205,66 @@ TEST_F(StackTest, ClearLeavesTopFirstAndDetachesEveryScreen)
     EXPECT_FALSE(isChild(a));
     EXPECT_FALSE(isChild(b));
     EXPECT_EQ(a->ScreenStackLink(), nullptr);
+}
+
+// A screen whose leaving shows another screen on the stack it leaves, as a
+// script's onLeave may: pushes while the stack is being cleared are refused, so
+// Clear ends with the stack empty.
+TEST_F(StackTest, ClearEndsWhenLeavingScreensPushScreens)
+{
+    class ShowingScreen : public RecordingScreen {
+    public:
+        using RecordingScreen::RecordingScreen;
+        std::function<void(ShowingScreen*)> show;
+        bool onLeave() override
+        {
+            RecordingScreen::onLeave();
+            show(this);
+            return true;
+        }
+    };
+    std::vector<ph::Pointer<ShowingScreen>> made;
+    auto make = [&](const std::function<void(ShowingScreen*)>& show) {
+        ph::Pointer<ShowingScreen> screen(new ShowingScreen(calls, "s" + std::to_string(made.size())));
+        screen->Release();
+        screen->show = show;
+        made.push_back(screen);
+        return screen.get();
+    };
+    struct Case {
+        const char* what;
+        std::function<void(ShowingScreen*)> show;
+    };
+    std::function<void(ShowingScreen*)> showNew;
+    showNew = [&](ShowingScreen*) {
+        ShowingScreen* next = make(showNew);
+        stack->Push(next);
+        next->Enter();
+    };
+    const Case cases[] = {
+        {"itself again", [&](ShowingScreen* self) { stack->Push(self); self->Enter(); }},
+        {"a new screen that does the same", showNew},
+        {"a clear of its own", [&](ShowingScreen* self) { stack->Clear(); stack->Push(self); self->Enter(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto attempt = [&] {
+            test::LogCapture cap(1);
+            ShowingScreen* below = make(c.show);
+            ShowingScreen* top = make(c.show);
+            stack->Push(below);
+            stack->Push(top);
+            below->Enter();
+            top->Enter();
+            stack->Clear();
+            EXPECT_EQ(stack->GetSize(), 0u);
+            EXPECT_FALSE(isChild(below));
+            EXPECT_FALSE(isChild(top));
+            EXPECT_TRUE(cap.contains("while the stack is being cleared")) << cap.joined();
+            made.clear();
+        };
+        EXPECT_EQ(test::InChildThenHere(attempt, 3), "");
+    }
 }
 
 TEST_F(StackTest, StopAllThenResumeAllLeavesEveryScreenRunning)

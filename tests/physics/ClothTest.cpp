@@ -2,6 +2,7 @@
 
 #include "PhysicsTestSupport.h"
 #include "foundation/AutoreleasePool.h"
+#include "support/EndsInChild.h"
 #include "support/LogCapture.h"
 #include "support/RecordingSystem.h"
 
@@ -10,6 +11,7 @@
 
 #include <climits>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -439,40 +441,142 @@ TEST(ClothNoise, OctavesSumPersistenceWeightedInterpolations)
     EXPECT_TRUE(std::isfinite(gf::OctaveNoise1D(1e30, 3.0, 0.5, 3)));
 }
 
+ClothParams grid(int columns, int rows)
+{
+    ClothParams p;
+    p.columns = columns;
+    p.rows = rows;
+    return p;
+}
+
+ClothParams settings(float density, float damping, float spring, float ratio, float factor)
+{
+    ClothParams p;
+    p.density = density;
+    p.damping = damping;
+    p.spring = spring;
+    p.ratio = ratio;
+    p.factor = factor;
+    return p;
+}
+
+const float kNaN = std::numeric_limits<float>::quiet_NaN();
+const float kInf = std::numeric_limits<float>::infinity();
+
 TEST(PhysCloth, ClothThatCannotHangIsRefusedAndStaysStill)
 {
     struct Case {
         const char* what;
-        int columns, rows;
+        ClothParams params;
         bool picture;
+        const char* reason;
     };
     const Case cases[] = {
-        {"one row", 3, 1, true},
-        {"no columns", 0, 3, true},
-        {"negative", -2, -2, true},
-        {"no picture", 3, 3, false},
+        {"one row", grid(3, 1), true, "cannot hang"},
+        {"no columns", grid(0, 3), true, "cannot hang"},
+        {"negative", grid(-2, -2), true, "cannot hang"},
+        {"no picture", grid(3, 3), false, "cannot hang"},
+        // Numbers Box2D asserts on, or that make its forces overflow.
+        {"NaN density", settings(kNaN, 0.1f, 0, 0.7f, 1), true, "density is nan"},
+        {"negative density", settings(-1, 0.1f, 0, 0.7f, 1), true, "density is -1"},
+        {"negative damping", settings(1, -0.1f, 0, 0.7f, 1), true, "linear damping is -0.1"},
+        {"infinite spring", settings(1, 0.1f, kInf, 0.7f, 1), true, "spring frequency is inf"},
+        {"negative ratio", settings(1, 0.1f, 8, -0.3f, 1), true, "damping ratio is -0.3"},
+        {"absurd factor", settings(1, 0.1f, 0, 0.7f, 1e30f), true, "vertical length factor is 1e+30"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        test::RecordingSystemScope system;
-        MouseApp app;
-        test::LogCapture cap(0);
-        Picture picture(64, 64);
-        ClothParams p;
-        p.columns = c.columns;
-        p.rows = c.rows;
-        ph::Pointer<TestCloth> cloth(new TestCloth(c.picture ? picture.get() : nullptr, p));
-        cloth->Release();
-        EXPECT_TRUE(cap.contains("PhysCloth: "));
-        EXPECT_EQ(cloth->GetWorld(), nullptr);
-        EXPECT_TRUE(cloth->update(0.1f));
-        EXPECT_TRUE(cloth->steps.empty());
-        EXPECT_FALSE(cloth->HitTest(P(0, 0)));
-        EXPECT_TRUE(cloth->OnMouseLeftDown(wf::InputEvent()));
-        EXPECT_FALSE(app.IsTrackingMouse());
-        cloth->applyWind(1, 0, 1, 1, 1);
-        EXPECT_TRUE(cloth->update(0.1f));
+        auto attempt = [&] {
+            test::LogCapture cap(0);
+            test::RecordingSystemScope system;
+            MouseApp app;
+            Picture picture(64, 64);
+            ph::Pointer<TestCloth> cloth(new TestCloth(c.picture ? picture.get() : nullptr, c.params));
+            cloth->Release();
+            EXPECT_TRUE(cap.contains("PhysCloth: ") && cap.contains(c.reason)) << cap.joined();
+            EXPECT_EQ(cloth->GetWorld(), nullptr);
+            EXPECT_TRUE(cloth->update(0.1f));
+            EXPECT_TRUE(cloth->steps.empty());
+            EXPECT_FALSE(cloth->HitTest(P(0, 0)));
+            EXPECT_TRUE(cloth->OnMouseLeftDown(wf::InputEvent()));
+            EXPECT_FALSE(app.IsTrackingMouse());
+            cloth->applyWind(1, 0, 1, 1, 1);
+            EXPECT_TRUE(cloth->update(0.1f));
+        };
+        // An abort inside Box2D ends only the child.
+        EXPECT_EQ(test::InChildThenHere(attempt), "");
     }
+}
+
+TEST(PhysCloth, AbsurdWindIsIgnored)
+{
+    const struct {
+        float x, y, speed, strength, frequency;
+        const char* reason;
+    } cases[] = {
+        {kNaN, 1, 1, 1, 1, "x is nan"},
+        {0, 1, kInf, 1, 1, "speed is inf"},
+        {0, 1, 1, 1e30f, 1, "strength is 1e+30"},
+        {0, 1, 1, 1, -kInf, "frequency is -inf"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reason);
+        ClothScene s;
+        test::LogCapture cap(0);
+        s.cloth->applyWind(c.x, c.y, c.speed, c.strength, c.frequency);
+        EXPECT_FALSE(s.cloth->IsWindOn());
+        EXPECT_TRUE(cap.contains("applyWind refused: " + std::string(c.reason))) << cap.joined();
+        s.run(3);
+        EXPECT_TRUE(std::isfinite(s.body(2, 2)->GetPosition().y));
+    }
+}
+
+// The element's transform is the script's: a mouse it maps to no point grabs
+// nothing (Box2D asserts on a NaN target), one it maps absurdly far pulls
+// towards the edge of the world.
+TEST(PhysCloth, AMouseTheTransformMapsNowhereGrabsNothing)
+{
+    struct Case {
+        const char* what;
+        P position;
+        bool grabbed;
+    };
+    const Case cases[] = {
+        {"NaN position", P(kNaN, 0), false},
+        {"far away", P(0, -1e30f), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto attempt = [&] {
+            ClothScene s;
+            s.cloth->frozen = true;
+            s.cloth->SetXY(c.position.x, c.position.y);
+            s.transform();
+            s.app.SetMouse(300, 200);
+            ph::AutoreleasePool pool;
+            EXPECT_TRUE(s.cloth->OnMouseLeftDown(wf::InputEvent()));
+            EXPECT_EQ(s.cloth->GetMouseJoint() != nullptr, c.grabbed);
+            if (b2MouseJoint* joint = s.cloth->GetMouseJoint()) {
+                EXPECT_TRUE(joint->GetTarget().IsValid());
+                EXPECT_LE(std::fabs(joint->GetTarget().y), 1e4f);
+            }
+            s.cloth->update(0.1f);
+            s.app.StopMouseTracking();
+        };
+        EXPECT_EQ(test::InChildThenHere(attempt), "");
+    }
+    // A drag that is under way when the element goes nowhere keeps its last target.
+    ClothScene s;
+    s.cloth->frozen = true;
+    ASSERT_TRUE(s.grab(2, 1));
+    s.cloth->update(0.0f);
+    const b2Vec2 before = s.cloth->GetMouseJoint()->GetTarget();
+    s.cloth->SetXY(kNaN, 0);
+    s.transform();
+    ASSERT_EQ(test::EndsInChild([&] { s.cloth->update(0.1f); }), "");
+    s.cloth->update(0.1f);
+    EXPECT_EQ(s.cloth->GetMouseJoint()->GetTarget(), before);
+    s.app.StopMouseTracking();
 }
 
 }  // namespace

@@ -2,12 +2,15 @@
 
 #include "PhysicsTestSupport.h"
 #include "foundation/AutoreleasePool.h"
+#include "support/EndsInChild.h"
 #include "support/LogCapture.h"
 #include "support/RecordingSystem.h"
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 namespace {
@@ -263,6 +266,28 @@ TEST(WaterMesh, DeadMeshStopsAndAZeroWaveLengthStaysFinite)
         s.mesh->Destroy();
     }
     EXPECT_FALSE(hold->update(0.5f));
+}
+
+// A refused grid is not walked at all: the sizes a script gives could mean
+// billions of points every frame (and r + c past INT32_MAX).
+TEST(WaterMesh, RefusedGridDoesNoWorkPerFrame)
+{
+    const struct {
+        int32_t rows, columns;
+    } cases[] = {{INT32_MAX, INT32_MAX}, {100000, 100000}, {1, INT32_MAX}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.rows << " x " << c.columns);
+        auto frames = [&] {
+            Picture picture(20, 20);
+            Scene<WaterMesh> s(new WaterMesh(picture.get(), c.rows, c.columns, 4, 1, 2));
+            EXPECT_FALSE(s.mesh->HasGrid());
+            for (int frame = 0; frame < 60; ++frame) {
+                ASSERT_TRUE(s.mesh->update(1.0f / 60.0f));
+                EXPECT_TRUE(s.draw().empty());
+            }
+        };
+        EXPECT_EQ(test::InChildThenHere(frames, 3), "");
+    }
 }
 
 TEST(WaterMesh, SettersStoreWhatTheyAreGivenUnlessItCannotBeUsed)

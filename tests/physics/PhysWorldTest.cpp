@@ -3,6 +3,7 @@
 
 #include "PhysicsTestSupport.h"
 #include "foundation/AutoreleasePool.h"
+#include "support/EndsInChild.h"
 #include "support/LogCapture.h"
 
 #include <box2d/box2d.h>
@@ -83,6 +84,9 @@ TEST(ShapeText, OnlyPolygonsBox2DTakesPass)
         {"0;0 0.05;0 0;0.05", "coincide"},
         {"0;0 100;0 100;0.1 0;50", "coincide"},
         {"0;0 100;0 1e999;50", "finite"},
+        {"0;0 1e30;0 1e30;1e30", "farther than 1000000 pixels"},  // finite, and Box2D's area overflows
+        {"0;0 -1000001;0 0;10", "farther than"},
+        {"0;0 1000000;0 0;-1000000", nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -91,6 +95,31 @@ TEST(ShapeText, OnlyPolygonsBox2DTakesPass)
             EXPECT_EQ(why, "");
         else
             EXPECT_NE(why.find(c.refusal), std::string::npos) << why;
+    }
+}
+
+TEST(ShapeText, NumbersBeyondTheCoordinateBoundNameTheirPolygonAndVertex)
+{
+    struct Case {
+        const char* text;
+        const char* refusal;  // the start of the reason, or null when accepted
+    };
+    const Case cases[] = {
+        {kRect, nullptr},
+        {"0;0 1000000;0 0;-1000000|5", nullptr},
+        {"0;0 1e30;0 1e30;1e30", "polygon 1, vertex 2: x is 1e+30"},
+        {"0;0 10;0 0;10|0;0 10;0 0;1e39", "polygon 2, vertex 3: y is inf"},
+        {"||1e7", "polygon 3, vertex 1: x is 1e+07"},  // a token without ";" is both numbers
+        {"0;-1000001", "polygon 1, vertex 1: y is -1e+06"},
+        {"nan;nan inf;-inf", nullptr},  // not numbers: read as 0
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const std::string why = shape::CheckShapeNumbers(c.text);
+        if (!c.refusal)
+            EXPECT_EQ(why, "");
+        else
+            EXPECT_EQ(why.rfind(c.refusal, 0), 0u) << why;
     }
 }
 
@@ -404,6 +433,46 @@ TEST(KestrunePhysWorld, RequestsOutsideWhatExistsAreRefusedWithALogLine)
     EXPECT_EQ(s.world->GetWorld()->GetJointCount(), 0);
     EXPECT_EQ(s.world->GetBody(0)->GetType(), b2_staticBody);
     s.run(2);
+}
+
+TEST(KestrunePhysWorld, AbsurdPositionsMakeAndMoveNothing)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case {
+        float x, y;
+        const char* refusal;
+    };
+    const Case cases[] = {
+        {nan, 0, "x is nan"},
+        {0, inf, "y is inf"},
+        {-inf, 0, "x is -inf"},
+        {1e30f, 0, "x is 1e+30"},
+        {0, -2e6f, "y is -2e+06"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.refusal);
+        // Box2D asserts on such a body: first in a child, so that the suite lives on.
+        ASSERT_EQ(test::EndsInChild([&] {
+                      WorldScene s;
+                      s.world->addBody(c.x, c.y, kRect, false);
+                      s.world->addBody(0, 0, kRect, false);
+                      s.world->updatePosition_body(0, c.x, c.y);
+                      s.run(2);
+                  }),
+                  "");
+        WorldScene s;
+        test::LogCapture cap(0);
+        s.world->addBody(c.x, c.y, kRect, false);
+        EXPECT_EQ(s.world->GetBodyCount(), 0u);
+        s.world->addBody(10, 20, kRect, false);
+        s.world->updatePosition_body(0, c.x, c.y);
+        EXPECT_FLOAT_EQ(s.world->GetBody(0)->GetPosition().x, 0.1f);
+        EXPECT_FLOAT_EQ(s.world->GetBody(0)->GetPosition().y, 0.2f);
+        EXPECT_TRUE(cap.contains("addBody refused: " + std::string(c.refusal))) << cap.joined();
+        EXPECT_TRUE(cap.contains("updatePosition_body(0) refused: " + std::string(c.refusal))) << cap.joined();
+        s.run(2);
+    }
 }
 
 TEST(KestrunePhysWorld, CallbackThatStopsTheDragEndsTheReports)

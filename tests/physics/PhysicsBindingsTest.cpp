@@ -10,6 +10,7 @@
 #include "game/physics/PhysTree.h"
 #include "game/physics/lua/PhysicsBindings.h"
 #include "scene/lua/SceneBindings.h"
+#include "support/EndsInChild.h"
 #include "support/LogCapture.h"
 #include "support/RecordingSystem.h"
 #include "support/lua/SceneScript.h"
@@ -158,6 +159,86 @@ TEST_F(PhysicsScript, PhysWorldReportsToTheScriptAndSurvivesItsErrors)
     EXPECT_FLOAT_EQ(world->GetBody(0)->GetPosition().x, 0.1f);
     EXPECT_TRUE(cap.contains("startMoveBody(7)"));
     run("world:Release() world = nil handler = nil");
+}
+
+// Every number a script hands the physics code on its way to Box2D, whose
+// assertions end the process on a NaN, an infinity or a negative density: each
+// absurd one is a Lua error naming the call and the value, and nothing is made.
+TEST_F(PhysicsScript, AbsurdNumbersOnTheWayToBox2DAreLuaErrorsNotAborts)
+{
+    run("SQUARE = '0;0 20;0 20;20 0;20'\n"
+        "picture = CreateAnimationByTextureName('nothing.png')\n"
+        "world = CreateKestrunePhysWorld()\n"
+        "world:AddRef()\n"
+        "world:addBody(0, 0, SQUARE, true)\n"
+        "world:addBody(100, 100, SQUARE, false)\n"
+        "cloth = PhysCloth(picture, 3, 3, 1, 0.1, 2, 0.7, 1, false)\n"
+        "cloth:Autorelease()\n"
+        "tree = createPhysTree(Point(0, 10), Point(0, 0))\n"
+        "tree:AddRef()\n"
+        "tree:addLeaf('leaf.png', Point(10, 20), Point(0, 0))\n");
+    struct Case {
+        const char* call;
+        const char* message;  // what the error says after "<class>:<method>: "
+    };
+    const Case cases[] = {
+        {"world:addBody(0/0, 0, SQUARE, false)", "KestrunePhysWorld:addBody: x is "},
+        {"world:addBody(0, 1/0, SQUARE, false)", "KestrunePhysWorld:addBody: y is inf"},
+        {"world:addBody(1e30, 0, SQUARE, false)", "KestrunePhysWorld:addBody: x is 1e+30"},
+        {"world:addBody(0, 0, '0;0 1e30;0 1e30;1e30', false)",
+         "KestrunePhysWorld:addBody: polygon 1, vertex 2: x is 1e+30"},
+        {"world:addBody(0, 0, SQUARE .. '|0;0 10;0 0;1e39', false)",
+         "KestrunePhysWorld:addBody: polygon 2, vertex 3: y is inf"},
+        {"world:updatePosition_body(0, 0/0, 5)", "KestrunePhysWorld:updatePosition_body: x is "},
+        {"world:updatePosition_body(0, 5, -1e7)", "KestrunePhysWorld:updatePosition_body: y is -1e+07"},
+        {"PhysCloth(picture, 3, 3, 0/0, 0.1, 2, 0.7, 1, false)", "PhysCloth: density is "},
+        {"PhysCloth(picture, 3, 3, -1, 0.1, 2, 0.7, 1, false)", "PhysCloth: density is -1"},
+        {"PhysCloth(picture, 3, 3, 1, -0.1, 2, 0.7, 1, false)", "PhysCloth: linear damping is -0.1"},
+        {"PhysCloth(picture, 3, 3, 1, 0.1, 1/0, 0.7, 1, false)", "PhysCloth: spring frequency is inf"},
+        {"PhysCloth(picture, 3, 3, 1, 0.1, 2, -0.7, 1, false)", "PhysCloth: damping ratio is -0.7"},
+        {"PhysCloth(picture, 3, 3, 1, 0.1, 2, 0.7, 0/0, false)", "PhysCloth: vertical length factor is "},
+        {"cloth:applyWind(0, 1, 1, 0/0, 1)", "PhysCloth:applyWind: strength is "},
+        {"cloth:applyWind(1/0, 1, 1, 1, 1)", "PhysCloth:applyWind: x is inf"},
+        {"cloth:applyWind(0, 1, 1e30, 1, 1)", "PhysCloth:applyWind: speed is 1e+30"},
+        {"PhysTree(Point(0/0, 10), Point(0, 0))", "PhysTree: gravity x is "},
+        {"createPhysTree(Point(0, 1e30), Point(0, 0))", "createPhysTree: gravity y is 1e+30"},
+        {"createPhysTree('bark.png', Point(0, 10), Point(1/0, 0))", "createPhysTree: wind x is inf"},
+        {"tree:addLeaf('leaf.png', Point(0/0, 0), Point(0, 0))", "PhysTree:addLeaf: position x is "},
+        {"tree:addLeaf('leaf.png', Point(0, 0), Point(0, -1e30))", "PhysTree:addLeaf: anchor y is -1e+30"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.call);
+        run("cloth:cancelWind()");
+        // First in a child: the call, and a frame after it, must leave the process running.
+        const std::string ended = test::EndsInChild([&] {
+            ph::AutoreleasePool pool;
+            ScriptEngine::DoString((std::string("pcall(function() ") + c.call + " end)").c_str());
+            global<KestrunePhysWorld>("world")->update(0.05f);
+            global<gf::PhysCloth>("cloth")->update(0.05f);
+            global<gf::PhysTree>("tree")->update(0.05f);
+        });
+        if (!ended.empty()) {
+            ADD_FAILURE() << "ended the process: " << ended;
+            continue;
+        }
+        const size_t bodies = global<KestrunePhysWorld>("world")->GetBodyCount();
+        const size_t leaves = global<gf::PhysTree>("tree")->GetLeaves().size();
+        run(std::string("ok, err = pcall(function() return ") + c.call + " end)");
+        EXPECT_EQ(text("ok"), "false");
+        EXPECT_NE(text("err").find(c.message), std::string::npos) << text("err");
+        EXPECT_EQ(global<KestrunePhysWorld>("world")->GetBodyCount(), bodies);
+        EXPECT_EQ(global<gf::PhysTree>("tree")->GetLeaves().size(), leaves);
+        EXPECT_FALSE(global<gf::PhysCloth>("cloth")->IsWindOn());
+    }
+    // The same calls with sound numbers go through.
+    run("world:addBody(-5000, 7000, SQUARE .. '|0;0 10;0 0;10', false)\n"
+        "world:updatePosition_body(0, 5, 6)\n"
+        "PhysCloth(picture, 3, 3, 0, 0, 0, 0, 1, true):Autorelease()\n"
+        "cloth:applyWind(0, 1, 1, 10, 1)\n"
+        "tree:addLeaf('leaf.png', Point(10, 20), Point(-3, 4))\n");
+    EXPECT_EQ(global<KestrunePhysWorld>("world")->GetBodyCount(), 2u);
+    EXPECT_EQ(global<gf::PhysTree>("tree")->GetLeaves().size(), 2u);
+    run("world:Release() tree:Release() world = nil tree = nil cloth = nil picture = nil ok = nil err = nil");
 }
 
 }  // namespace

@@ -5,12 +5,15 @@
 #include "foundation/Random.h"
 #include "render/ResourceCache.h"
 #include "render/Sprite.h"
+#include "support/EndsInChild.h"
+#include "support/LogCapture.h"
 #include "support/RenderFixtures.h"
 
 #include <box2d/box2d.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -214,6 +217,42 @@ TEST(PhysTree, DeadTreeStopsAndBadFrameTimesDoNotStep)
     tree->Destroy();
     EXPECT_FALSE(tree->update(0.1f));
     EXPECT_EQ(tree->steps.size(), 2u);
+}
+
+// Box2D ends the process on a NaN gravity or body position: such a tree has no
+// world (its leaves hang still) and such a leaf is not added; both are logged.
+TEST(PhysTree, AbsurdForcesAndPointsAreRefused)
+{
+    const float nan = std::nanf("");
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case {
+        P gravity, wind, position, anchor;
+        const char* reason;
+        bool world;
+    };
+    const Case cases[] = {
+        {P(nan, 10), P(0, 0), P(100, 50), P(0, 0), "gravity x is nan", false},
+        {P(0, 1e30f), P(0, 0), P(100, 50), P(0, 0), "gravity y is 1e+30", false},
+        {P(0, 10), P(-inf, 0), P(100, 50), P(0, 0), "wind x is -inf", false},
+        {P(0, 10), P(0, 0), P(nan, 50), P(0, 0), "addLeaf refused: position x is nan", true},
+        {P(0, 10), P(0, 0), P(100, 50), P(0, 2e6f), "addLeaf refused: anchor y is 2e+06", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reason);
+        auto attempt = [&] {
+            test::LogCapture cap(0);
+            TreeEnv e;
+            ph::Pointer<TestTree> tree(new TestTree(c.gravity, c.wind));
+            tree->Release();
+            tree->addLeaf("leaf.png", c.position, c.anchor);
+            EXPECT_TRUE(tree->update(0.1f));
+            EXPECT_TRUE(cap.contains("PhysTree: " + std::string(c.reason))) << cap.joined();
+            EXPECT_EQ(tree->GetWorld() != nullptr, c.world);
+            EXPECT_EQ(tree->GetLeafBodies().size(), 0u);
+            EXPECT_EQ(tree->GetLeaves().size(), c.world ? 0u : 1u);  // without a world a leaf hangs still
+        };
+        EXPECT_EQ(test::InChildThenHere(attempt), "");
+    }
 }
 
 }  // namespace

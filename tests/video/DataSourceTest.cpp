@@ -1,11 +1,15 @@
 #include "video/src/TheoraDataSource.h"
 #include "video/src/TheoraException.h"
+#include "foundation/InputLimits.h"
 #include "video/src/TheoraTimer.h"
 #include "video/src/TheoraVideoManager.h"
 #include "support/LogCapture.h"
 #include "VideoTestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <vector>
@@ -84,6 +88,50 @@ TEST(FileDataSource, OpensOnFirstUse)
 
     TheoraFileDataSource missing(dir.file("none.bin"));
     EXPECT_THROW(missing.size(), _TheoraGenericException);
+}
+
+// What a source cannot read is refused when it opens, with the reason after
+// the name: never a wait on something that is not a file, never a whole file
+// beyond the limit in memory, never a size the 32-bit positions cannot reach.
+TEST(DataSources, RefuseWhatTheyCannotReadAndSayWhy)
+{
+    struct Case {
+        const char* name;
+        off_t size;  // -1: a folder
+        bool memoryOnly;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"folder.ogv", -1, false, ": not a regular file"},
+        {"large.ogv", off_t(limits::kMaxWholeFileBytes) + 1, true, ": 67108865 bytes, beyond the limit of 67108864"},
+        {"huge.ogv", off_t(3) << 30, false, ": its size cannot be told or is beyond 2 GiB"},
+    };
+    test::TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.file(c.name);
+        if (c.size < 0) {
+            ASSERT_EQ(::mkdir(path.c_str(), 0700), 0);
+        } else {
+            dir.write(c.name, "");
+            ASSERT_EQ(::truncate(path.c_str(), c.size), 0);  // a hole: nothing on the disk
+        }
+        for (bool memory : {true, false}) {
+            if (!memory && c.memoryOnly)
+                continue;
+            try {
+                if (memory) {
+                    TheoraMemoryFileDataSource source(path);
+                } else {
+                    TheoraFileDataSource source(path);
+                    source.size();
+                }
+                ADD_FAILURE() << (memory ? "memory" : "file") << " source opened";
+            } catch (const _TheoraGenericException& e) {
+                EXPECT_EQ(e.getErrorText(), "Can't open video file: " + path + c.reason);
+            }
+        }
+    }
 }
 
 TEST(TheoraException, ReprKeepsThePartBelowSrc)

@@ -1,6 +1,7 @@
 // The movie element over real clips decoded by the manager's workers, drawn into
 // CPU video textures and a recording system layer, with its sound track in the
 // audio manager's music bank (the null OpenAL driver).
+#include "AudioManagerEnvironment.h"
 #include "FakeClip.h"
 #include "MovieTestSupport.h"
 
@@ -30,39 +31,16 @@ using wf::MovieElement;
 
 const bool kQuietLibrary = (TheoraVideoManager::setLogFunction(&videotest::LibraryLog::discard), true);
 
-// The audio device lives for the whole run and is closed before static destructors.
-class AudioEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override { wf::AudioManager::Instance()->Init(); }
-    void TearDown() override
-    {
-        wf::AudioManager::Instance()->RemoveAll();
-        wf::AudioManager::Instance()->Shutdown();
-    }
-};
-const auto* const kAudio = ::testing::AddGlobalTestEnvironment(new AudioEnvironment);
+const auto* const kAudio = ::testing::AddGlobalTestEnvironment(new audiotest::AudioManagerEnvironment);
 
 // An application folder with the fixture movies under movies/ and a sound track.
-class MovieTest : public ::testing::Test {
+class MovieTest : public movietest::MovieWorld {
 protected:
     void SetUp() override
     {
-        savedRoot_ = ph::FileSystem::instance()->root();
-        ph::FileSystem::instance()->setRoot(app.path());
+        MovieWorld::SetUp();
         ASSERT_EQ(::symlink(VIDEO_FIXTURE_DIR, app.file("movies").c_str()), 0);
         ASSERT_TRUE(audiotest::writeTone(app.file("track.wav"), audiotest::Format::Wav, 3.0));
-        renderer = new CpuRenderer;
-        manager = new TheoraVideoManager(2);
-        movie = new MovieElement;
-        movie->Release();
-    }
-    void TearDown() override
-    {
-        movie.reset();
-        delete manager;
-        renderer->Release();
-        wf::AudioManager::Instance()->RemoveAll();
-        ph::FileSystem::instance()->setRoot(savedRoot_);
     }
 
     // One frame of the game: the workers catch up, then the element updates.
@@ -74,15 +52,7 @@ protected:
     int shown() const { return shownIndex(renderer->last->Pixel(0, 0)); }
     void countFinishes() { movie->SetOnFinish([this] { ++finishes; }); }
 
-    test::TempDir app;
-    movietest::VideoSystemScope scope;
-    CpuRenderer* renderer = nullptr;
-    TheoraVideoManager* manager = nullptr;
-    ph::Pointer<MovieElement> movie;
     int finishes = 0;
-
-private:
-    ph::string savedRoot_;
 };
 
 TEST_F(MovieTest, ShowsFramesInOrderAndFinishesOnceAtTheEnd)
@@ -244,7 +214,8 @@ TEST_F(MovieTest, PathsResolveAgainstTheApplicationFolderWindowsStyle)
 {
     movie->PlayMovie("MOVIES\\Small.OGV", "", false);
     ASSERT_NE(movie->GetClip(), nullptr);
-    EXPECT_EQ(movie->GetClip()->getName(), "MEM:" + app.file("movies/small.ogv"));
+    // The clip reads the file it found, as it goes (a file source is named by its path).
+    EXPECT_EQ(movie->GetClip()->getName(), app.file("movies/small.ogv"));
     EXPECT_EQ(movie->GetVideoName(), "MOVIES\\Small.OGV");  // the script's name is kept
 
     // The current directory plays no part.

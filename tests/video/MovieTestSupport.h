@@ -5,11 +5,16 @@
 // let the decoding workers catch up before each simulated frame.
 #include "VideoTestSupport.h"
 
+#include "audio/AudioManager.h"
+#include "foundation/FileSystem.h"
 #include "render/SystemLink.h"
 #include "render/Texture.h"
+#include "support/LogCapture.h"
 #include "support/RecordingSystem.h"
 #include "video/element/MovieElement.h"
 #include "video/src/TheoraVideoClip.h"
+
+#include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdint>
@@ -146,6 +151,39 @@ inline bool settle(wf::MovieElement& movie)
         return clip->getNumReadyFrames() >= clip->getNumPrecachedFrames() || clip->isEndOfFile();
     });
 }
+
+// A game's world for one movie element: an application folder as the file
+// system's root, the system layer and renderer above, a video manager with two
+// workers; all given back (and the music bank emptied) after each test.
+class MovieWorld : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        savedRoot_ = ph::FileSystem::instance()->root();
+        ph::FileSystem::instance()->setRoot(app.path());
+        renderer = new CpuRenderer;
+        manager = new TheoraVideoManager(2);
+        movie = new wf::MovieElement;
+        movie->Release();
+    }
+    void TearDown() override
+    {
+        movie.reset();
+        delete manager;
+        renderer->Release();
+        wf::AudioManager::Instance()->RemoveAll();
+        ph::FileSystem::instance()->setRoot(savedRoot_);
+    }
+
+    test::TempDir app;
+    VideoSystemScope scope;
+    CpuRenderer* renderer = nullptr;
+    TheoraVideoManager* manager = nullptr;
+    ph::Pointer<wf::MovieElement> movie;
+
+private:
+    ph::string savedRoot_;
+};
 
 // The frame index coded into the top-left pixel of a B,G,R,A picture.
 inline int shownIndex(const uint8_t* pixel)

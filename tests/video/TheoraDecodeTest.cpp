@@ -9,8 +9,14 @@
 
 #include <gtest/gtest.h>
 
+#include "support/LogCapture.h"
+
 #include <cmath>
+#include <cstring>
+#include <fstream>
+#include <iterator>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -259,6 +265,82 @@ TEST(TheoraOpen, BrokenFiles)
         EXPECT_EQ(clip->seekFrame(), -1);
     }
     EXPECT_EQ(log.count("no Theora video stream found"), 4);
+}
+
+// A movie's bytes followed by zeros, in memory, counting what the clip reads.
+class CountingSource : public TheoraDataSource
+{
+public:
+    CountingSource(const std::string& movie, size_t zeros)
+    {
+        std::ifstream in(movie, std::ios::binary);
+        bytes_.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        movieSize = bytes_.size();
+        bytes_.resize(bytes_.size() + zeros, 0);
+        unsigned char* copy = new unsigned char[bytes_.size()];
+        std::memcpy(copy, bytes_.data(), bytes_.size());
+        inner_.reset(new TheoraMemoryFileDataSource(copy, static_cast<long>(bytes_.size())));
+    }
+    int read(void* output, int nBytes) override
+    {
+        const int n = inner_->read(output, nBytes);
+        bytesRead += n;
+        return n;
+    }
+    std::string repr() override { return "counted.ogv"; }
+    void seek(unsigned long byteIndex) override { inner_->seek(byteIndex); }
+    unsigned long size() override { return inner_->size(); }
+    unsigned long tell() override { return inner_->tell(); }
+
+    size_t movieSize = 0;
+    size_t bytesRead = 0;
+
+private:
+    std::vector<char> bytes_;
+    std::unique_ptr<TheoraMemoryFileDataSource> inner_;
+};
+
+// Whatever follows a movie's last page (or fills a file that holds none) is
+// read no further than the largest page could reach, and a warning names the
+// movie once: 16 MiB of zeros cost no more than a few pages of reading.
+TEST(TheoraDecode, DataWithoutPagesIsNotReadFurtherThanAPage)
+{
+    const size_t kZeros = size_t(16) << 20;
+    const size_t kBound = size_t(1) << 20;  // the duration's search from the end, and one page's span
+    enum class Play { ToTheEnd, TwoPasses, SeekNearTheEnd, NoMovie };
+    struct Case {
+        const char* name;
+        const char* movie;
+        Play play;
+    };
+    const Case cases[] = {
+        {"played to its end", "index.ogv", Play::ToTheEnd},
+        {"played twice with repeat", "small.ogv", Play::TwoPasses},
+        {"sought near its end", "index.ogv", Play::SeekNearTheEnd},
+        {"zeros alone", "empty.ogv", Play::NoMovie},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::LogCapture log(1);
+        CountingSource* source = new CountingSource(videotest::movie(c.movie), kZeros);
+        std::unique_ptr<OpenClip> clip(new OpenClip(source, TH_BGRX, 4));
+        clip->openStream(source);
+        int passes = 1;
+        if (c.play == Play::TwoPasses)
+            clip->setAutoRestart(true);
+        if (c.play == Play::SeekNearTheEnd) {
+            clip->seekToFrame(245);
+            clip->performPendingSeek();
+        }
+        for (int i = 0; i < 1000 && clip->decodeNextFrame() && passes < 3; ++i) {
+            if (front(*clip))
+                clip->popFrame();
+            passes = clip->getIteration() + 1;
+        }
+        EXPECT_EQ(clip->isEndOfFile(), c.play != Play::TwoPasses);
+        EXPECT_LE(source->bytesRead, passes * (source->movieSize + kBound)) << source->bytesRead << " read";
+        EXPECT_EQ(log.count("Movie counted.ogv: no Ogg page in the "), 1) << log.joined();
+    }
 }
 
 TEST(TheoraDecode, TruncatedFilePlaysWhatItHas)

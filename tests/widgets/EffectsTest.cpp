@@ -12,6 +12,7 @@
 #include <log4cplus/logger.h>
 
 #include <cmath>
+#include <cstdint>
 
 using guitest::Make;
 
@@ -238,6 +239,32 @@ TEST_F(EffectTest, LoopedAndNonFadingPulsesKeepTheirAmplitude)
             manager().update(0.75f);
         }
         EXPECT_EQ(manager().GetInstance(effect->GetId())->IsRunning(), row.looped);
+    }
+}
+
+// Scripts give the repeat count: a pulse of none or fewer ends after its first
+// iteration, one of INT32_MAX goes on, with no overflow on the way.
+TEST_F(EffectTest, RepeatCountsAtTheEndsOfTheRange)
+{
+    const struct {
+        int32_t repeat;
+        bool running;
+    } rows[] = {{INT32_MIN, false}, {-1, false}, {0, false}, {1, false}, {2, true}, {INT32_MAX, true}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.repeat);
+        CGUIEffectsManager::DestroyInstance();
+        auto widget = makeWidget();
+        auto effect = Make<PulsatingEffect>(0.2f, 1.0f, row.repeat, false);
+        widget->SetEffect(kLeftDown, effect.get());
+        send(*widget, kLeftDown);
+        GUIEffectInstance* instance = manager().GetInstance(effect->GetId());
+        ASSERT_NE(instance, nullptr);
+        manager().update(0.5f);
+        manager().update(0.5f);  // the end of the first iteration
+        EXPECT_EQ(instance->IsRunning(), row.running);
+        manager().update(0.25f);
+        EXPECT_TRUE(std::isfinite(widget->GetScaleX()));
+        EXPECT_EQ(instance->GetIterations(), row.running ? 2 : 1);
     }
 }
 

@@ -16,6 +16,9 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstdint>
+
 using guitest::Make;
 
 namespace {
@@ -260,6 +263,31 @@ TEST_F(WidgetTest, ButtonShowsTheFrameOfItsState)
         EXPECT_FLOAT_EQ(quads[0].v[2].ty, 0.25f * (row.frame + 1)) << row.what;
         EXPECT_FLOAT_EQ(quads[0].v[0].x, 150.0f);
         EXPECT_FLOAT_EQ(quads[0].v[2].y, 150.0f);
+    }
+}
+
+// Frame numbers come from scripts: the strip has one frame past the highest,
+// at most INT32_MAX, and none below one.
+TEST_F(WidgetTest, FrameStripOfAnyFrameNumbers)
+{
+    const struct {
+        int normal, pressed, over, disabled;
+        int frames;
+    } rows[] = {
+        {0, 1, 2, 3, 4},
+        {-5, -1, -7, INT32_MIN, 1},
+        {0, 1, 2, INT32_MAX, INT32_MAX},
+        {INT32_MAX, INT32_MAX, INT32_MAX, INT32_MAX, INT32_MAX},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.disabled);
+        auto b = Make<SimpleButton>("b");
+        b->SetTexture("strip.png", row.normal, row.pressed, row.over, row.disabled);
+        ASSERT_NE(b->GetTexture(), nullptr);
+        EXPECT_EQ(b->GetTexture()->GetFrames(), row.frames);
+        EXPECT_FLOAT_EQ(b->GetBounds().height(), 400.0f / static_cast<float>(row.frames));
+        b->update(0.016f);
+        draw(*b);
     }
 }
 

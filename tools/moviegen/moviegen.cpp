@@ -6,6 +6,7 @@
 //   moviegen set <dir>         the whole fixture set of the video tests
 //   moviegen movie <file> <width> <height> <frames> [--fps N/D] [--keyint K]
 //            [--alpha] [--vorbis] [--vorbis-first] [--pattern index|moving]
+//            [--trailing-zeros N]   N zero bytes after the movie
 #include <ogg/ogg.h>
 #include <theora/theoraenc.h>
 #include <vorbis/vorbisenc.h>
@@ -40,6 +41,8 @@ struct MovieOptions
     // Nonzero: the identification header claims frames and pictures of this
     // size per side, while the frames stay encoded at the real size.
     int declaredSide = 0;
+    // Bytes of zeros written after the movie's last page.
+    long trailingZeros = 0;
 };
 
 // Writes `value` big-endian into `bytes` bytes at `at`, as Theora's headers store numbers.
@@ -347,6 +350,7 @@ bool makeMovie(const std::string& path, const MovieOptions& o)
         std::fprintf(stderr, "moviegen: encoding %s failed\n", path.c_str());
         return false;
     }
+    bytes.resize(bytes.size() + static_cast<size_t>(o.trailingZeros), 0);
     return writeFile(path, bytes);
 }
 
@@ -421,7 +425,8 @@ int usage()
     std::fprintf(stderr,
                  "usage: moviegen set <dir>\n"
                  "       moviegen movie <file> <width> <height> <frames> [--fps N/D] [--keyint K]\n"
-                 "                [--alpha] [--vorbis] [--vorbis-first] [--pattern index|moving]\n");
+                 "                [--alpha] [--vorbis] [--vorbis-first] [--pattern index|moving]\n"
+                 "                [--trailing-zeros N]\n");
     return 2;
 }
 
@@ -455,6 +460,10 @@ int main(int argc, char** argv)
             o.vorbis = true;
         } else if (arg == "--vorbis-first") {
             o.vorbis = o.vorbisFirst = true;
+        } else if (arg == "--trailing-zeros" && hasValue) {
+            o.trailingZeros = std::atol(argv[++i]);
+            if (o.trailingZeros < 0 || o.trailingZeros > (1L << 30))
+                return usage();
         } else if (arg == "--pattern" && hasValue) {
             std::string pattern = argv[++i];
             if (pattern != "index" && pattern != "moving")

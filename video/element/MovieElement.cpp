@@ -105,11 +105,12 @@ void MovieElement::PlayMovie(const ph::string& video, const ph::string& audio, b
         PH_LOG(0) << "Movie " << video << " not played: there is no video manager.";
         THEORA_THROW("No video manager to play video file: " + video);
     }
-    // Throws when the file cannot be read; the manager deletes the source when
-    // the clip cannot be made.
+    // The movie is read from its file as the decoder needs it, never whole: a
+    // movie file may be any size. Throws when the file cannot be read; the
+    // manager deletes the source when the clip cannot be made.
     alpha_ = alpha;
     try {
-        TheoraDataSource* source = new TheoraMemoryFileDataSource(ResolveMoviePath(video));
+        TheoraDataSource* source = new TheoraFileDataSource(ResolveMoviePath(video));
         clip_ = manager->createVideoClip(source, alpha ? TH_BGRA : TH_BGRX, kPrecachedFrames, false);
     } catch (const _TheoraGenericException& e) {
         // The script may catch the error; the log says why whatever it does.

@@ -2,11 +2,23 @@
 #include "video/src/TheoraDataSource.h"
 #include "video/src/TheoraException.h"
 
+#include "foundation/InputLimits.h"
+#include "foundation/RegularFile.h"
+
 #include <climits>
 #include <cstring>
 #include <new>
 
 namespace {
+
+// The text of a refused movie file; a missing one is named alone.
+std::string cannotOpen(const std::string& filename, const std::string& reason)
+{
+    std::string text = "Can't open video file: " + filename;
+    if (reason != "file not found")
+        text += ": " + reason;
+    return text;
+}
 
 // Size of an open stream, or -1 when it cannot be told or does not fit the
 // 32-bit reads of the sources.
@@ -20,19 +32,37 @@ long streamSize(FILE* file)
     return size;
 }
 
+// A regular file that the sources' 32-bit positions can address, opened for
+// reading; throws naming the file and the reason otherwise.
+FILE* openMovieFile(const std::string& filename, long* size)
+{
+    std::string reason;
+    FILE* file = ph::fopenRegularFile(filename, &reason);
+    if (!file)
+        THEORA_THROW(cannotOpen(filename, reason));
+    *size = streamSize(file);
+    if (*size < 0) {
+        std::fclose(file);
+        THEORA_THROW(cannotOpen(filename, "its size cannot be told or is beyond 2 GiB"));
+    }
+    return file;
+}
+
 }  // namespace
 
 TheoraMemoryFileDataSource::TheoraMemoryFileDataSource(const std::string& filename) : mFilename(filename)
 {
-    FILE* file = std::fopen(filename.c_str(), "rb");
-    if (!file)
-        THEORA_THROW("Can't open video file: " + filename);
-    long size = streamSize(file);
-    unsigned char* data = size >= 0 ? new (std::nothrow) unsigned char[size > 0 ? size : 1] : nullptr;
+    long size = 0;
+    FILE* file = openMovieFile(filename, &size);
+    if (uint64_t(size) > limits::kMaxWholeFileBytes) {
+        std::fclose(file);
+        THEORA_THROW(cannotOpen(filename, limits::beyondLimit(uint64_t(size), limits::kMaxWholeFileBytes)));
+    }
+    unsigned char* data = new (std::nothrow) unsigned char[size > 0 ? size : 1];
     if (!data || (size > 0 && std::fread(data, 1, size, file) != static_cast<size_t>(size))) {
         delete[] data;
         std::fclose(file);
-        THEORA_THROW("Can't open video file: " + filename);
+        THEORA_THROW(cannotOpen(filename, "read error"));
     }
     std::fclose(file);
     mData = data;
@@ -73,15 +103,8 @@ void TheoraFileDataSource::openFile()
 {
     if (mFilePtr)
         return;
-    FILE* file = std::fopen(mFilename.c_str(), "rb");
-    if (!file)
-        THEORA_THROW("Can't open video file: " + mFilename);
-    long size = streamSize(file);
-    if (size < 0) {
-        std::fclose(file);
-        THEORA_THROW("Can't open video file: " + mFilename);
-    }
-    mFilePtr = file;
+    long size = 0;
+    mFilePtr = openMovieFile(mFilename, &size);
     mSize = static_cast<unsigned long>(size);
 }
 

@@ -20,7 +20,9 @@ public:
 class TheoraMemoryFileDataSource : public TheoraDataSource
 {
 public:
-    /// Reads the whole file; throws _TheoraGenericException when it cannot.
+    /// Reads the whole file, a regular file within the limit of a file read
+    /// whole; throws _TheoraGenericException naming the file and the reason
+    /// when it cannot.
     explicit TheoraMemoryFileDataSource(const std::string& filename);
     /// Takes over bytes allocated with new[]; the name is "memory".
     TheoraMemoryFileDataSource(unsigned char* data, long size);
@@ -40,7 +42,9 @@ private:
     unsigned char* mData = nullptr;
 };
 
-// A movie file read through stdio, opened on first use. Owns the stream.
+// A movie file read through stdio as the decoder asks for it, opened on first
+// use (a regular file only, else it throws as the memory source does). Owns
+// the stream.
 class TheoraFileDataSource : public TheoraDataSource
 {
 public:

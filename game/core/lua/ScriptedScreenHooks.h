@@ -6,6 +6,7 @@
 
 #include <luabind/wrapper_base.hpp>
 
+#include <string>
 #include <utility>
 
 namespace gf {
@@ -55,6 +56,9 @@ public:
     bool onKeyUp(int32_t key) override { return wf::script::CallBoolHook(*this, "onKeyUp", false, key); }
     bool onEnter() override { return wf::script::CallBoolHook(*this, "onEnter", false); }
     bool onLeave() override { return wf::script::CallBoolHook(*this, "onLeave", false); }
+
+    // How a hook's log line names the screen.
+    std::string DescribeForHooks() const { return "screen \"" + std::string(this->GetName()) + "\""; }
 };
 
 // The engine defaults of the hooks, called by luabind when the Lua class does

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <minizip/zip.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -87,8 +88,10 @@ TEST_F(ScriptEngineTest, CallGlobalLogsLuaMessageThenItsOwnLine)
     };
     const Case cases[] = {
         {"cg_ok", {}},
-        {"cg_missing", {"attempt to call a nil value", "script call function cg_missing runtime error"}},
-        {"cg_false", {"attempt to call a boolean value", "script call function cg_false runtime error"}},
+        {"cg_missing",
+         {"attempt to call a nil value (global 'cg_missing')", "script call function cg_missing runtime error"}},
+        {"cg_false",
+         {"attempt to call a boolean value (global 'cg_false')", "script call function cg_false runtime error"}},
         {"cg_raise", {"bad thing", "script call function cg_raise runtime error"}},
         {"cg_table", {"(error object is a table value)", "script call function cg_table runtime error"}},
     };
@@ -144,7 +147,10 @@ TEST_F(ScriptEngineTest, CallsForTextAndObjectResults)
         {"fr_number", true, "42", {}},
         {"fr_nothing", true, "", {}},
         {"fr_raise", false, "", {"no answer", "script call function fr_raise runtime error"}},
-        {"fr_missing", false, "", {"attempt to call a nil value", "script call function fr_missing runtime error"}},
+        {"fr_missing",
+         false,
+         "",
+         {"attempt to call a nil value (global 'fr_missing')", "script call function fr_missing runtime error"}},
     };
     for (const TextCase& c : textCases) {
         test::LogCapture cap(4);
@@ -302,7 +308,7 @@ TEST_F(ScriptEngineTest, ValueCallsReturnTheFirstResultOrFail)
     auto missing = wf::script::CallMethodValue(obj, "minus", 5);
     EXPECT_EQ(missing.status, wf::script::CallStatus::kLuaError);
     EXPECT_FALSE(missing.value.is_valid() && luabind::type(missing.value) != LUA_TNIL);
-    EXPECT_EQ(texts(cap), (Lines{"attempt to call a nil value"}));
+    EXPECT_EQ(texts(cap), (Lines{"attempt to call a nil value (method 'minus')"}));
 }
 
 // DoFile reads from the file system's root: a temporary folder here.
@@ -415,6 +421,118 @@ TEST_F(ScriptFileTest, ArchivedScriptErrorsUseTheStringPrefix)
     test::LogCapture cap(4);
     EXPECT_FALSE(ScriptEngine::DoFile("data/scripts/bad.lua"));
     EXPECT_EQ(texts(cap), (Lines{"Lua do string error:\npacked failure"}));
+}
+
+
+// Scripts load as text only: a precompiled chunk is refused on every road
+// that loads one, and text chunks still load there with their arguments.
+class TextOnlyTest : public ScriptFileTest {
+protected:
+    void SetUp() override
+    {
+        ScriptFileTest::SetUp();
+        test::Run("tc_dir = [[" + dir.path() + "]]\n"
+                  "tc_path = package.path\n"
+                  "package.path = tc_dir .. 'data/scripts/?.lua'\n"
+                  "tc_bin = string.dump(function() return 7 end)\n"
+                  "function tc_save(name, bytes)\n"
+                  "  local f = assert(io.open(tc_dir .. name, 'wb')) f:write(bytes) f:close()\n"
+                  "end\n"
+                  "function P(name) return tc_dir .. 'data/scripts/' .. name end\n"
+                  "function pieces(s) local done = false\n"
+                  "  return function() if done then return nil end done = true return s end\n"
+                  "end\n"
+                  "function tc_try(f)\n"
+                  "  local ok, a, b = pcall(f)\n"
+                  "  if not ok then return 'error: ' .. tostring(a) end\n"
+                  "  if a == nil then return 'nil: ' .. tostring(b) end\n"
+                  "  return 'value: ' .. tostring(a)\n"
+                  "end");
+        write("data/scripts/text.lua", "return 7");
+        write("data/scripts/env.lua", "return x");
+        write("data/scripts/textmod.lua", "return {seven = 7}");
+        test::Run("tc_save('data/scripts/bin.lua', tc_bin) tc_save('data/scripts/binmod.lua', tc_bin)");
+    }
+    void TearDown() override
+    {
+        test::Run("package.path = tc_path package.loaded.textmod = nil package.loaded.binmod = nil");
+        ScriptFileTest::TearDown();
+    }
+    // What `expression` gives, through tc_try.
+    std::string outcome(const std::string& expression)
+    {
+        test::Run("tc_result = tc_try(function() return " + expression + " end)");
+        return test::String("tc_result");
+    }
+};
+
+TEST_F(TextOnlyTest, EveryLuaRoadRefusesBinaryChunksAndLoadsText)
+{
+    struct Road {
+        const char* text;    // must give 7
+        const char* binary;  // must be refused
+    };
+    const Road roads[] = {
+        {"dofile(P'text.lua')", "dofile(P'bin.lua')"},
+        {"loadfile(P'text.lua')()", "loadfile(P'bin.lua')"},
+        {"loadfile(P'env.lua', 't', {x = 7})()", "loadfile(P'bin.lua', 'b')"},
+        {"load('return 7')()", "load(tc_bin)"},
+        {"load('return x', 'c', 't', {x = 7})()", "load(tc_bin, 'c', 'b')"},
+        {"load(pieces('return 7'))()", "load(pieces(tc_bin))"},
+        {"loadstring('return 7')()", "loadstring(tc_bin)"},
+        {"require('textmod').seven", "require('binmod')"},
+    };
+    for (const Road& road : roads) {
+        EXPECT_EQ(outcome(road.text), "value: 7") << road.text;
+        const std::string refused = outcome(road.binary);
+        EXPECT_NE(refused.find("attempt to load a binary chunk"), std::string::npos) << road.binary << ": " << refused;
+    }
+    // The file roads name the file.
+    EXPECT_NE(outcome("dofile(P'bin.lua')").find("bin.lua: attempt"), std::string::npos);
+    EXPECT_NE(outcome("require('binmod')").find("binmod.lua"), std::string::npos);
+}
+
+TEST_F(TextOnlyTest, DoFileRefusesBinaryChunksOnDiskAndInArchives)
+{
+    {
+        test::LogCapture cap(4);
+        EXPECT_FALSE(ScriptEngine::DoFile("data/scripts/bin.lua"));
+        ASSERT_EQ(cap.lines().size(), 1u) << cap.joined();
+        EXPECT_EQ(cap.lines()[0].text.rfind("Lua do file error:\n", 0), 0u) << cap.lines()[0].text;
+        EXPECT_NE(cap.lines()[0].text.find("bin.lua: attempt to load a binary chunk"), std::string::npos)
+            << cap.lines()[0].text;
+    }
+    test::Run("tc_bytes = tc_bin");
+    writeZip(dir.file("bin.zip"), "data/scripts/packed.lua", test::String("tc_bytes"));
+    ASSERT_TRUE(ph::FileSystem::instance()->openArchive("bin.zip", "", false));
+    test::LogCapture cap(4);
+    EXPECT_FALSE(ScriptEngine::DoFile("data/scripts/packed.lua"));
+    EXPECT_EQ(cap.count("attempt to load a binary chunk"), 1) << cap.joined();
+}
+
+// A damaged precompiled chunk, which Lua would run without a check: refused on
+// each road before anything runs (the process survives to exit normally).
+TEST_F(TextOnlyTest, DamagedBinaryChunksAreRefusedBeforeTheyRun)
+{
+    // The child runs the test again from its start rather than forking this
+    // process, whose logging has threads.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // The first instruction becomes a jump far past the function's code.
+    test::Run("local b = tc_bin\n"
+              "local jump = string.char(0x17, 0xC0, 0xFF, 0xFF)\n"
+              "tc_damaged = b:sub(1, 33) .. jump .. b:sub(38)\n"
+              "tc_save('data/scripts/damaged.lua', tc_damaged)");
+    EXPECT_EXIT(
+        {
+            test::LogCapture cap(4);
+            const bool ran = ScriptEngine::DoFile("data/scripts/damaged.lua");
+            const std::string loaded = outcome("load(tc_damaged)");
+            const std::string done = outcome("dofile(P'damaged.lua')");
+            const bool refused = loaded.find("binary chunk") != std::string::npos &&
+                                 done.find("binary chunk") != std::string::npos;
+            std::_Exit(!ran && refused ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

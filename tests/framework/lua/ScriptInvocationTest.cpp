@@ -76,19 +76,20 @@ const Row kRows[] = {
 
     {Form::kNamed, Scenario::kSet, "inv_good", nullptr, 1, {}},
     {Form::kNamed, Scenario::kNil, "inv_nothing", nullptr, 0,
-     {"attempt to call a nil value", "script call function inv_nothing runtime error"}},
+     {"attempt to call a nil value (global 'inv_nothing')", "script call function inv_nothing runtime error"}},
     {Form::kNamed, Scenario::kFalse, "inv_false", nullptr, 0,
-     {"attempt to call a boolean value", "script call function inv_false runtime error"}},
+     {"attempt to call a boolean value (global 'inv_false')", "script call function inv_false runtime error"}},
     {Form::kNamed, Scenario::kRaises, "inv_bad", nullptr, 0,
      {"callback failed", "script call function inv_bad runtime error"}},
     {Form::kNamed, Scenario::kMissing, "", nullptr, 0,
-     {"attempt to call a nil value", "script call function  runtime error"}},
+     {"attempt to call a nil value (global '')", "script call function  runtime error"}},
 
     {Form::kNamedTarget, Scenario::kSet, "good", "inv_obj", 1, {}},
     {Form::kNamedTarget, Scenario::kNil, "good", "nil", 0, {}},
     {Form::kNamedTarget, Scenario::kFalse, "good", "false", 0, {}},
     {Form::kNamedTarget, Scenario::kRaises, "bad", "inv_obj", 0, {"method failed"}},
-    {Form::kNamedTarget, Scenario::kMissing, "nosuch", "inv_obj", 0, {"attempt to call a nil value"}},
+    {Form::kNamedTarget, Scenario::kMissing, "nosuch", "inv_obj", 0,
+     {"attempt to call a nil value (method 'nosuch')"}},
 };
 
 TEST_F(ScriptInvocationTest, EveryFormRunsOrNotAndLogsExactlyOnce)

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 namespace {
 
 class ScriptLifetimeTest : public ::testing::Test {
@@ -192,6 +194,45 @@ TEST_F(ScriptLifetimeTest, HookOfACollectedScriptObjectIsSkipped)
     EXPECT_EQ(cap.lines().size(), 1u) << cap.joined();
     kept.reset();
     EXPECT_EQ(test::Widget::alive, alive);
+}
+
+// A script subclass of an engine class whose __finalize raises, collected by
+// the script's own protected collectgarbage(): the error reaches the script,
+// and the engine object goes with its Lua half.
+TEST_F(ScriptLifetimeTest, AnInstanceWhoseFinalizerRaisesIsFreedWithItsEngineObject)
+{
+    test::Run("class 'LtFailing' (Widget)\n"
+              "function LtFailing:__init(name) Widget.__init(self, name) end\n"
+              "function LtFailing:__finalize() error('finalize boom', 0) end\n"
+              "LtFailing('doomed'):Release()");  // the holder's reference is left
+    EXPECT_EQ(test::Widget::alive, alive + 1);
+    test::Run("lt_ok, lt_error = pcall(collectgarbage)");
+    EXPECT_EQ(test::String("lt_error"), "error in __gc metamethod (finalize boom)");
+    EXPECT_EQ(test::Widget::alive, alive);
+}
+
+// Several finalizers raise in one collection of the engine's: each error is
+// logged with its text, the finalizers after them still run, and the process
+// goes on (in a child, since an unprotected collection aborts).
+TEST_F(ScriptLifetimeTest, EveryFailingFinalizerOfOneCollectionIsLoggedAndTheRestRun)
+{
+    // The child runs the test again from its start rather than forking this
+    // process, whose logging has threads.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            test::Run("collectgarbage('stop')\n"
+                      "for i = 1, 3 do setmetatable({}, {__gc = function() error('boom ' .. i, 0) end}) end\n"
+                      "setmetatable({}, {__gc = function() lt_quiet_ran = true end})");
+            test::LogCapture cap(4);
+            ScriptEngine::CollectGarbage();
+            bool ok = cap.count("Lua garbage collection error:\nerror in __gc metamethod (boom ") == 3;
+            for (const char* text : {"(boom 1)", "(boom 2)", "(boom 3)"})
+                ok = ok && cap.count(text) == 1;
+            test::Run("lt_quiet = tostring(lt_quiet_ran)");
+            std::_Exit(ok && test::String("lt_quiet") == "true" ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

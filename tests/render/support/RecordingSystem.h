@@ -33,6 +33,7 @@ public:
     int beginScenes = 0, endScenes = 0;
     int refs = 0;  // references handed out and not yet given back
     uint32_t randomState = 0;
+    int screenWidth = 0, screenHeight = 0;  // the HGE_SCREENWIDTH and HGE_SCREENHEIGHT states
 
     void Release() override { --refs; }
 
@@ -105,7 +106,10 @@ public:
     bool System_GetStateBool(hgeBoolState /*state*/) override { return false; }
     hgeCallback System_GetStateFunc(hgeFuncState /*state*/) override { return nullptr; }
     HWND System_GetStateHwnd(hgeHwndState /*state*/) override { return 0; }
-    int System_GetStateInt(hgeIntState /*state*/) override { return 0; }
+    int System_GetStateInt(hgeIntState state) override
+    {
+        return state == HGE_SCREENWIDTH ? screenWidth : state == HGE_SCREENHEIGHT ? screenHeight : 0;
+    }
     bool Resource_AttachPack(const char* /*filename*/, const char* /*password*/) override { return false; }
     void Resource_RemovePack(const char* /*filename*/) override {}
     void Resource_RemoveAllPacks() override {}

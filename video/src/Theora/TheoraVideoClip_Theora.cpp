@@ -9,6 +9,7 @@
 #include "video/src/TheoraVideoManager.h"
 
 #include "foundation/InputLimits.h"
+#include "foundation/Log.h"
 
 #include <algorithm>
 #include <cmath>
@@ -18,6 +19,11 @@
 namespace {
 
 const int kReadSize = 4096;
+
+// An Ogg page is at most 65,307 bytes: after this much data without a page
+// there is none to come, and reading goes no further. A movie followed by
+// hundreds of megabytes of something else then ends where its pages do.
+const unsigned long kMaxBytesWithoutPage = 65536 + kReadSize;
 
 // Why the header's sizes cannot be played; empty when they can. Checked before
 // the decoder allocates its frames.
@@ -75,6 +81,10 @@ TheoraVideoClip_Theora::~TheoraVideoClip_Theora()
 
 int TheoraVideoClip_Theora::feedSync(int nBytes)
 {
+    if (mBytesWithoutPage >= kMaxBytesWithoutPage) {
+        reportDataWithoutPages();
+        return 0;
+    }
     char* buffer = ogg_sync_buffer(&mOggSyncState, nBytes);
     if (!buffer)
         return 0;
@@ -82,7 +92,31 @@ int TheoraVideoClip_Theora::feedSync(int nBytes)
     if (count < 0)
         count = 0;
     ogg_sync_wrote(&mOggSyncState, count);
+    mBytesWithoutPage += static_cast<unsigned long>(count);
     return count;
+}
+
+void TheoraVideoClip_Theora::reportDataWithoutPages()
+{
+    if (mReportedDataWithoutPages)
+        return;
+    mReportedDataWithoutPages = true;
+    PH_LOG(1) << "Movie " << mName << ": no Ogg page in the " << mBytesWithoutPage << " bytes before byte "
+              << mStream->tell() << "; the rest of the file is not read";
+}
+
+int TheoraVideoClip_Theora::pageOut()
+{
+    const int result = ogg_sync_pageout(&mOggSyncState, &mOggPage);
+    if (result > 0)
+        mBytesWithoutPage = 0;
+    return result;
+}
+
+void TheoraVideoClip_Theora::resetSync()
+{
+    ogg_sync_reset(&mOggSyncState);
+    mBytesWithoutPage = 0;
 }
 
 void TheoraVideoClip_Theora::readTheoraVorbisHeaders()
@@ -97,7 +131,7 @@ void TheoraVideoClip_Theora::readTheoraVorbisHeaders()
         if (feedSync(kReadSize) == 0)
             break;
         int result;
-        while ((result = ogg_sync_pageout(&mOggSyncState, &mOggPage)) != 0) {
+        while ((result = pageOut()) != 0) {
             if (result < 0)
                 continue;
             if (!ogg_page_bos(&mOggPage)) {
@@ -152,7 +186,7 @@ void TheoraVideoClip_Theora::readTheoraVorbisHeaders()
                 THEORA_THROW("invalid stream");
             ++mVorbisStreams;
         }
-        int result = ogg_sync_pageout(&mOggSyncState, &mOggPage);
+        int result = pageOut();
         if (result > 0) {
             if (mTheoraStreams)
                 ogg_stream_pagein(&mTheoraStreamState, &mOggPage);
@@ -220,14 +254,14 @@ void TheoraVideoClip_Theora::openStream(TheoraDataSource* stream)
     // Pieces grow from the end; a piece never starts before the file does.
     const unsigned long size = mStream->size();
     for (unsigned long i = 1; i <= 50; ++i) {
-        ogg_sync_reset(&mOggSyncState);
+        resetSync();
         const unsigned long span = static_cast<unsigned long>(kReadSize) * i;
         const unsigned long start = size > span ? size - span : 0;
         const unsigned long length = size > span ? span : size;
         mStream->seek(start);
         feedSync(static_cast<int>(length));
         int result;
-        while ((result = ogg_sync_pageout(&mOggSyncState, &mOggPage)) != 0) {
+        while ((result = pageOut()) != 0) {
             if (result < 0 || ogg_page_serialno(&mOggPage) != mTheoraStreamState.serialno)
                 continue;
             ogg_int64_t granule = ogg_page_granulepos(&mOggPage);
@@ -240,6 +274,11 @@ void TheoraVideoClip_Theora::openStream(TheoraDataSource* stream)
         }
         if (mNumFrames > 0 || start == 0)
             break;
+        // The end of the file is something else than the movie.
+        if (mBytesWithoutPage >= kMaxBytesWithoutPage) {
+            reportDataWithoutPages();
+            break;
+        }
     }
     if (mNumFrames < 0)
         TheoraVideoManager::logMessage("unable to determine file duration!");
@@ -248,7 +287,7 @@ void TheoraVideoClip_Theora::openStream(TheoraDataSource* stream)
 
     // Decoding reads the file again from its start; the header packets among
     // it are refused by the decoder and skipped.
-    ogg_sync_reset(&mOggSyncState);
+    resetSync();
     ogg_stream_reset(&mTheoraStreamState);
     mStream->seek(0);
 
@@ -295,7 +334,7 @@ bool TheoraVideoClip_Theora::readStreamData()
             return false;
         }
         int result;
-        while ((result = ogg_sync_pageout(&mOggSyncState, &mOggPage)) != 0) {
+        while ((result = pageOut()) != 0) {
             if (result < 0)
                 continue;
             int serial = ogg_page_serialno(&mOggPage);
@@ -405,7 +444,7 @@ void TheoraVideoClip_Theora::rewindStream()
                 vorbis_synthesis_blockin(&mVorbisDSPState, &mVorbisBlock);
         ogg_stream_reset(&mVorbisStreamState);
     }
-    ogg_sync_reset(&mOggSyncState);
+    resetSync();
     mStream->seek(0);
     mEndOfFile = false;
     mRestarted = true;
@@ -421,12 +460,12 @@ long TheoraVideoClip_Theora::seekPage(long targetFrame, bool returnKeyFrame)
     } else {
         // A clip being destroyed is not worth the rest of the search.
         for (int step = 0; step < 100 && low < high && !mDestroying; ++step) {
-            ogg_sync_reset(&mOggSyncState);
+            resetSync();
             long middle = (low + high) / 2;
             mStream->seek(static_cast<unsigned long>(middle));
             bool found = false;
             for (;;) {
-                int result = ogg_sync_pageout(&mOggSyncState, &mOggPage);
+                int result = pageOut();
                 if (result == 0) {
                     if (feedSync(kReadSize) == 0)
                         break;
@@ -457,7 +496,7 @@ long TheoraVideoClip_Theora::seekPage(long targetFrame, bool returnKeyFrame)
     }
     if (returnKeyFrame)
         return static_cast<long>(granule >> mTheoraInfo.keyframe_granule_shift);
-    ogg_sync_reset(&mOggSyncState);
+    resetSync();
     if (targetFrame != 0)
         mStream->seek(static_cast<unsigned long>((low + high) / 2));
     return -1;

@@ -35,8 +35,15 @@ private:
     void readTheoraVorbisHeaders();
     long seekPage(long targetFrame, bool returnKeyFrame);
     void resetDecoder();
-    /// Reads up to nBytes of the source into the synchroniser; returns the count.
+    /// Reads up to nBytes of the source into the synchroniser; returns the
+    /// count, 0 at the end of the file or of its Ogg data.
     int feedSync(int nBytes);
+    /// The next page out of the synchroniser, as ogg_sync_pageout.
+    int pageOut();
+    /// Empties the synchroniser before reading from another place.
+    void resetSync();
+    /// Warns, once, that the file holds data without Ogg pages.
+    void reportDataWithoutPages();
     /// The next video packet, reading more of the stream as needed; false
     /// when the stream has no more.
     bool nextTheoraPacket(ogg_packet& packet);
@@ -58,4 +65,8 @@ private:
     int mReadAudioSamples = 0;
     unsigned long mLastDecodedFrameNumber = 0;
     bool mVorbisSynthesis = false;
+    // Bytes fed since the synchroniser last gave a page, and whether data
+    // without pages was reported.
+    unsigned long mBytesWithoutPage = 0;
+    bool mReportedDataWithoutPages = false;
 };
