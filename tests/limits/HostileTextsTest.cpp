@@ -38,7 +38,7 @@ namespace {
 const size_t kMaxExtraHeap = size_t(64) << 20;
 const double kMaxSeconds = 1.0;
 // Long enough for a sanitizer build; a hang of the code under test ends there.
-const double kTimeoutSeconds = 20.0;
+const unsigned kTimeoutSeconds = 20;
 
 std::string le32(uint32_t v)
 {
@@ -244,8 +244,8 @@ TEST(HostileTexts, EachFileEndsQuicklyWithinTheHeapBoundAndIsNamedWithItsReason)
                 return c.read(dir);
             },
             kTimeoutSeconds);
-        EXPECT_EQ(run.end, ApartRun::End::Finished) << run.describe();
-        if (run.end != ApartRun::End::Finished)
+        EXPECT_EQ(run.ended, "") << "the read did not return";
+        if (!run.ended.empty())
             continue;
         EXPECT_EQ(run.result, c.expected);
         std::printf("[ COST     ] %-46s %6.1f MiB %6.3f s (CPU %5.3f s)\n", c.what, double(run.peakHeap) / (1 << 20),

@@ -1,24 +1,20 @@
 #include "RunApart.h"
 
 #include "support/AllocationMeter.h"
+#include "support/EndsInChild.h"
 
-#include <cerrno>
 #include <chrono>
-#include <csignal>
 #include <cstdio>
-#include <cstring>
+#include <fstream>
+#include <iterator>
 
-#include <poll.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace test {
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-// Fields go through the pipe as "<length>:<bytes>".
+// Fields go through the report file as "<length>:<bytes>".
 void put(std::string& out, const std::string& field)
 {
     out += std::to_string(field.size());
@@ -62,120 +58,62 @@ double cpuSeconds()
            double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
-[[noreturn]] void runChild(int out, const std::function<std::string()>& work, int logThreshold)
+// The work measured, as the report's fields.
+std::string measure(const std::function<std::string()>& work, int logThreshold)
 {
-    capAddressSpace();
     std::string report;
-    {
-        LogCapture log(logThreshold);
-        AllocationMeter meter;
-        const auto start = Clock::now();
-        const double cpuStart = cpuSeconds();
-        const std::string result = work();
-        const double cpu = cpuSeconds() - cpuStart;
-        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-        const size_t peak = AllocationMeter::Available() ? meter.PeakExtra() : 0;
-        put(report, result);
-        put(report, std::to_string(peak));
-        put(report, std::to_string(seconds));
-        put(report, std::to_string(cpu));
-        for (const LogCapture::Line& line : log.lines()) {
-            if (line.level <= logThreshold) {
-                put(report, std::to_string(line.level));
-                put(report, line.text);
-            }
+    LogCapture log(logThreshold);
+    AllocationMeter meter;
+    const auto start = std::chrono::steady_clock::now();
+    const double cpuStart = cpuSeconds();
+    const std::string result = work();
+    const double cpu = cpuSeconds() - cpuStart;
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    put(report, result);
+    put(report, std::to_string(AllocationMeter::Available() ? meter.PeakExtra() : 0));
+    put(report, std::to_string(seconds));
+    put(report, std::to_string(cpu));
+    for (const LogCapture::Line& line : log.lines()) {
+        if (line.level <= logThreshold) {
+            put(report, std::to_string(line.level));
+            put(report, line.text);
         }
     }
-    for (size_t done = 0; done < report.size();) {
-        const ssize_t n = ::write(out, report.data() + done, report.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            ::_exit(3);
-        done += size_t(n);
-    }
-    ::_exit(0);
+    return report;
 }
 
 }  // namespace
 
-std::string ApartRun::describe() const
-{
-    switch (end) {
-    case End::Finished: return "finished in " + std::to_string(seconds) + " s";
-    case End::TimedOut: return "still running at the timeout";
-    case End::Died: return "died";
-    }
-    return "?";
-}
-
-ApartRun RunApart(const std::function<std::string()>& work, double timeoutSeconds, int logThreshold)
+ApartRun RunApart(const std::function<std::string()>& work, unsigned timeoutSeconds, int logThreshold)
 {
     ApartRun run;
-    int fds[2];
-    if (::pipe(fds) != 0)
-        return run;
+    TempDir dir;
+    const std::string reportPath = dir.file("report");
     std::fflush(nullptr);
-    const pid_t pid = ::fork();
-    if (pid < 0) {
-        ::close(fds[0]);
-        ::close(fds[1]);
+    run.ended = EndsInChild(
+        [&] {
+            capAddressSpace();
+            const std::string report = measure(work, logThreshold);
+            std::ofstream(reportPath, std::ios::binary) << report;
+        },
+        timeoutSeconds);
+    if (!run.ended.empty())
         return run;
-    }
-    if (pid == 0) {
-        ::close(fds[0]);
-        runChild(fds[1], work, logThreshold);
-    }
-    ::close(fds[1]);
-
-    std::string report;
-    const auto deadline = Clock::now() + std::chrono::duration<double>(timeoutSeconds);
-    bool timedOut = false;
-    for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-        if (left <= 0) {
-            timedOut = true;
-            break;
-        }
-        struct pollfd p = {fds[0], POLLIN, 0};
-        const int ready = ::poll(&p, 1, int(left));
-        if (ready < 0 && errno == EINTR)
-            continue;
-        if (ready <= 0)
-            continue;
-        char buffer[65536];
-        const ssize_t n = ::read(fds[0], buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        report.append(buffer, size_t(n));
-    }
-    ::close(fds[0]);
-    if (timedOut)
-        ::kill(pid, SIGKILL);
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    if (timedOut) {
-        run.end = ApartRun::End::TimedOut;
-        return run;
-    }
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return run;
-
+    std::ifstream in(reportPath, std::ios::binary);
+    const std::string report((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     size_t at = 0;
     std::string peak, seconds, cpu;
     if (!take(report, at, run.result) || !take(report, at, peak) || !take(report, at, seconds) ||
-        !take(report, at, cpu))
+        !take(report, at, cpu)) {
+        run.ended = "no report";
         return run;
+    }
     run.peakHeap = std::stoull(peak);
     run.seconds = std::stod(seconds);
     run.cpuSeconds = std::stod(cpu);
     std::string level, text;
     while (take(report, at, level) && take(report, at, text))
         run.log.push_back(LogCapture::Line{std::stoi(level), text});
-    run.end = ApartRun::End::Finished;
     return run;
 }
 
