@@ -3,6 +3,7 @@
 #include "foundation/InputLimits.h"
 #include "foundation/Log.h"
 #include "foundation/PathResolve.h"
+#include "foundation/RegularFile.h"
 #include "foundation/TempFiles.h"
 
 #include <zlib.h>
@@ -23,25 +24,21 @@ namespace ph {
 
 FileReader::FileReader(const ph::string& path) : path_(path)
 {
-    ph::string resolved = resolveExistingPath(path);
+    const ph::string resolved = resolveRegularFile(path, failure_);
     if (resolved.empty())
         return;
-    FILE* f = std::fopen(resolved.c_str(), "rb");
+    // Resolution and open are two steps: the open checks its handle again.
+    FILE* f = fopenRegularFile(resolved, &failure_);
     if (!f)
         return;
-    // Resolution and open are two steps: check again that the handle is a regular file.
-    struct stat st;
-    if (::fstat(::fileno(f), &st) != 0 || !S_ISREG(st.st_mode)) {
-        std::fclose(f);
-        return;
-    }
     if (std::fseek(f, 0, SEEK_END) != 0) {
+        failure_ = std::strerror(errno);
         std::fclose(f);
         return;
     }
     long end = std::ftell(f);
     if (end < 0 || static_cast<unsigned long>(end) > std::numeric_limits<uint32_t>::max()) {
-        PH_LOG(0) << "file too large " << path;
+        failure_ = "larger than 4 GiB";
         std::fclose(f);
         return;
     }
@@ -185,6 +182,12 @@ bool FileWriter::appendTrailer()
     }
     if (std::fseek(file_, 0, SEEK_END) != 0)
         return false;
+    // Written whole all the same: refusing it would lose the player's progress now.
+    if (uint64_t(length) + 4 > limits::kMaxProfileBytes) {
+        PH_LOG(0) << "Profile " << target_ << " is written with "
+                  << limits::beyondLimit(uint64_t(length) + 4, limits::kMaxProfileBytes)
+                  << " on saves: it will not be read back";
+    }
     unsigned char bytes[4] = {static_cast<unsigned char>(crc), static_cast<unsigned char>(crc >> 8),
                               static_cast<unsigned char>(crc >> 16), static_cast<unsigned char>(crc >> 24)};
     return std::fwrite(bytes, 1, 4, file_) == 4;

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 namespace ph {
 
@@ -14,11 +15,15 @@ namespace ph {
 class FileReader : public IInputStream {
 public:
     // Opens the file the path resolves to (see PathResolve.h). A path that names
-    // no regular file leaves the reader without a file: isOpen() is false.
+    // no regular file leaves the reader without a file: isOpen() is false and
+    // failure() says why.
     explicit FileReader(const ph::string& path);
     ~FileReader() override;
 
     bool isOpen() const { return file_ != nullptr; }
+    // Why no file is open: "file not found", "not a regular file", or the
+    // system's words. Empty when one is.
+    const std::string& failure() const { return failure_; }
 
     uint32_t read(void* buffer, uint32_t count) override;
     uint32_t size() override { return size_; }
@@ -31,6 +36,7 @@ public:
 
 private:
     ph::string path_;  // as given, for error lines
+    std::string failure_;
     FILE* file_ = nullptr;
     uint32_t size_ = 0;
     char* content_ = nullptr;
@@ -40,8 +46,10 @@ private:
 // complete: the bytes go to a temporary file beside the target (named as
 // TempFiles.h says), which close() renames over it. Owns the temporary file until
 // then. With the trailer flag set, close() first appends the CRC-32 of everything
-// written (profiles). A failure is logged as "cannot write file <path>: <reason>",
-// the reason in the system's words (no space left, read-only file system, ...).
+// written (profiles); a profile beyond the limit on saves, which will not be read
+// back, is still written, after an error line. A failure is logged as "cannot
+// write file <path>: <reason>", the reason in the system's words (no space left,
+// read-only file system, ...).
 class FileWriter : public IOutputStream {
 public:
     // A path whose folder does not exist, or that names a directory, leaves the

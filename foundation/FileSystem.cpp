@@ -37,8 +37,13 @@ IInputStream* FileSystem::openForReading(const ph::string& path, bool absolute)
 {
     auto* reader = new FileReader(fullPath(path, absolute));
     if (!reader->isOpen()) {
+        // "file not found" only when nothing is there: a FIFO, a device or a
+        // folder under that name is named as what it is.
+        if (reader->failure() == kFileNotFound)
+            PH_LOG(0) << kFileNotFound << " " << path;
+        else
+            PH_LOG(0) << "cannot read file " << path << ": " << reader->failure();
         reader->Release();
-        PH_LOG(0) << "file not found " << path;
         return nullptr;
     }
     return reader;

@@ -18,7 +18,10 @@ public:
     virtual bool exists(const ph::string& path, bool absolute = false);
     // Deletes the file when it exists; reports nothing.
     virtual void remove(const ph::string& path, bool absolute = false);
-    // Null, after the error line "file not found " + path, when there is no such file.
+    // Null, after the error line "file not found " + path when there is no such
+    // file, or "cannot read file " + path + ": " + the reason when the path names
+    // something else ("not a regular file": a FIFO, a device, a folder) or the
+    // open fails. A FIFO is never waited on.
     virtual IInputStream* openForReading(const ph::string& path, bool absolute = false);
     // Always a FileWriter; one whose file could not be created writes nothing.
     virtual IOutputStream* openForWriting(const ph::string& path, bool absolute = false);

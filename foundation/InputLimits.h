@@ -14,9 +14,29 @@ namespace limits {
 constexpr uint64_t kMaxWholeFileBytes = uint64_t(64) << 20;
 
 // Texts parsed into a tree or table (font descriptors, XML text tables,
-// string tables): pugixml spends up to 16 times the text on its nodes, so
-// 4 MiB stays near 64 MiB; a font of 40,000 glyphs is still below it.
+// string tables) are read whole; a font of 36,000 glyphs is still below it.
 constexpr uint64_t kMaxTextFileBytes = uint64_t(4) << 20;
+
+// What parsing one XML text may hold: pugixml's copy of the text with its
+// nodes (64 bytes an element or a run of text) and attributes (40 bytes). Real
+// texts take 3 to 6 times their size (a 4 MiB font of 36,000 glyphs, 20 MiB),
+// a text of tiny elements 25 times; its parse stops here with an error line. A
+// text at both limits costs 4 + 32 MiB while it is parsed, 32 MiB once loaded.
+constexpr uint64_t kMaxXmlTreeBytes = uint64_t(32) << 20;
+
+// What the entries of one string table may hold: each its name and value
+// beyond 15 bytes, and 112 bytes of bookkeeping. A real table of 4 MiB takes
+// about 12 MiB; one of tiny keys would take 25 times its size, and its load
+// stops here with an error line, keeping the entries before it. A table at both
+// limits costs 4 + 16 MiB while it loads (0.2 s), 16 MiB once loaded.
+constexpr uint64_t kMaxStringTableBytes = uint64_t(16) << 20;
+
+// Save profiles. A script keeps what it reads: the demo's profile.lua, reading
+// a save at this limit made of the smallest distinct names (8 bytes a record),
+// holds 262,000 Lua strings and table slots, 20 MiB with the save's own copy,
+// and takes 0.3 s; one string of the whole size costs three copies, 6 MiB.
+// Real saves take kilobytes.
+constexpr uint64_t kMaxProfileBytes = uint64_t(2) << 20;
 
 // Ini files, read again on every access.
 constexpr uint64_t kMaxIniBytes = uint64_t(1) << 20;

@@ -1,5 +1,6 @@
 #include "foundation/PathResolve.h"
 
+#include "foundation/RegularFile.h"
 #include "foundation/StringUtils.h"
 
 #include <algorithm>
@@ -11,14 +12,19 @@
 namespace ph {
 namespace {
 
-enum class Kind { File, Directory };
+enum class Kind { File, Directory, Any };
 
 bool isKind(const ph::string& path, Kind kind)
 {
     struct stat st;
     if (::stat(path.empty() ? "." : path.c_str(), &st) != 0)
         return false;
-    return kind == Kind::File ? S_ISREG(st.st_mode) : S_ISDIR(st.st_mode);
+    switch (kind) {
+    case Kind::File: return S_ISREG(st.st_mode);
+    case Kind::Directory: return S_ISDIR(st.st_mode);
+    case Kind::Any: return true;
+    }
+    return false;
 }
 
 // Names in `dir` equal to `name` without regard to case, but not exactly equal
@@ -111,6 +117,21 @@ ph::string normalizePathSeparators(const ph::string& path)
 ph::string resolveExistingPath(const ph::string& path) { return resolve(path, Kind::File); }
 
 ph::string resolveExistingDirectory(const ph::string& path) { return resolve(path, Kind::Directory); }
+
+ph::string resolveRegularFile(const ph::string& path, std::string& reason)
+{
+    ph::string found = resolve(path, Kind::File);
+    if (!found.empty()) {
+        reason.clear();
+        return found;
+    }
+    // Something else under that name (a FIFO, a device, a folder) is named as such.
+    const ph::string other = resolve(path, Kind::Any);
+    reason = other.empty() ? std::string() : whyNotRegularFile(other);
+    if (reason.empty())
+        reason = kFileNotFound;
+    return ph::string();
+}
 
 ph::string resolvePathForWriting(const ph::string& path)
 {

@@ -1,7 +1,12 @@
 #pragma once
 #include "foundation/String.h"
 
+#include <string>
+
 namespace ph {
+
+// The reason resolveRegularFile gives when nothing is at a path.
+constexpr char kFileNotFound[] = "file not found";
 
 // Paths from scripts and data were written for Windows: '\' separates folders and
 // names match without regard to case. These map such a path onto this disk.
@@ -13,6 +18,11 @@ ph::string normalizePathSeparators(const ph::string& path);
 // then component by component without regard to case; empty when there is none.
 // Directories and other non-regular files do not count.
 ph::string resolveExistingPath(const ph::string& path);
+
+// The same, or empty with `reason` set to why there is none: "not a regular
+// file" when the name resolves, the same way, to a FIFO, a device or a folder;
+// "file not found" when nothing is there.
+ph::string resolveRegularFile(const ph::string& path, std::string& reason);
 
 // The same for a directory (a trailing '/' is allowed); empty when there is none.
 ph::string resolveExistingDirectory(const ph::string& path);

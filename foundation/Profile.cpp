@@ -2,7 +2,9 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstring>
+#include <string>
 
 namespace ph {
 namespace {
@@ -76,19 +78,31 @@ bool writeString(IOutputStream* stream, const ph::string& text)
     return n == 0 || stream->write(text.data(), static_cast<uint32_t>(n)) == n;
 }
 
-bool readString(IInputStream* stream, ph::string& out)
+uint32_t bytesLeft(IInputStream* stream)
 {
+    const uint32_t size = stream->size();
+    const uint32_t pos = stream->tell();
+    return pos < size ? size - pos : 0;
+}
+
+bool readString(IInputStream* stream, ph::string& out, std::string* problem)
+{
+    const uint32_t at = stream->tell();
+    const auto fail = [&](const std::string& why) {
+        if (problem)
+            *problem = "a string at byte " + std::to_string(at) + " " + why;
+        return false;
+    };
+    const uint32_t leftForLength = bytesLeft(stream);
     uint32_t n;
     if (!readU32(stream, n))
-        return false;
-    uint32_t size = stream->size();
-    uint32_t pos = stream->tell();
-    uint32_t left = pos < size ? size - pos : 0;
+        return fail("needs 4 bytes for its length, " + std::to_string(std::min(leftForLength, 4u)) + " are left");
+    const uint32_t left = bytesLeft(stream);
     if (n > left)
-        return false;
+        return fail("claims " + std::to_string(n) + " bytes, " + std::to_string(left) + " are left");
     ph::string body(n, '\0');
     if (n && stream->read(&body[0], n) != n)
-        return false;
+        return fail("is cut short");
     size_t zero = body.find('\0');
     if (zero != ph::string::npos)
         body.resize(zero);

@@ -3,6 +3,7 @@
 #include "foundation/String.h"
 
 #include <cstdint>
+#include <string>
 
 namespace ph {
 
@@ -23,10 +24,14 @@ float readNumber(IInputStream* stream);
 
 // True when the length and all n bytes were written.
 bool writeString(IOutputStream* stream, const ph::string& text);
+// Bytes from the stream's position to its end.
+uint32_t bytesLeft(IInputStream* stream);
+
 // False when the length is incomplete, larger than what is left in the stream, or
-// the body is short; `out` is then unchanged. Nothing is allocated for a length
-// that the stream cannot hold.
-bool readString(IInputStream* stream, ph::string& out);
+// the body is short; `out` is then unchanged and `problem`, when given, says
+// which ("a string at byte 9 claims 4294967280 bytes, 2 are left"). Nothing is
+// allocated for a length that the stream cannot hold.
+bool readString(IInputStream* stream, ph::string& out, std::string* problem = nullptr);
 
 // The name and, only when it was written completely, the value.
 bool writePair(IOutputStream* stream, const ph::string& name, float value);

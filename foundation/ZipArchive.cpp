@@ -4,11 +4,13 @@
 #include "foundation/InputLimits.h"
 #include "foundation/Log.h"
 #include "foundation/PathResolve.h"
+#include "foundation/RegularFile.h"
 #include "foundation/ZipDirectory.h"
 
 #include <minizip/unzip.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 
@@ -63,6 +65,40 @@ int ZCALLBACK memoryClose(voidpf, voidpf stream)
 
 int ZCALLBACK memoryError(voidpf, voidpf) { return 0; }
 
+// Stream callbacks over a zip file opened before minizip sees it, so that the
+// file minizip reads is the regular file that was checked. The file comes in
+// as the callbacks' opaque value; minizip closes it with the archive.
+voidpf ZCALLBACK diskOpen(voidpf file, const void*, int) { return file; }
+
+uLong ZCALLBACK diskRead(voidpf, voidpf stream, void* buf, uLong size)
+{
+    return static_cast<uLong>(std::fread(buf, 1, size, static_cast<FILE*>(stream)));
+}
+
+ZPOS64_T ZCALLBACK diskTell(voidpf, voidpf stream)
+{
+    const off_t at = ::ftello(static_cast<FILE*>(stream));
+    return at < 0 ? ZPOS64_T(-1) : ZPOS64_T(at);
+}
+
+long ZCALLBACK diskSeek(voidpf, voidpf stream, ZPOS64_T offset, int origin)
+{
+    int whence = SEEK_SET;
+    switch (origin) {
+    case ZLIB_FILEFUNC_SEEK_SET: whence = SEEK_SET; break;
+    case ZLIB_FILEFUNC_SEEK_CUR: whence = SEEK_CUR; break;
+    case ZLIB_FILEFUNC_SEEK_END: whence = SEEK_END; break;
+    default: return -1;
+    }
+    if (offset > ZPOS64_T(std::numeric_limits<off_t>::max()))
+        return -1;
+    return ::fseeko(static_cast<FILE*>(stream), static_cast<off_t>(offset), whence) == 0 ? 0 : -1;
+}
+
+int ZCALLBACK diskClose(voidpf, voidpf stream) { return std::fclose(static_cast<FILE*>(stream)); }
+
+int ZCALLBACK diskError(voidpf, voidpf stream) { return std::ferror(static_cast<FILE*>(stream)); }
+
 }  // namespace
 
 Data<char>* readArchiveEntry(const ph::string& key, ArchiveHandle archive, const ph::string& path)
@@ -115,17 +151,38 @@ Data<char>* readArchiveEntry(const ph::string& key, ArchiveHandle archive, const
     return buffer;
 }
 
-ArchiveHandle openArchiveFile(const ph::string& path)
+ArchiveHandle openArchiveFile(const ph::string& path, std::string* problem)
 {
-    ph::string resolved = resolveExistingPath(path);
-    if (resolved.empty())
-        return nullptr;
-    const std::string problem = zipFileDirectoryProblem(resolved);
-    if (!problem.empty()) {
-        PH_LOG(0) << "Archive " << resolved << " not opened: " << problem;
-        return nullptr;
+    std::string why;
+    unzFile zip = nullptr;
+    const ph::string resolved = resolveRegularFile(path, why);
+    FILE* file = resolved.empty() ? nullptr : fopenRegularFile(resolved, &why);
+    if (file)
+        why = zipFileDirectoryProblem(file);
+    if (file && why.empty()) {
+        zlib_filefunc64_def callbacks = {};
+        callbacks.zopen64_file = diskOpen;
+        callbacks.zread_file = diskRead;
+        callbacks.ztell64_file = diskTell;
+        callbacks.zseek64_file = diskSeek;
+        callbacks.zclose_file = diskClose;
+        callbacks.zerror_file = diskError;
+        callbacks.opaque = file;
+        // minizip owns the file from here, and closes it when it cannot open the archive.
+        file = nullptr;
+        zip = unzOpen2_64(resolved.c_str(), &callbacks);
+        if (!zip)
+            why = "not a zip archive";
     }
-    return unzOpen(resolved.c_str());
+    if (file)
+        std::fclose(file);
+    if (!zip && why != kFileNotFound) {
+        if (problem)
+            *problem = why;
+        else
+            PH_LOG(0) << "Archive " << (resolved.empty() ? path : resolved) << " not opened: " << why;
+    }
+    return zip;
 }
 
 ArchiveHandle openArchiveInMemory(Data<char>* buffer, const ph::string& name)

@@ -104,23 +104,16 @@ std::string zipDirectoryProblem(const ZipBytes& bytes, uint64_t size)
     return std::string();
 }
 
-std::string zipFileDirectoryProblem(const std::string& path)
+std::string zipFileDirectoryProblem(FILE* file)
 {
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f)
+    if (std::fseek(file, 0, SEEK_END) != 0)
         return std::string();
-    std::string problem;
-    if (std::fseek(f, 0, SEEK_END) == 0) {
-        const long size = std::ftell(f);
-        const ZipBytes read = [f, size](uint64_t offset, void* out, size_t count) {
-            return offset <= uint64_t(size) && count <= uint64_t(size) - offset &&
-                   std::fseek(f, static_cast<long>(offset), SEEK_SET) == 0 && std::fread(out, 1, count, f) == count;
-        };
-        if (size > 0)
-            problem = zipDirectoryProblem(read, uint64_t(size));
-    }
-    std::fclose(f);
-    return problem;
+    const long size = std::ftell(file);
+    const ZipBytes read = [file, size](uint64_t offset, void* out, size_t count) {
+        return offset <= uint64_t(size) && count <= uint64_t(size) - offset &&
+               std::fseek(file, static_cast<long>(offset), SEEK_SET) == 0 && std::fread(out, 1, count, file) == count;
+    };
+    return size > 0 ? zipDirectoryProblem(read, uint64_t(size)) : std::string();
 }
 
 }  // namespace ph

@@ -6,6 +6,7 @@
 // calls each time an entry is looked up. Once every header is known to end
 // inside the directory, minizip's work is bounded by the directory's size.
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <string>
 
@@ -20,8 +21,8 @@ using ZipBytes = std::function<bool(uint64_t offset, void* out, size_t count)>;
 // no directory to find (minizip refuses such a file itself).
 std::string zipDirectoryProblem(const ZipBytes& bytes, uint64_t size);
 
-// The same for the zip file at `path` (a file that cannot be read has no
-// problem here: minizip cannot open it either).
-std::string zipFileDirectoryProblem(const std::string& path);
+// The same for an open zip file (one that cannot be read has no problem here:
+// minizip cannot open it either). Leaves the file's position anywhere.
+std::string zipFileDirectoryProblem(FILE* file);
 
 }  // namespace ph

@@ -3,6 +3,7 @@
 #include "foundation/FileStreams.h"
 #include "foundation/FileSystem.h"
 #include "foundation/Log.h"
+#include "foundation/ProfileReader.h"
 #include "framework/application/Application.h"
 
 namespace app {
@@ -70,7 +71,7 @@ ph::IInputStream* CreateProfileDeserializer(const ph::string& name)
         PH_LOG(0) << "profile name refused: \"" << name << "\"";
         return nullptr;
     }
-    return ph::FileSystem::instance()->openForReading(ProfilePath(name), true);
+    return ph::ProfileReader::open(ProfilePath(name));
 }
 
 void DeleteProfileFile(const ph::string& name)

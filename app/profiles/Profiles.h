@@ -23,7 +23,9 @@ ph::string ProfilePath(const ph::string& name);
 // profile that cannot be created (or a refused name) gives a writer whose writes
 // do nothing. Nothing replaces the old profile until the writer is closed.
 ph::IOutputStream* CreateProfileSerializer(const ph::string& name);
-// A reader with its creation reference, or null after "file not found " + path.
+// A reader (a ph::ProfileReader) with its creation reference, or null after
+// the error line: "file not found " + path, a path that names no regular file,
+// or a save beyond the limit on saves.
 ph::IInputStream* CreateProfileDeserializer(const ph::string& name);
 // Deletes the profile when it exists; a missing one is no error.
 void DeleteProfileFile(const ph::string& name);

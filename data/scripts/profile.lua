@@ -24,9 +24,16 @@ function ReadProfile()
     if not reader or not reader:testCheckSum() or reader:ReadString() ~= MAGIC then
         return nil
     end
+    -- The count comes from the file, which anyone may have edited: read only
+    -- the names that are there. No name is empty, and a record past the end
+    -- of the data reads as "" (the engine logs the first one).
     local names = {}
     for i = 1, reader:ReadNumber() do
-        names[i] = reader:ReadString()
+        local name = reader:ReadString()
+        if name == "" then
+            break
+        end
+        names[i] = name
     end
     return names
 end

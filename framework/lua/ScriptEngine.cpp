@@ -239,7 +239,13 @@ bool ScriptEngine::DoFile(const std::string& path)
     }
 
     const std::string full = fs->fullPath(path, false);
-    std::string onDisk = ph::resolveExistingPath(full);
+    std::string why;
+    std::string onDisk = ph::resolveRegularFile(full, why);
+    // Lua's loader opens whatever the path names: a FIFO would never answer.
+    if (onDisk.empty() && why != ph::kFileNotFound) {
+        LogError("Lua do file error:\ncannot open " + full + ": " + why);
+        return false;
+    }
     if (onDisk.empty())
         onDisk = ph::normalizePathSeparators(full);
     wf::script::StackGuard guard(L);

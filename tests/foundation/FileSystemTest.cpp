@@ -15,6 +15,7 @@
 #include <csignal>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -380,14 +381,29 @@ TEST_F(FileSystemPaths, PathRuleAndLookups)
     EXPECT_FALSE(files.exists("data/a.png", true));
 }
 
-TEST_F(FileSystemPaths, MissingFileLogsOneLine)
+TEST_F(FileSystemPaths, AFailedOpenLogsOneLineWithWhatThePathIs)
 {
-    test::LogCapture log;
-    EXPECT_EQ(files.openForReading("data/x.png"), nullptr);
-    ASSERT_EQ(log.count("file not found "), 1);
-    EXPECT_EQ(log.lines().size(), 1u);
-    EXPECT_EQ(log.lines()[0].level, 0);
-    EXPECT_EQ(log.lines()[0].text, "file not found data/x.png");
+    ASSERT_EQ(::mkfifo(dir.file("data/pipe.png").c_str(), 0600), 0);
+    const std::string climb = "data/../../../../../../../../../../";
+    const struct {
+        std::string path;
+        std::string line;
+    } cases[] = {
+        {"data/x.png", "file not found data/x.png"},
+        {"data/x/y.png", "file not found data/x/y.png"},
+        // Found without regard to case, as a file would be; never waited on.
+        {"DATA/PIPE.PNG", "cannot read file DATA/PIPE.PNG: not a regular file"},
+        {"data/folder.png", "cannot read file data/folder.png: not a regular file"},
+        {climb + "dev/zero", "cannot read file " + climb + "dev/zero: not a regular file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        test::LogCapture log;
+        EXPECT_EQ(files.openForReading(c.path), nullptr);
+        ASSERT_EQ(log.lines().size(), 1u) << log.joined();
+        EXPECT_EQ(log.lines()[0].level, 0);
+        EXPECT_EQ(log.lines()[0].text, c.line);
+    }
 }
 
 TEST_F(FileSystemPaths, RemoveDeletesOnlyFiles)
@@ -429,6 +445,14 @@ TEST(PathResolve, ResolvesToTheOnDiskSpelling)
     EXPECT_EQ(ph::resolveExistingPath(dir.path() + "scripts"), "");
     EXPECT_EQ(ph::resolveExistingDirectory(dir.path() + "SCRIPTS"), dir.path() + "Scripts");
     EXPECT_EQ(ph::resolvePathForWriting(dir.path() + "SCRIPTS/new.lua"), dir.path() + "Scripts/new.lua");
+
+    std::string reason;
+    EXPECT_EQ(ph::resolveRegularFile(dir.path() + "scripts/MAIN.lua", reason), dir.path() + "Scripts/Main.lua");
+    EXPECT_EQ(reason, "");
+    EXPECT_EQ(ph::resolveRegularFile(dir.path() + "SCRIPTS", reason), "");
+    EXPECT_EQ(reason, "not a regular file");
+    EXPECT_EQ(ph::resolveRegularFile(dir.path() + "scripts/none.lua", reason), "");
+    EXPECT_EQ(reason, "file not found");
 }
 
 TEST(FileSystemSingleton, IsOneImplementation)

@@ -1,10 +1,13 @@
 #include "foundation/FileStreams.h"
+#include "foundation/InputLimits.h"
 #include "foundation/Profile.h"
+#include "foundation/ProfileReader.h"
 #include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <new>
 #include <string>
@@ -297,6 +300,75 @@ TEST_F(ProfileFile, CheckingBetweenReadsDoesNotDisturbThem)
         EXPECT_EQ(text, "gold");
         EXPECT_TRUE(in->testCheckSum());
         EXPECT_EQ(ph::readNumber(in.get()), 125.0f);
+    }
+}
+
+// ---- reading a save for a script ----
+
+TEST_F(ProfileFile, ARecordThatIsNotThereReadsEmptyAndNamesTheSaveOnce)
+{
+    using Read = std::function<std::string(ph::ProfileReader*)>;
+    const Read number = [](ph::ProfileReader* in) { return std::to_string(in->readNumber()); };
+    const Read text = [](ph::ProfileReader* in) { return "'" + in->readString() + "'"; };
+    const struct {
+        const char* what;
+        std::string bytes;
+        std::vector<Read> reads;
+        std::vector<std::string> values;
+        const char* problem;  // after "Profile <path> read past its data: "
+    } cases[] = {
+        {"a string longer than the file", le32(9) + "ab", {text, number}, {"''", "0.000000"},
+         "a string at byte 0 claims 9 bytes, 2 are left"},
+        {"a length of 0xFFFFFFF0 after a good record", le32(1) + "a" + le32(0xFFFFFFF0u) + "ab",
+         {text, text, text}, {"'a'", "''", "''"}, "a string at byte 5 claims 4294967280 bytes, 2 are left"},
+        {"half a length", std::string("\x01\x00", 2), {text, text}, {"''", "''"},
+         "a string at byte 0 needs 4 bytes for its length, 2 are left"},
+        {"half a number", std::string("\x00\x00", 2), {number, number}, {"0.000000", "0.000000"},
+         "a number at byte 0 needs 4 bytes, 2 are left"},
+        {"a count past the names", le32(1) + "a" + le32(0), {text, text, text}, {"'a'", "''", "''"},
+         "a string at byte 9 needs 4 bytes for its length, 0 are left"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        dir.write("profile.dat", c.bytes);
+        test::LogCapture log(1);
+        ph::Pointer<ph::ProfileReader> in(ph::ProfileReader::open(path));
+        ASSERT_TRUE(in);
+        in->Release();
+        for (size_t i = 0; i < c.reads.size(); ++i)
+            EXPECT_EQ(c.reads[i](in.get()), c.values[i]) << "read " << i;
+        ASSERT_EQ(log.lines().size(), 1u) << log.joined();
+        EXPECT_EQ(log.lines()[0].level, 1);
+        EXPECT_EQ(log.lines()[0].text, "Profile " + path + " read past its data: " + c.problem +
+                                           "; such records read as \"\" or 0");
+    }
+}
+
+TEST_F(ProfileFile, ASaveBeyondTheLimitIsNamedWhenWrittenAndNotRead)
+{
+    for (uint64_t size : {limits::kMaxProfileBytes, limits::kMaxProfileBytes + 1}) {
+        SCOPED_TRACE(size);
+        const bool within = size <= limits::kMaxProfileBytes;
+        test::LogCapture log(1);
+        {
+            ph::FileWriter out(path);
+            out.setTrailer(true);
+            const std::string records(size - 4, 'r');
+            out.write(records.data(), uint32_t(records.size()));
+            EXPECT_TRUE(out.close());
+        }
+        EXPECT_EQ(std::filesystem::file_size(path), size);
+        EXPECT_EQ(log.count("Profile " + path + " is written with 2097153 bytes, beyond the limit of 2097152 on "
+                            "saves: it will not be read back"),
+                  within ? 0 : 1)
+            << log.joined();
+        log.clear();
+        ph::ProfileReader* in = ph::ProfileReader::open(path);
+        EXPECT_EQ(in != nullptr, within);
+        if (in)
+            in->Release();
+        EXPECT_EQ(log.count("Profile " + path + " not read: 2097153 bytes, beyond the limit of 2097152"), within ? 0 : 1)
+            << log.joined();
     }
 }
 

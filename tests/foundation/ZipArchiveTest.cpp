@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include <sys/stat.h>
+
 namespace {
 
 using Entries = std::vector<std::pair<std::string, std::string>>;
@@ -248,6 +250,43 @@ TEST(ArchiveDirectory, HeadersThatLeaveTheDirectoryAreRefused)
             EXPECT_EQ(log.count("Archive " + dir.file("case.zip") + " not opened: " + c.refusal), 1) << log.joined();
             EXPECT_EQ(log.count(std::string("Archive case.zip in memory not opened: ") + c.refusal), 1)
                 << log.joined();
+        }
+    }
+}
+
+TEST(ZipArchive, OnlyARegularZipFileIsOpenedAndARefusalSaysWhy)
+{
+    test::TempDir dir;
+    writeZip(dir.file("Pack.zip"), {{"a.txt", "alpha"}});
+    dir.write("text.zip", "not a zip at all");
+    ASSERT_EQ(::mkfifo(dir.file("pipe.zip").c_str(), 0600), 0);
+    ASSERT_EQ(::mkdir(dir.file("folder.zip").c_str(), 0700), 0);
+    const struct {
+        const char* name;
+        const char* refusal;  // null: it opens; empty: refused without a word
+    } cases[] = {
+        {"PACK.ZIP", nullptr},
+        {"none.zip", ""},
+        {"pipe.zip", "not a regular file"},  // and never waited on
+        {"folder.zip", "not a regular file"},
+        {"text.zip", "not a zip archive"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::LogCapture log;
+        ph::ArchiveHandle zip = ph::openArchiveFile(dir.file(c.name));
+        EXPECT_EQ(zip != nullptr, c.refusal == nullptr);
+        if (zip) {
+            ph::Data<char>* entry = ph::readArchiveEntry("", zip, "a.txt");
+            ASSERT_NE(entry, nullptr);
+            EXPECT_EQ(std::string(entry->bytes, entry->size), "alpha");
+            entry->Release();
+        }
+        ph::closeArchiveHandle(zip);
+        if (!c.refusal || !*c.refusal) {
+            EXPECT_TRUE(log.lines().empty()) << log.joined();
+        } else {
+            EXPECT_EQ(log.count("Archive " + dir.file(c.name) + " not opened: " + c.refusal), 1) << log.joined();
         }
     }
 }

@@ -53,6 +53,12 @@ const Refusal kRefusals[] = {
     {"sound", "silence-2p25.flac", "4 KB of FLAC silence that decodes to 2^25 samples",
      "too long to be held in memory (33554432 samples, beyond the limit"},
     {"theora", "trailing-zeros.ogv", "a movie followed by 100,000 zeros", ": no Ogg page in the "},
+    {"profile", "count-3e38.sav", "a 29-byte save whose count is 3e38, read as the demo reads it",
+     "read past its data"},
+    {"profile", "string-claims-4294967280.sav", "a save whose string claims 4,294,967,280 bytes",
+     "claims 4294967280 bytes"},
+    {"profile", "over-the-limit.sav", "a save one byte beyond the limit", "beyond the limit of 2097152"},
+    {"string_table", "zero-byte.txt", "an escaped zero byte inside a value", "a zero byte at line 2"},
 };
 
 std::vector<fs::path> CorpusFolders(const std::string& target)

@@ -2,7 +2,7 @@
 #include "FuzzSupport.h"
 
 #include "foundation/FileSystem.h"
-#include "foundation/ZipDirectory.h"
+#include "foundation/ZipArchive.h"
 #include "system/services/res/ResourcePacks.h"
 
 #include <minizip/unzip.h>
@@ -19,9 +19,8 @@ namespace {
 std::vector<std::string> EntryNames(const std::string& path, int limit)
 {
     std::vector<std::string> names;
-    if (!ph::zipFileDirectoryProblem(path).empty())
-        return names;
-    unzFile zip = unzOpen64(path.c_str());
+    std::string problem;
+    unzFile zip = static_cast<unzFile>(ph::openArchiveFile(path, &problem));
     if (!zip)
         return names;
     for (int rc = unzGoToFirstFile(zip); rc == UNZ_OK && int(names.size()) < limit; rc = unzGoToNextFile(zip)) {
@@ -30,7 +29,7 @@ std::vector<std::string> EntryNames(const std::string& path, int limit)
         if (unzGetCurrentFileInfo64(zip, &info, name, sizeof name, nullptr, 0, nullptr, 0) == UNZ_OK)
             names.emplace_back(name, std::min<size_t>(info.size_filename, sizeof name - 1));
     }
-    unzClose(zip);
+    ph::closeArchiveHandle(zip);
     return names;
 }
 

@@ -152,19 +152,32 @@ TEST_F(ProfileScript, ShortOrUntrailedFilesFailTheCheck)
     }
 }
 
-TEST_F(ProfileScript, ReadingPastTheEndGivesEmptyValues)
+TEST_F(ProfileScript, ReadingPastTheEndGivesEmptyValuesAndOneWarningNamingTheSave)
 {
     dir.write("p.dat", std::string("\x09\x00\x00\x00" "ab", 6));  // the length claims more than is there
+    test::LogCapture cap(1);
+    chunkLogLevel = kKeepLogLevel;
     run(R"(
         r = CreateProfileDeserializer("p.dat")
         s = r:ReadString()
+        s2 = r:ReadString()
         r2 = CreateProfileDeserializer("p.dat")
         r2:ReadNumber() r2:ReadNumber()
         n = r2:ReadNumber()
         r2 = nil
     )");
     EXPECT_EQ(luabind::object_cast<std::string>(global("s")), "");
+    EXPECT_EQ(luabind::object_cast<std::string>(global("s2")), "");
     EXPECT_EQ(luabind::object_cast<double>(global("n")), 0.0);
+    // One for each reader, the first time.
+    ASSERT_EQ(cap.lines().size(), 2u) << cap.joined();
+    EXPECT_EQ(cap.lines()[0].text, "Profile " + dir.file("p.dat") + " read past its data: a string at byte 0 claims "
+                                   "9 bytes, 2 are left; such records read as \"\" or 0");
+    EXPECT_EQ(cap.lines()[1].text, "Profile " + dir.file("p.dat") + " read past its data: a number at byte 4 needs "
+                                   "4 bytes, 2 are left; such records read as \"\" or 0");
+    for (const auto& line : cap.lines()) {
+        EXPECT_EQ(line.level, 1);
+    }
 }
 
 TEST_F(ProfileScript, NumbersComeBackInSinglePrecision)

@@ -6,6 +6,8 @@
 
 #include <filesystem>
 
+#include <sys/stat.h>
+
 using svc::DirectorySearch;
 
 TEST(Wildcard, MatchesLikeWindows)
@@ -49,6 +51,7 @@ protected:
         dir.write("Data/onlyfolders/f1/z", "");
         std::filesystem::create_directories(dir.file("Data/onlyfolders/F0"));
         std::filesystem::create_directories(dir.file("Data/folder.txt"));  // a folder named like a file
+        ASSERT_EQ(::mkfifo(dir.file("Data/pipe.txt").c_str(), 0600), 0);  // neither a file nor a folder
     }
 
     std::vector<std::string> drain(const std::string& pattern, bool folders)

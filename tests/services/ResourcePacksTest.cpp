@@ -11,6 +11,8 @@
 
 #include <fstream>
 
+#include <sys/stat.h>
+
 #include <memory>
 
 using svc::ResourcePacks;
@@ -199,9 +201,17 @@ TEST_F(ResourcePacksTest, DiskWithoutPacks)
     EXPECT_EQ(load(packs, dir.file("data/a.png")), "disk a");
 
     std::string error;
+    test::LogCapture cap(1);
     EXPECT_EQ(load(packs, "data/missing.png", &error), "<null>");
     EXPECT_EQ(error, "Can't load resource: data/missing.png");
-    EXPECT_EQ(load(packs, "data", &error), "<null>");  // a folder is no resource
+    EXPECT_TRUE(cap.lines().empty()) << cap.joined();
+    // A folder or a FIFO is no resource, and says so; a FIFO is never waited on.
+    ASSERT_EQ(::mkfifo(dir.file("data/pipe.png").c_str(), 0600), 0);
+    EXPECT_EQ(load(packs, "data", &error), "<null>");
+    EXPECT_EQ(load(packs, "DATA/PIPE.PNG", &error), "<null>");
+    EXPECT_EQ(error, "Can't load resource: DATA/PIPE.PNG");
+    EXPECT_EQ(cap.count("File " + dir.file("data") + " not read: not a regular file"), 1) << cap.joined();
+    EXPECT_EQ(cap.count("File " + dir.file("DATA/PIPE.PNG") + " not read: not a regular file"), 1) << cap.joined();
     EXPECT_EQ(load(packs, "", &error), "<null>");
     EXPECT_EQ(error, "Can't load resource: ");
     error.clear();
@@ -248,8 +258,12 @@ TEST_F(ResourcePacksTest, AttachRejectsRepeatsAndNonArchives)
     EXPECT_FALSE(packs.attach(nullptr, nullptr));
     EXPECT_FALSE(packs.attach("fake.zip", nullptr));
     EXPECT_TRUE(cap.contains("not a readable zip archive"));
+    cap.clear();
     EXPECT_FALSE(packs.attach("missing.zip", nullptr));
+    EXPECT_TRUE(cap.lines().empty()) << cap.joined();
     EXPECT_FALSE(packs.attach("data", nullptr));
+    EXPECT_TRUE(cap.contains("resource pack " + dir.file("data") + " is not a readable zip archive: not a regular file"))
+        << cap.joined();
     EXPECT_EQ(packs.count(), 1u);
 }
 

@@ -1,6 +1,7 @@
 #include "system/services/strings/StringTable.h"
 
 #include "foundation/FileSystem.h"
+#include "foundation/InputLimits.h"
 #include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -33,11 +34,13 @@ private:
 TEST(StringTable, Parsing)
 {
     const std::string H = "[HGESTRINGTABLE]\n";
+    const std::string Z(1, '\0');
     struct Case {
         const char* what;
         std::string text;
         std::vector<std::pair<std::string, std::string>> expect;
         const char* formatError;  // the line and what the parser wanted there; null for none
+        int zeroByteLine = 0;     // where the first zero byte is, logged as damage; 0 for none
     } cases[] = {
         {"later pair shadows", H + "a=\"x\"\na=\"y\"\n", {{"a", "y"}}, nullptr},
         {"line feed escape", H + "m=\"Hello\\nWorld\"", {{"m", "Hello\nWorld"}}, nullptr},
@@ -61,10 +64,17 @@ TEST(StringTable, Parsing)
         {"wrong header", "[HGESTRINGTABLX]\na=\"1\"", {{"a", kNone}}, "Line 1: the header [HGESTRINGTABLE] expected"},
         {"short file", "[HGE", {}, "Line 1: the header [HGESTRINGTABLE] expected"},
         {"empty file", "", {}, "Line 1: the header [HGESTRINGTABLE] expected"},
-        {"text ends at a NUL", H + std::string("a=\"1\"\0b=\"2\"", 11), {{"a", "1"}, {"b", kNone}}, nullptr},
+        // A zero byte ends the value it is in, separates like a blank elsewhere,
+        // and the rest of the table is read.
+        {"zero byte escaped in a value", H + "a=\"x\\" + Z + "y\"\nb=\"2\"", {{"a", "x"}, {"b", "2"}}, nullptr, 2},
+        {"zero byte in a value", H + "a=\"x" + Z + "y \\\" z\"\n\nb=\"2\"", {{"a", "x"}, {"b", "2"}}, nullptr, 2},
+        {"two zero bytes in a broken value", H + "a=\"x" + Z + "\n y" + Z + "\" b=\"2\"", {{"a", "x"}, {"b", "2"}},
+         nullptr, 2},
+        {"zero byte between pairs", H + "a=\"1\"" + Z + "b=\"2\"", {{"a", "1"}, {"b", "2"}}, nullptr, 2},
+        {"zero bytes around the =", H + "\n\na" + Z + "=" + Z + "\"1\"", {{"a", "1"}}, nullptr, 4},
     };
     for (const Case& c : cases) {
-        test::LogCapture cap(0);
+        test::LogCapture cap(1);
         hgeStringTable t;
         t.LoadFromText(c.text, "tbl.txt");
         for (const auto& e : c.expect)
@@ -72,7 +82,31 @@ TEST(StringTable, Parsing)
         const std::string line = std::string("String table tbl.txt has incorrect format. ") +
                                  (c.formatError ? c.formatError : "");
         EXPECT_EQ(cap.count(line), c.formatError ? 1 : 0) << c.what << "\n" << cap.joined();
+        const std::string damage = "String table tbl.txt is damaged: a zero byte at line " +
+                                   std::to_string(c.zeroByteLine) + " (a value ends there; the rest of the table is read)";
+        EXPECT_EQ(cap.count(damage), c.zeroByteLine ? 1 : 0) << c.what << "\n" << cap.joined();
+        EXPECT_EQ(cap.lines().size(), size_t(c.formatError != nullptr) + size_t(c.zeroByteLine != 0))
+            << c.what << "\n" << cap.joined();
     }
+}
+
+TEST(StringTable, EntriesStopAtTheLimitOfStringTables)
+{
+    // Long values: few entries reach the limit, each costing its length.
+    const std::string value(64 << 10, 'v');
+    std::string text = "[HGESTRINGTABLE]\n";
+    const int count = int(limits::kMaxStringTableBytes / value.size()) + 8;
+    for (int i = 0; i < count; ++i)
+        text += "k" + std::to_string(i) + "=\"" + value + "\"\n";
+    test::LogCapture cap(0);
+    hgeStringTable t;
+    t.LoadFromText(text, "tbl.txt");
+    const int kept = int(limits::kMaxStringTableBytes / (value.size() + 24 + 112));
+    EXPECT_EQ(lookup(t, "k" + std::to_string(kept - 1)), value);
+    EXPECT_EQ(lookup(t, "k" + std::to_string(kept)), kNone);
+    ASSERT_EQ(cap.lines().size(), 1u) << cap.joined();
+    EXPECT_EQ(cap.lines()[0].text, "String table tbl.txt stops at line " + std::to_string(kept + 2) +
+                                       ": its entries would take more than 16777216 bytes, the limit of string tables");
 }
 
 TEST(StringTable, LongNamesAndValuesStayWhole)

@@ -157,7 +157,7 @@ TEST_F(StringTablesTest, CacheLivesUntilTheNextDocument)
     } failing[] = {{"data/bad.xml", "Start-end tags mismatch at line 2"},
                    {"data/big.xml", "4194305 bytes, beyond the limit of 4194304"},
                    {"data/none.xml", nullptr},
-                   {"data", nullptr},
+                   {"data", "not a regular file"},
                    {"", nullptr}};
     for (const Case& c : failing) {
         t.SetTextXml("data/texts.xml");

@@ -8,6 +8,7 @@
 //   fuzzcases <output folder>
 #include "OversizedFiles.h"
 #include "foundation/FileStreams.h"
+#include "foundation/InputLimits.h"
 #include "foundation/Profile.h"
 
 #include <minizip/zip.h>
@@ -168,7 +169,9 @@ bool Profile(const std::string& path, bool trailer)
 
 bool Profiles(const std::string& dir)
 {
-    return Profile(dir + "sample-trailer.sav", true) && Profile(dir + "sample-plain.sav", false);
+    // One byte beyond the limit on saves: refused before it is read.
+    return Profile(dir + "sample-trailer.sav", true) && Profile(dir + "sample-plain.sav", false) &&
+           WriteFile(dir + "over-the-limit.sav", Bytes(limits::kMaxProfileBytes + 1, '\x01'));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "app/profiles/Profiles.h"
 #include "foundation/Profile.h"
+#include "foundation/ProfileReader.h"
 #include "foundation/StringUtils.h"
 
 #include <stdexcept>
@@ -42,9 +43,18 @@ void serializePair(ph::IOutputStream* stream, const ph::string& name, float valu
 }
 bool closeStream(ph::IOutputStream* stream) { return app::CloseProfileSerializer(stream); }
 
-float readNumber(ph::IInputStream* stream) { return ph::readNumber(stream); }
+// Every stream a script gets is a profile, which names itself once when a
+// record is not there.
+float readNumber(ph::IInputStream* stream)
+{
+    if (auto* profile = dynamic_cast<ph::ProfileReader*>(stream))
+        return profile->readNumber();
+    return ph::readNumber(stream);
+}
 ph::string readString(ph::IInputStream* stream)
 {
+    if (auto* profile = dynamic_cast<ph::ProfileReader*>(stream))
+        return profile->readString();
     ph::string text;
     ph::readString(stream, text);
     return text;

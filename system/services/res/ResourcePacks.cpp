@@ -3,7 +3,7 @@
 #include "foundation/InputLimits.h"
 #include "foundation/Log.h"
 #include "foundation/PathResolve.h"
-#include "foundation/ZipDirectory.h"
+#include "foundation/ZipArchive.h"
 #include "system/services/res/ResourcePath.h"
 
 #include <minizip/unzip.h>
@@ -33,21 +33,13 @@ std::string compareKey(std::string s)
     return s;
 }
 
-// Closes the archive however the load ends. A zip whose directory does not
-// hold together is not handed to minizip at all.
+// Closes the archive however the load ends. Only a regular file whose
+// directory holds together is handed to minizip at all.
 struct ZipHandle {
     unzFile file = nullptr;
-    std::string problem;  // why the directory was refused
-    explicit ZipHandle(const std::string& path) : problem(ph::zipFileDirectoryProblem(path))
-    {
-        if (problem.empty())
-            file = unzOpen64(path.c_str());
-    }
-    ~ZipHandle()
-    {
-        if (file)
-            unzClose(file);
-    }
+    std::string problem;  // why it was not opened; empty when nothing is there
+    explicit ZipHandle(const std::string& path) { file = static_cast<unzFile>(ph::openArchiveFile(path, &problem)); }
+    ~ZipHandle() { ph::closeArchiveHandle(file); }
     ZipHandle(const ZipHandle&) = delete;
     ZipHandle& operator=(const ZipHandle&) = delete;
 };
@@ -198,10 +190,11 @@ bool ResourcePacks::attach(const char* file, const char* password)
             return false;
     // Opened by the path as resolved now; the record keeps that path, so a
     // load later opens the same file.
-    std::string found = ph::resolveExistingPath(path);
-    if (found.empty())
+    std::string why;
+    const std::string found = ph::resolveRegularFile(path, why);
+    if (found.empty() && why == ph::kFileNotFound)
         return false;
-    ZipHandle zip(found);
+    ZipHandle zip(found.empty() ? path : found);
     if (!zip.file) {
         PH_LOG(1) << "resource pack " << path << " is not a readable zip archive"
                   << (zip.problem.empty() ? "" : ": " + zip.problem);

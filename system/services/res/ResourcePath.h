@@ -17,10 +17,12 @@ std::string makeResourcePath(const std::string& appFolder, const char* name);
 
 // Reads a whole regular file, found without regard to case where the exact
 // path misses, into a malloc'd block of size + 1 bytes whose last byte is 0
-// (the caller frees it with std::free). Null when there is none or it cannot
-// be read whole. A file of more than `maxBytes` is not read: its error line is
-// written, or given in `tooLarge` when the caller writes its own.
+// (the caller frees it with std::free). Null, without a word, when nothing is
+// there. Null after an error line when the path names something else (a FIFO,
+// a device, a folder: "not a regular file"), the file cannot be read, or it
+// holds more than `maxBytes`; the line's reason is given in `problem` instead
+// when the caller writes its own.
 char* readWholeFile(const std::string& path, uint32_t& size, uint64_t maxBytes = limits::kMaxWholeFileBytes,
-                    std::string* tooLarge = nullptr);
+                    std::string* problem = nullptr);
 
 }  // namespace svc

@@ -16,7 +16,11 @@
 // end of the text. A wrong header or a pair without '=' or '"' logs
 // "String table <file> has incorrect format." with the line and what was
 // expected there at error level and stops; the pairs read before it stay. A
-// file beyond the limit of parsed texts (InputLimits.h) is not read.
+// zero byte, escaped or not, is damage, logged once at warning level: the value
+// it is in ends there, between items it separates like white space, and the
+// rest of the table is read. A file beyond the limit of parsed texts
+// (InputLimits.h) is not read; entries that would take more than the limit of
+// string tables stop the load with an error line, like a format error.
 class hgeStringTable {
 public:
     // An empty table.
@@ -39,4 +43,5 @@ public:
 private:
     std::deque<std::string> values_;  // every value, never moved
     std::unordered_map<std::string, const std::string*> latest_;
+    size_t bytes_ = 0;  // what the entries hold on the heap, as entryBytes counts it
 };
