@@ -180,6 +180,8 @@ void Element::linkWithoutOffset(Element* target)
         scale_.x /= target->scale_.x;
     if (target->scale_.y != 0.0f)
         scale_.y /= target->scale_.y;
+    // The kept local transform was built from the old values.
+    SetTransformDirty();
 }
 
 float Element::computeGlobalOpacity() const

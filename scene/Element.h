@@ -73,7 +73,7 @@ public:
     // A link that would make the transform chain a cycle is refused.
     void LinkTo(Element* target);
     // Links and re-expresses the own position, angle and scale relative to the
-    // target. Null is refused.
+    // target (written directly: no hook runs). Null is refused.
     void linkWithoutOffset(Element* target);
     Element* GetLinkTarget() const { return linkTarget_; }
     // The link target, else the tree parent when it is an element.

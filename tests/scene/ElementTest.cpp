@@ -323,6 +323,35 @@ TEST(ElementLink, RefusesCyclesAndNull)
     s.draw(1);
 }
 
+// Linked without an offset to a target that is neither turned nor scaled, an
+// element stays where it was drawn: its values are re-expressed against the
+// target, and so is the transform built from them.
+TEST(ElementLink, WithoutOffsetKeepsTheElementInPlace)
+{
+    struct Case {
+        const char* what;
+        Vector<float> element, target, targetHotSpot;
+    };
+    const Case cases[] = {
+        {"at the origin", {0, 0}, {100, 0}, {0, 0}},
+        {"elsewhere", {30, 20}, {100, -40}, {0, 0}},
+        {"target with a hot spot", {30, 20}, {100, 0}, {10, 5}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Scene s;
+        Box* e = adopt(s.root.get(), new Box("e"));
+        Box* t = adopt(s.root.get(), new Box("t"));
+        e->SetPosition(c.element);
+        t->SetPosition(c.target);
+        t->SetCenter(c.targetHotSpot);
+        s.draw(1);
+        e->linkWithoutOffset(t);
+        s.draw(2);
+        expectNear(e->GetGlobalTransform().applyToPoint({0, 0}), c.element);
+    }
+}
+
 TEST(ElementLink, WithoutOffsetReexpressesValues)
 {
     Box target("t");
