@@ -228,6 +228,12 @@ bool Element::walkTransformChain() const
             return false;
         const Element* p = e->GetTransformParent();
         if (!p) {
+            // The top must have been computed without a parent too: one that
+            // was detached, lost its parent or link target, or unlinked under
+            // a composite that is no element still holds what its old parent
+            // gave it.
+            if (e->parentSerialSeen_ != 0)
+                return false;
             // Every element walked is up to date: its chain is a part of this one.
             const uint64_t epoch = GeometryEpoch();
             for (const Element* q = this; q; q = q->GetTransformParent())

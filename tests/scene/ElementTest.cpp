@@ -486,9 +486,9 @@ TEST(ElementTransform, FollowerDrawnFirstSeesEveryChangeOfItsChain)
         Scene s;
         Box* a;         // at (100, 0)
         Box* b;         // at (500, 0)
-        Box* target;    // (5, 0) under a
-        ph::Pointer<Box> loose;  // at (900, 0), in no tree
-        Box* middle;    // follows target
+        ph::Pointer<Box> target;  // (5, 0) under a
+        ph::Pointer<Box> loose;   // at (900, 0), in no tree
+        Box* middle;    // follows target; under a composite that is no element
         Box* follower;  // follows middle; drawn first of all
     };
     struct Case {
@@ -502,7 +502,7 @@ TEST(ElementTransform, FollowerDrawnFirstSeesEveryChangeOfItsChain)
         {"the target moves under another parent",
          [](Tree& t) {
              ph::AutoreleasePool pool;
-             t.b->Add(t.target);
+             t.b->Add(t.target.get());
          },
          {505, 0}},
         {"the middle follows another element", [](Tree& t) { t.middle->LinkTo(t.b); }, {500, 0}},
@@ -514,6 +514,31 @@ TEST(ElementTransform, FollowerDrawnFirstSeesEveryChangeOfItsChain)
              t.loose = nullptr;
          },
          {0, 0}},
+        {"the target is taken out of its tree",
+         [](Tree& t) {
+             ph::AutoreleasePool pool;
+             t.target->Detach();
+         },
+         {5, 0}},
+        {"the target's parent dies",
+         [](Tree& t) {
+             ph::AutoreleasePool pool;
+             t.a->Destroy();
+         },
+         {5, 0}},
+        {"the target, out of the tree, follows an element that dies",
+         [](Tree& t) {
+             {
+                 ph::AutoreleasePool pool;
+                 t.target->Detach();
+             }
+             t.target->LinkTo(t.loose.get());
+             t.s.draw(3);
+             t.loose = nullptr;
+         },
+         {5, 0}},
+        {"the middle, under a composite that is no element, stops following",
+         [](Tree& t) { t.middle->LinkTo(nullptr); }, {0, 0}},
         {"the target's parent moves while hidden, and is shown",
          [](Tree& t) {
              t.a->Hide();
@@ -531,13 +556,14 @@ TEST(ElementTransform, FollowerDrawnFirstSeesEveryChangeOfItsChain)
         t.target = adopt(t.a, new Box("target"));
         t.loose = new Box("loose");
         t.loose->Release();
-        t.middle = adopt(t.s.root.get(), new Box("middle"));
+        auto* plain = adopt(t.s.root.get(), new wf::CompositeObject);
+        t.middle = adopt(plain, new Box("middle"));
         t.follower = adopt(t.s.root.get(), new Box("follower"));  // added last: drawn first
         t.a->SetXY(100, 0);
         t.b->SetXY(500, 0);
         t.target->SetXY(5, 0);
         t.loose->SetXY(900, 0);
-        t.middle->LinkTo(t.target);
+        t.middle->LinkTo(t.target.get());
         t.follower->LinkTo(t.middle);
         t.s.draw(1);
         t.s.draw(2);  // nothing changed since: the chain is known to be up to date
