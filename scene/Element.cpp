@@ -224,7 +224,7 @@ bool Element::walkTransformChain() const
     // virtual road, which stops at the loop.
     const Element* e = this;
     for (int depth = 0; depth < 64; ++depth) {
-        if (e->transformDirty_ || e->transformSerial_ == 0)
+        if (e->transformDirty_)
             return false;
         const Element* p = e->GetTransformParent();
         if (!p) {

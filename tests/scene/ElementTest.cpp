@@ -22,6 +22,12 @@ class Box : public Element {
 public:
     explicit Box(const std::string& name, ph::Rect area = ph::Rect(0, 0, 0, 0)) : area_(area) { SetName(name); }
     bool HitTest(Vector<float> p) override { return area_.contains(p); }
+    bool UpdateTransform(int32_t frameId) override
+    {
+        const bool changed = Element::UpdateTransform(frameId);
+        recomputed += changed;
+        return changed;
+    }
     void OnPositionChanged(const Vector<float>& old) override
     {
         ++hooks;
@@ -48,6 +54,7 @@ public:
         Element::OnCenterChanged(old);
     }
     int hooks = 0;
+    int recomputed = 0;  // calls of UpdateTransform that recomputed
 
 private:
     ph::Rect area_;
@@ -189,8 +196,9 @@ TEST(ElementTransform, ChildFollowsAParentThatMovesInTheSameFrame)
     parent->SetXY(100, 0);
     s.draw(2);
     expectNear(child->GetGlobalTransform().applyToPoint({0, 0}), {105, 0});
+    const int before = child->recomputed;
     s.draw(3);  // nothing changed: no recomputation
-    EXPECT_EQ(child->GetFrameStamp(), 2);
+    EXPECT_EQ(child->recomputed, before);
 }
 
 // An element whose drawing moves another one, as a script's drawing hook may.
@@ -237,6 +245,60 @@ TEST(ElementTransform, MoveSeenWhenTheFrameIdComesRoundAgain)
     e->SetXY(30, 0);
     s.draw(7);  // the same id a thousand frames later
     expectNear(e->GetGlobalTransform().applyToPoint({0, 0}), {30, 0});
+}
+
+// The frame id counts 1 to 1000 and starts again: a change made a thousand
+// frames after an element was last looked at must still be seen.
+TEST(ElementTransform, ChangesSeenAfterTheFrameIdComesRound)
+{
+    struct Tree {
+        Scene s;
+        Box* a;                // at (10, 0)
+        Box* b;                // at (500, 0)
+        Box* child;            // under a
+        ph::Pointer<Box> top;  // in no tree
+        Box* middle;           // under top
+        Box* follower;         // follows middle
+    };
+    struct Case {
+        const char* what;
+        void (*before)(Tree&);  // after the first frame
+        void (*change)(Tree&);  // before the thousand-and-first
+        Box* Tree::*watched;
+        Vector<float> at;
+    };
+    const Case cases[] = {
+        {"the top of a followed chain, never drawn, moves", [](Tree&) {}, [](Tree& t) { t.top->SetXY(50, 0); },
+         &Tree::follower, {50, 0}},
+        {"a hidden child is moved to another parent", [](Tree& t) { t.child->Hide(); },
+         [](Tree& t) {
+             ph::AutoreleasePool pool;
+             t.b->Add(t.child);
+             t.child->Show();
+         },
+         &Tree::child, {500, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Tree t;
+        t.a = adopt(t.s.root.get(), new Box("a"));
+        t.b = adopt(t.s.root.get(), new Box("b"));
+        t.child = adopt(t.a, new Box("child"));
+        t.top = new Box("top");
+        t.top->Release();
+        t.middle = adopt(t.top.get(), new Box("middle"));
+        t.follower = adopt(t.s.root.get(), new Box("follower"));
+        t.follower->LinkTo(t.middle);
+        t.a->SetXY(10, 0);
+        t.b->SetXY(500, 0);
+        t.s.draw(1);
+        c.before(t);
+        for (int32_t frame = 2; frame <= pr::RenderContext::kFrameWrap; ++frame)
+            t.s.draw(frame);
+        c.change(t);
+        t.s.draw(1);
+        expectNear((t.*c.watched)->GetGlobalTransform().applyToPoint({0, 0}), c.at);
+    }
 }
 
 TEST(ElementTransform, ReparentedChildTakesItsNewParentsTransform)
