@@ -4,6 +4,7 @@
 #include "render/Sprite.h"
 #include "render/Texture.h"
 #include "scene/SpriteElement.h"
+#include "scene/support/AlphaTexture.h"
 
 #include <gtest/gtest.h>
 
@@ -18,33 +19,7 @@ using wf::SpriteElement;
 
 constexpr float kPi = 3.14159265358979f;
 
-// A texture that lives on the CPU only: its alpha is opaque except for the
-// columns below `clearColumns`.
-class AlphaTexture : public pr::Texture {
-public:
-    AlphaTexture(int w, int h, int clearColumns) : clearColumns_(clearColumns)
-    {
-        imageWidth_ = surfaceWidth_ = w;
-        imageHeight_ = surfaceHeight_ = h;
-    }
-    void* GetNativeTexture() override { return nullptr; }
-    uintptr_t GetHandle() override { return 0; }
-    uint8_t* Lock(const pr::IntRect&, int) override { return nullptr; }
-    void Unlock() override {}
-    bool TestAlpha(const pr::IntPoint& p, uint32_t threshold) override
-    {
-        if (p.x < 0 || p.y < 0 || p.x >= surfaceWidth_ || p.y >= surfaceHeight_)
-            return false;
-        return (p.x < clearColumns_ ? 0u : 255u) >= threshold;
-    }
-    void Bind() override {}
-    void Reserved() override {}
-    void generateAlphaTestCache(int) override {}
-    void UploadYUV(const uint8_t*) override {}
-
-private:
-    int clearColumns_;
-};
+using test::AlphaTexture;
 
 struct Fixture {
     ph::Pointer<wf::Element> root;
