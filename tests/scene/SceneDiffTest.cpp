@@ -68,7 +68,7 @@ struct Outcome {
 };
 
 struct Tally {
-    long steps = 0, frames = 0, wraps = 0;
+    long steps = 0, frames = 0, repeats = 0;
     int largest = 0;  // nodes alive at once
 };
 
@@ -85,19 +85,17 @@ Outcome explore(uint64_t seed, int steps, Tally& tally)
             op = Op();
             op.n = 1;
         }
-        const int32_t before = world.FrameId();
         run.ops.push_back(op);
         run.mismatch = world.Apply(op);
         ++tally.steps;
-        if (op.what == Do::Frame) {
+        if (op.what == Do::Frame)
             tally.frames += op.count;
-            tally.wraps += world.FrameId() < before || (op.n > 0 && world.FrameId() == before);
-        }
         int alive = 0;
         for (int id = 1; id < world.IdLimit(); ++id)
             alive += world.Object(id) != nullptr;
         tally.largest = std::max(tally.largest, alive);
     }
+    tally.repeats += world.RepeatedFrameIds();
     return run;
 }
 
@@ -161,11 +159,11 @@ TEST(SceneDifferential, KeptValuesEqualValuesFromScratch)
                       << Describe(reduced) << "ends in: " << replay(reduced);
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    std::printf("seeds %llu..%llu, %d steps each: %d failed; %ld steps, %ld frames (%ld past a turn of the frame "
-                "number), up to %d nodes alive, %.1f s\n",
+    std::printf("seeds %llu..%llu, %d steps each: %d failed; %ld steps, %ld frames (%ld of them with a number not "
+                "above the last one's), up to %d nodes alive, %.1f s\n",
                 static_cast<unsigned long long>(s.firstSeed),
                 static_cast<unsigned long long>(s.firstSeed + static_cast<uint64_t>(s.seeds) - 1), s.steps, failures,
-                tally.steps, tally.frames, tally.wraps, tally.largest, seconds);
+                tally.steps, tally.frames, tally.repeats, tally.largest, seconds);
     const CheckCounts& c = Counts();
     std::printf("compared: %ld global opacities, %ld global transforms, %ld sprites' corners and bounds, %ld drawn "
                 "quads, %ld hit tests (%ld hits), %ld searches (%ld found one); %ld answers too close to an edge "

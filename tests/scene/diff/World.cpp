@@ -151,7 +151,9 @@ std::string World::frames(const Op& op)
     for (int i = 0; i < op.count; ++i) {
         const int32_t step = i == 0 ? op.n : 1;
         constexpr int32_t wrap = pr::RenderContext::kFrameWrap;
+        const int32_t before = frameId_;
         frameId_ = ((frameId_ - 1 + step) % wrap + wrap) % wrap + 1;
+        repeatedFrameIds_ += frameId_ <= before;
         system_->quads.clear();
         {
             // The application's update and render passes, each in a pool of

@@ -52,6 +52,9 @@ public:
     // The quads the last frame drew, in order.
     const std::vector<hgeQuad>& Quads() { return system_->quads; }
     int32_t FrameId() const { return frameId_; }
+    // Frames whose number was not above the one before (it came round, or a
+    // step of 0 drew the same number again).
+    long RepeatedFrameIds() const { return repeatedFrameIds_; }
 
 private:
     struct Node {
@@ -71,6 +74,7 @@ private:
     std::vector<Node> nodes_;
     std::optional<ph::AutoreleasePool> pool_;  // the script's
     int32_t frameId_ = 1000;  // the first frame with a step of 1 is frame 1
+    long repeatedFrameIds_ = 0;
 };
 
 }  // namespace scenediff
