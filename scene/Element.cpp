@@ -180,6 +180,8 @@ void Element::linkWithoutOffset(Element* target)
         scale_.x /= target->scale_.x;
     if (target->scale_.y != 0.0f)
         scale_.y /= target->scale_.y;
+    // The kept local transform was built from the old values.
+    SetTransformDirty();
 }
 
 float Element::computeGlobalOpacity() const
@@ -222,10 +224,16 @@ bool Element::walkTransformChain() const
     // virtual road, which stops at the loop.
     const Element* e = this;
     for (int depth = 0; depth < 64; ++depth) {
-        if (e->transformDirty_ || e->transformSerial_ == 0)
+        if (e->transformDirty_)
             return false;
         const Element* p = e->GetTransformParent();
         if (!p) {
+            // The top must have been computed without a parent too: one that
+            // was detached, lost its parent or link target, or unlinked under
+            // a composite that is no element still holds what its old parent
+            // gave it.
+            if (e->parentSerialSeen_ != 0)
+                return false;
             // Every element walked is up to date: its chain is a part of this one.
             const uint64_t epoch = GeometryEpoch();
             for (const Element* q = this; q; q = q->GetTransformParent())

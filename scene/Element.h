@@ -11,8 +11,9 @@ namespace wf {
 
 // A composite with a place on the screen: owns its position, scale, angle, hot
 // spot, opacity and transparency, the local and global transforms built from
-// them (recomputed at most once per frame) and a responder that declines every
-// event. The link target is weak: it is cleared when the target dies.
+// them (recomputed only when one of them or the transform parent's changed) and
+// a responder that declines every event. The link target is weak: it is cleared
+// when the target dies.
 class Element : public CompositeObject, public Responder {
 public:
     enum Flags : uint32_t {
@@ -23,6 +24,8 @@ public:
     Element() { element_ = this; }
     ~Element() override;
 
+    // True when this call recomputed the global transform. The frame id is not
+    // looked at here (it comes round every thousand frames); subclasses hand it on.
     bool UpdateTransform(int32_t frameId) override;
 
     // Screen coordinates.
@@ -73,7 +76,7 @@ public:
     // A link that would make the transform chain a cycle is refused.
     void LinkTo(Element* target);
     // Links and re-expresses the own position, angle and scale relative to the
-    // target. Null is refused.
+    // target (written directly: no hook runs). Null is refused.
     void linkWithoutOffset(Element* target);
     Element* GetLinkTarget() const { return linkTarget_; }
     // The link target, else the tree parent when it is an element.
@@ -86,7 +89,6 @@ public:
 
     const ph::AffineTransform& GetLocalTransform() const { return localTransform_; }
     const ph::AffineTransform& GetGlobalTransform() const { return globalTransform_; }
-    int32_t GetFrameStamp() const { return frameStamp_; }
 
 protected:
     // UpdateTransform's work, inline: a subclass that maps points with the new
@@ -103,7 +105,6 @@ protected:
 
     ph::AffineTransform localTransform_;
     ph::AffineTransform globalTransform_;
-    int32_t frameStamp_ = 0;
     uint32_t flags_ = 0;
     ph::Vector<float> position_;
     ph::Vector<float> scale_{1.0f, 1.0f};
@@ -123,11 +124,16 @@ private:
     void markOpacityStale();
     bool wouldCycle(const Element* target) const;
     void setLink(Element* target);
-    // Whether the global transform is up to date without a recomputation: no
-    // element up the transform chain is dirty, and each saw its parent's latest
-    // transform. A walk of plain reads instead of a virtual call per ancestor,
-    // and none at all while the geometry epoch is the one at which the walk last
-    // found this element up to date: siblings ask the same parent in turn.
+    // One rule says whether the kept global transform is current: the element
+    // is not dirty, and it was computed from the transform parent it has now,
+    // as that parent is now (the parent's serial it saw is the parent's serial,
+    // 0 for no parent), and that parent's is current by the same rule. Nothing
+    // else (no frame number, no draw order) is asked.
+    //
+    // A walk of plain reads up the chain instead of a virtual call per
+    // ancestor, and none at all while the geometry epoch is the one at which
+    // the walk last found this element current: every change that can break
+    // the rule moves the epoch, and siblings ask the same parent in turn.
     bool isTransformCurrent() const { return currentAtEpoch_ == GeometryEpoch() || walkTransformChain(); }
     bool walkTransformChain() const;
     ph::AffineTransform localFromValues();
@@ -135,10 +141,9 @@ private:
     // with this element marked so that a cycle made through the tree ends.
     void updateParentTransform(Element* parent, int32_t frameId);
 
-    // Process-wide serial of the last global-transform recomputation, and the
-    // transform parent's serial when this element last recomputed: a parent or
-    // link target that changed in a frame this element was not drawn is still
-    // seen, and so is a new transform parent.
+    // Process-wide serial of the last global-transform recomputation (unique,
+    // never 0 once computed), and the transform parent's serial when this
+    // element last recomputed.
     uint64_t transformSerial_ = 0;
     uint64_t parentSerialSeen_ = 0;
     mutable uint64_t currentAtEpoch_ = 0;  // the geometry epoch is never 0
@@ -176,10 +181,7 @@ inline ph::AffineTransform Element::localFromValues()
 
 __attribute__((always_inline)) inline bool Element::refreshTransform(int32_t frameId)
 {
-    // A dirty element is rebuilt even when its stamp matches: the frame id wraps
-    // after 1000 frames, and an element unseen for exactly that long must not
-    // keep its old place for a frame.
-    if ((frameStamp_ == frameId && !transformDirty_) || updatingTransform_)
+    if (updatingTransform_)
         return false;
     Element* p = GetTransformParent();
     uint64_t parentSerial = 0;
@@ -195,14 +197,12 @@ __attribute__((always_inline)) inline bool Element::refreshTransform(int32_t fra
         local = localFromValues();
         localTransform_ = local;
     } else if (parentSerial == parentSerialSeen_) {
-        frameStamp_ = frameId - 1;
         return false;
     } else {
         local = localTransform_;
     }
     globalTransform_ = p ? ph::AffineTransform::product(local, p->globalTransform_) : local;
     transformDirty_ = false;
-    frameStamp_ = frameId;
     transformSerial_ = ++transformSerialCount_;
     parentSerialSeen_ = parentSerial;
     return true;

@@ -41,7 +41,7 @@ public:
     virtual void Remove(Object*) {}
     virtual void Stop() { paused_ = true; }
     virtual void Go() { paused_ = false; }
-    // True when the global transform changed in this frame.
+    // True when this call recomputed the global transform.
     virtual bool UpdateTransform(int32_t) { return false; }
     virtual const CompositeObject* AsCompositeObject() const { return nullptr; }
     virtual CompositeObject* AsCompositeObject() { return nullptr; }

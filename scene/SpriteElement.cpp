@@ -19,7 +19,15 @@ void SpriteElement::SetAnimation(pr::Animation* animation)
         SetCenter(ph::Vector<float>(hx, hy));
         // A picture of another size must not be drawn on the old corners.
         SetTransformDirty();
+        return;
     }
+    // Without a picture the sprite is what a new one is: nothing drawn, no
+    // corners or bounds, hit nowhere.
+    for (ph::Vector<float>& corner : corners_)
+        corner = ph::Vector<float>();
+    localBounds_ = ph::Rect();
+    screenBounds_ = ph::Rect();
+    screenBoundsStale_ = false;
 }
 
 void SpriteElement::SetBlendColor(uint32_t color)
@@ -152,7 +160,7 @@ void SpriteElement::render()
 
 bool SpriteElement::HitTest(ph::Vector<float> point)
 {
-    if (!GetScreenBounds().contains(point))
+    if (!animation_ || !GetScreenBounds().contains(point))
         return false;
     ph::AffineTransform inverse;
     if (!inverse.invert(globalTransform_))
@@ -160,7 +168,7 @@ bool SpriteElement::HitTest(ph::Vector<float> point)
     const ph::Vector<float> local = inverse.applyToPoint(point);
     if (!localBounds_.contains(local))
         return false;
-    if ((spriteFlags_ & kHitTestBoundsOnly) || !animation_ || !animation_->GetTexture())
+    if ((spriteFlags_ & kHitTestBoundsOnly) || !animation_->GetTexture())
         return true;
     return animation_->TestAlpha(local.x, local.y);
 }

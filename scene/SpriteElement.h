@@ -16,7 +16,7 @@ namespace wf {
 // (which others may share), the frame's corners on the screen and its bounds.
 // Drawn as one quad with the element's global opacity and an optional blend
 // colour; hit where the frame is and, unless told otherwise, where the texture
-// is not transparent.
+// is not transparent. Without an animation it is drawn and hit nowhere.
 class SpriteElement : public Element {
 public:
     enum SpriteFlags : uint32_t {
@@ -35,7 +35,8 @@ public:
     // Replaces the animation's colour when drawn; nothing clears it again.
     virtual void SetBlendColor(uint32_t color);
 
-    // Null removes the picture. The element's centre becomes the animation's hot spot.
+    // Null removes the picture, its corners and bounds. The element's centre
+    // becomes the animation's hot spot.
     void SetAnimation(pr::Animation* animation);
     pr::Animation* GetAnimation() const { return animation_.get(); }
     uint32_t GetBlendColor() const { return blendColor_; }

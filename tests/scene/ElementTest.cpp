@@ -22,6 +22,12 @@ class Box : public Element {
 public:
     explicit Box(const std::string& name, ph::Rect area = ph::Rect(0, 0, 0, 0)) : area_(area) { SetName(name); }
     bool HitTest(Vector<float> p) override { return area_.contains(p); }
+    bool UpdateTransform(int32_t frameId) override
+    {
+        const bool changed = Element::UpdateTransform(frameId);
+        recomputed += changed;
+        return changed;
+    }
     void OnPositionChanged(const Vector<float>& old) override
     {
         ++hooks;
@@ -48,6 +54,7 @@ public:
         Element::OnCenterChanged(old);
     }
     int hooks = 0;
+    int recomputed = 0;  // calls of UpdateTransform that recomputed
 
 private:
     ph::Rect area_;
@@ -189,8 +196,9 @@ TEST(ElementTransform, ChildFollowsAParentThatMovesInTheSameFrame)
     parent->SetXY(100, 0);
     s.draw(2);
     expectNear(child->GetGlobalTransform().applyToPoint({0, 0}), {105, 0});
+    const int before = child->recomputed;
     s.draw(3);  // nothing changed: no recomputation
-    EXPECT_EQ(child->GetFrameStamp(), 2);
+    EXPECT_EQ(child->recomputed, before);
 }
 
 // An element whose drawing moves another one, as a script's drawing hook may.
@@ -237,6 +245,60 @@ TEST(ElementTransform, MoveSeenWhenTheFrameIdComesRoundAgain)
     e->SetXY(30, 0);
     s.draw(7);  // the same id a thousand frames later
     expectNear(e->GetGlobalTransform().applyToPoint({0, 0}), {30, 0});
+}
+
+// The frame id counts 1 to 1000 and starts again: a change made a thousand
+// frames after an element was last looked at must still be seen.
+TEST(ElementTransform, ChangesSeenAfterTheFrameIdComesRound)
+{
+    struct Tree {
+        Scene s;
+        Box* a;                // at (10, 0)
+        Box* b;                // at (500, 0)
+        Box* child;            // under a
+        ph::Pointer<Box> top;  // in no tree
+        Box* middle;           // under top
+        Box* follower;         // follows middle
+    };
+    struct Case {
+        const char* what;
+        void (*before)(Tree&);  // after the first frame
+        void (*change)(Tree&);  // before the thousand-and-first
+        Box* Tree::*watched;
+        Vector<float> at;
+    };
+    const Case cases[] = {
+        {"the top of a followed chain, never drawn, moves", [](Tree&) {}, [](Tree& t) { t.top->SetXY(50, 0); },
+         &Tree::follower, {50, 0}},
+        {"a hidden child is moved to another parent", [](Tree& t) { t.child->Hide(); },
+         [](Tree& t) {
+             ph::AutoreleasePool pool;
+             t.b->Add(t.child);
+             t.child->Show();
+         },
+         &Tree::child, {500, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Tree t;
+        t.a = adopt(t.s.root.get(), new Box("a"));
+        t.b = adopt(t.s.root.get(), new Box("b"));
+        t.child = adopt(t.a, new Box("child"));
+        t.top = new Box("top");
+        t.top->Release();
+        t.middle = adopt(t.top.get(), new Box("middle"));
+        t.follower = adopt(t.s.root.get(), new Box("follower"));
+        t.follower->LinkTo(t.middle);
+        t.a->SetXY(10, 0);
+        t.b->SetXY(500, 0);
+        t.s.draw(1);
+        c.before(t);
+        for (int32_t frame = 2; frame <= pr::RenderContext::kFrameWrap; ++frame)
+            t.s.draw(frame);
+        c.change(t);
+        t.s.draw(1);
+        expectNear((t.*c.watched)->GetGlobalTransform().applyToPoint({0, 0}), c.at);
+    }
 }
 
 TEST(ElementTransform, ReparentedChildTakesItsNewParentsTransform)
@@ -321,6 +383,35 @@ TEST(ElementLink, RefusesCyclesAndNull)
         a->Add(b);  // b's transform parent becomes a, whose link is b
     }
     s.draw(1);
+}
+
+// Linked without an offset to a target that is neither turned nor scaled, an
+// element stays where it was drawn: its values are re-expressed against the
+// target, and so is the transform built from them.
+TEST(ElementLink, WithoutOffsetKeepsTheElementInPlace)
+{
+    struct Case {
+        const char* what;
+        Vector<float> element, target, targetHotSpot;
+    };
+    const Case cases[] = {
+        {"at the origin", {0, 0}, {100, 0}, {0, 0}},
+        {"elsewhere", {30, 20}, {100, -40}, {0, 0}},
+        {"target with a hot spot", {30, 20}, {100, 0}, {10, 5}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Scene s;
+        Box* e = adopt(s.root.get(), new Box("e"));
+        Box* t = adopt(s.root.get(), new Box("t"));
+        e->SetPosition(c.element);
+        t->SetPosition(c.target);
+        t->SetCenter(c.targetHotSpot);
+        s.draw(1);
+        e->linkWithoutOffset(t);
+        s.draw(2);
+        expectNear(e->GetGlobalTransform().applyToPoint({0, 0}), c.element);
+    }
 }
 
 TEST(ElementLink, WithoutOffsetReexpressesValues)
@@ -457,9 +548,9 @@ TEST(ElementTransform, FollowerDrawnFirstSeesEveryChangeOfItsChain)
         Scene s;
         Box* a;         // at (100, 0)
         Box* b;         // at (500, 0)
-        Box* target;    // (5, 0) under a
-        ph::Pointer<Box> loose;  // at (900, 0), in no tree
-        Box* middle;    // follows target
+        ph::Pointer<Box> target;  // (5, 0) under a
+        ph::Pointer<Box> loose;   // at (900, 0), in no tree
+        Box* middle;    // follows target; under a composite that is no element
         Box* follower;  // follows middle; drawn first of all
     };
     struct Case {
@@ -473,7 +564,7 @@ TEST(ElementTransform, FollowerDrawnFirstSeesEveryChangeOfItsChain)
         {"the target moves under another parent",
          [](Tree& t) {
              ph::AutoreleasePool pool;
-             t.b->Add(t.target);
+             t.b->Add(t.target.get());
          },
          {505, 0}},
         {"the middle follows another element", [](Tree& t) { t.middle->LinkTo(t.b); }, {500, 0}},
@@ -485,6 +576,31 @@ TEST(ElementTransform, FollowerDrawnFirstSeesEveryChangeOfItsChain)
              t.loose = nullptr;
          },
          {0, 0}},
+        {"the target is taken out of its tree",
+         [](Tree& t) {
+             ph::AutoreleasePool pool;
+             t.target->Detach();
+         },
+         {5, 0}},
+        {"the target's parent dies",
+         [](Tree& t) {
+             ph::AutoreleasePool pool;
+             t.a->Destroy();
+         },
+         {5, 0}},
+        {"the target, out of the tree, follows an element that dies",
+         [](Tree& t) {
+             {
+                 ph::AutoreleasePool pool;
+                 t.target->Detach();
+             }
+             t.target->LinkTo(t.loose.get());
+             t.s.draw(3);
+             t.loose = nullptr;
+         },
+         {5, 0}},
+        {"the middle, under a composite that is no element, stops following",
+         [](Tree& t) { t.middle->LinkTo(nullptr); }, {0, 0}},
         {"the target's parent moves while hidden, and is shown",
          [](Tree& t) {
              t.a->Hide();
@@ -502,13 +618,14 @@ TEST(ElementTransform, FollowerDrawnFirstSeesEveryChangeOfItsChain)
         t.target = adopt(t.a, new Box("target"));
         t.loose = new Box("loose");
         t.loose->Release();
-        t.middle = adopt(t.s.root.get(), new Box("middle"));
+        auto* plain = adopt(t.s.root.get(), new wf::CompositeObject);
+        t.middle = adopt(plain, new Box("middle"));
         t.follower = adopt(t.s.root.get(), new Box("follower"));  // added last: drawn first
         t.a->SetXY(100, 0);
         t.b->SetXY(500, 0);
         t.target->SetXY(5, 0);
         t.loose->SetXY(900, 0);
-        t.middle->LinkTo(t.target);
+        t.middle->LinkTo(t.target.get());
         t.follower->LinkTo(t.middle);
         t.s.draw(1);
         t.s.draw(2);  // nothing changed since: the chain is known to be up to date

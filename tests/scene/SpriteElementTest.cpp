@@ -4,6 +4,7 @@
 #include "render/Sprite.h"
 #include "render/Texture.h"
 #include "scene/SpriteElement.h"
+#include "scene/support/AlphaTexture.h"
 
 #include <gtest/gtest.h>
 
@@ -18,33 +19,7 @@ using wf::SpriteElement;
 
 constexpr float kPi = 3.14159265358979f;
 
-// A texture that lives on the CPU only: its alpha is opaque except for the
-// columns below `clearColumns`.
-class AlphaTexture : public pr::Texture {
-public:
-    AlphaTexture(int w, int h, int clearColumns) : clearColumns_(clearColumns)
-    {
-        imageWidth_ = surfaceWidth_ = w;
-        imageHeight_ = surfaceHeight_ = h;
-    }
-    void* GetNativeTexture() override { return nullptr; }
-    uintptr_t GetHandle() override { return 0; }
-    uint8_t* Lock(const pr::IntRect&, int) override { return nullptr; }
-    void Unlock() override {}
-    bool TestAlpha(const pr::IntPoint& p, uint32_t threshold) override
-    {
-        if (p.x < 0 || p.y < 0 || p.x >= surfaceWidth_ || p.y >= surfaceHeight_)
-            return false;
-        return (p.x < clearColumns_ ? 0u : 255u) >= threshold;
-    }
-    void Bind() override {}
-    void Reserved() override {}
-    void generateAlphaTestCache(int) override {}
-    void UploadYUV(const uint8_t*) override {}
-
-private:
-    int clearColumns_;
-};
+using test::AlphaTexture;
 
 struct Fixture {
     ph::Pointer<wf::Element> root;
@@ -197,6 +172,55 @@ TEST(SpriteElement, NewAnimationOfAnotherSizeMovesTheCorners)
     f.draw();
     EXPECT_FLOAT_EQ(f.sprite->GetCorners()[1].x, 430);
     EXPECT_EQ(f.sprite->GetLocalBounds(), ph::Rect(0, 0, 80, 50));
+}
+
+// A sprite without a picture is hit nowhere and has no corners or bounds, whether
+// it never had one or lost it; one that gets a picture again is placed anew.
+TEST(SpriteElement, WithoutAnAnimationItIsHitNowhere)
+{
+    struct Case {
+        const char* what;
+        void (*change)(Fixture&);
+    };
+    const Case cases[] = {
+        {"never had one",
+         [](Fixture& f) {
+             f.sprite->Destroy();
+             f.sprite = new SpriteElement;
+             f.root->Add(f.sprite);
+             f.sprite->Release();
+         }},
+        {"lost it", [](Fixture& f) { f.sprite->SetAnimation(nullptr); }},
+        {"lost it and moved to the origin",
+         [](Fixture& f) {
+             f.sprite->SetAnimation(nullptr);
+             f.sprite->SetXY(0, 0);
+             f.sprite->SetHotSpot(0, 0);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Fixture f;
+        {
+            ph::AutoreleasePool pool;
+            c.change(f);
+        }
+        f.draw();
+        for (const Vector<float> point : {Vector<float>(420, 300), Vector<float>(400, 300), Vector<float>(0, 0)}) {
+            EXPECT_FALSE(f.sprite->HitTest(point)) << point.x << "," << point.y;
+            wf::ElementHitTestPredicate pred(point);
+            EXPECT_EQ(wf::FindElement(f.root.get(), pred), nullptr) << point.x << "," << point.y;
+        }
+        EXPECT_EQ(f.sprite->GetScreenBounds(), ph::Rect(0, 0, 0, 0));
+        EXPECT_EQ(f.sprite->GetLocalBounds(), ph::Rect(0, 0, 0, 0));
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(f.sprite->GetCorners()[i], Vector<float>(0, 0)) << i;
+        f.sprite->SetAnimation(f.animation.get());
+        f.sprite->SetXY(400, 300);
+        f.draw();
+        EXPECT_EQ(f.sprite->GetScreenBounds(), ph::Rect(350, 275, 100, 50));
+        EXPECT_TRUE(f.sprite->HitTest(Vector<float>(420, 300)));
+    }
 }
 
 TEST(SpriteElement, HotSpotIsSharedWithTheAnimation)

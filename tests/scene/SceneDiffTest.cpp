@@ -1,0 +1,197 @@
+// The scene's kept values against values computed from scratch, over random
+// trees and random changes of every kind the scene offers.
+//
+// The normal run takes a few fixed seeds. Longer runs take the first seed, the
+// number of seeds and the steps per seed from the command line or the
+// environment:
+//   scene_diff_tests --seed=1 --seeds=500 --steps=5000
+//   SCENE_DIFF_SEED=1 SCENE_DIFF_SEEDS=500 SCENE_DIFF_STEPS=5000 scene_diff_tests
+// A mismatch prints its seed and step, and the shortest sequence of steps that
+// still shows it.
+#include "scene/diff/Generator.h"
+#include "scene/diff/Ops.h"
+#include "scene/diff/Reduce.h"
+#include "scene/diff/Reference.h"
+#include "scene/diff/World.h"
+#include "support/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace scenediff;
+
+struct Settings {
+    uint64_t firstSeed = 1;
+    int seeds = 60;
+    int steps = 2500;
+};
+
+// "--name=value" from the command line, else the environment variable.
+const char* setting(const char* flag, const char* variable)
+{
+    static std::vector<std::string> args = ::testing::internal::GetArgvs();
+    const size_t length = std::strlen(flag);
+    for (const std::string& arg : args)
+        if (arg.compare(0, length, flag) == 0 && arg.size() > length && arg[length] == '=')
+            return arg.c_str() + length + 1;
+    return std::getenv(variable);
+}
+
+Settings settings()
+{
+    Settings s;
+    const char* seed = setting("--seed", "SCENE_DIFF_SEED");
+    const char* seeds = setting("--seeds", "SCENE_DIFF_SEEDS");
+    const char* steps = setting("--steps", "SCENE_DIFF_STEPS");
+    if (seed) {
+        s.firstSeed = std::strtoull(seed, nullptr, 10);
+        s.seeds = 1;
+    }
+    if (seeds)
+        s.seeds = std::max(1, std::atoi(seeds));
+    if (steps)
+        s.steps = std::max(1, std::atoi(steps));
+    return s;
+}
+
+struct Outcome {
+    std::vector<Op> ops;
+    std::string mismatch;  // empty when every check agreed
+};
+
+struct Tally {
+    long steps = 0, frames = 0, repeats = 0;
+    int largest = 0;  // nodes alive at once
+};
+
+// The steps of one seed, each applied as it is made, up to the first mismatch;
+// a last frame looks at what the last steps changed.
+Outcome explore(uint64_t seed, int steps, Tally& tally)
+{
+    Outcome run;
+    World world;
+    Generator generator(seed);
+    for (int i = 0; i <= steps && run.mismatch.empty(); ++i) {
+        Op op = generator.Next(world);
+        if (i == steps) {
+            op = Op();
+            op.n = 1;
+        }
+        run.ops.push_back(op);
+        run.mismatch = world.Apply(op);
+        ++tally.steps;
+        if (op.what == Do::Frame)
+            tally.frames += op.count;
+        int alive = 0;
+        for (int id = 1; id < world.IdLimit(); ++id)
+            alive += world.Object(id) != nullptr;
+        tally.largest = std::max(tally.largest, alive);
+    }
+    tally.repeats += world.RepeatedFrameIds();
+    return run;
+}
+
+std::string replay(const std::vector<Op>& ops)
+{
+    World world;
+    for (const Op& op : ops) {
+        std::string mismatch = world.Apply(op);
+        if (!mismatch.empty())
+            return mismatch;
+    }
+    return {};
+}
+
+// The steps as they acted, for reading: one that named a node that was not
+// there (its making was cut, or it died) says what it did instead.
+std::vector<Op> asApplied(std::vector<Op> ops)
+{
+    World world;
+    for (Op& op : ops) {
+        if ((op.what == Do::Make || op.what == Do::Link) && op.b >= 0 && !world.Object(op.b))
+            op.b = -1;
+        world.Apply(op);
+    }
+    return ops;
+}
+
+// The shortest failing sequence delta debugging finds within a minute.
+std::vector<Op> shortest(const std::vector<Op>& ops)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    return asApplied(Reduce(
+        ops,
+        [&](const std::vector<Op>& candidate) {
+            return std::chrono::steady_clock::now() < deadline && !replay(candidate).empty();
+        },
+        20000));
+}
+
+TEST(SceneDifferential, KeptValuesEqualValuesFromScratch)
+{
+    const Settings s = settings();
+    test::LogCapture quiet(-1);  // refused links and insertions are part of the mix
+    Tally tally;
+    int failures = 0;
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < s.seeds; ++i) {
+        const uint64_t seed = s.firstSeed + static_cast<uint64_t>(i);
+        const Outcome run = explore(seed, s.steps, tally);
+        if (run.mismatch.empty())
+            continue;
+        if (++failures > 1) {
+            if (failures <= 5)
+                ADD_FAILURE() << "seed " << seed << ", step " << run.ops.size() << ": " << run.mismatch;
+            continue;
+        }
+        const std::vector<Op> reduced = shortest(run.ops);
+        ADD_FAILURE() << "seed " << seed << ", step " << run.ops.size() << " (--seed=" << seed
+                      << " --steps=" << s.steps << "): " << run.mismatch << "\nThe shortest sequence found, "
+                      << reduced.size() << " steps:\n"
+                      << Describe(reduced) << "ends in: " << replay(reduced);
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::printf("seeds %llu..%llu, %d steps each: %d failed; %ld steps, %ld frames (%ld of them with a number not "
+                "above the last one's), up to %d nodes alive, %.1f s\n",
+                static_cast<unsigned long long>(s.firstSeed),
+                static_cast<unsigned long long>(s.firstSeed + static_cast<uint64_t>(s.seeds) - 1), s.steps, failures,
+                tally.steps, tally.frames, tally.repeats, tally.largest, seconds);
+    const CheckCounts& c = Counts();
+    std::printf("compared: %ld global opacities, %ld global transforms, %ld sprites' corners and bounds, %ld drawn "
+                "quads, %ld hit tests (%ld hits), %ld searches (%ld found one); %ld answers too close to an edge "
+                "to call\n",
+                c.opacities, c.transforms, c.sprites, c.quads, c.hitTests, c.hits, c.searches, c.found, c.unsure);
+}
+
+// The reduction itself: it keeps what a failure needs and nothing else.
+TEST(SceneDifferential, ReductionKeepsOnlyWhatTheFailureNeeds)
+{
+    std::vector<int> items;
+    for (int i = 0; i < 200; ++i)
+        items.push_back(i);
+    int asked = 0;
+    const std::vector<int> reduced = Reduce(
+        items,
+        [&](const std::vector<int>& candidate) {
+            ++asked;
+            bool a = false, b = false;
+            for (int i : candidate) {
+                a |= i == 17;
+                b |= i == 150 && a;  // 150 must come after 17
+            }
+            return a && b;
+        },
+        5000);
+    EXPECT_EQ(reduced, (std::vector<int>{17, 150}));
+    EXPECT_LT(asked, 200);
+}
+
+}  // namespace
