@@ -4,6 +4,7 @@
 #include "foundation/AutoreleasePool.h"
 #include "foundation/FileSystem.h"
 #include "foundation/Log.h"
+#include "foundation/RegularFile.h"
 #include "foundation/TempFiles.h"
 #include "framework/ScriptEngine.h"
 #include "framework/application/Console.h"
@@ -40,7 +41,7 @@ void CopyIfMissing(const ph::string& from, const ph::string& to)
 {
     if (from.empty() || to.empty())
         return;
-    int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    int in = ph::openRegularFile(from);
     if (in < 0)
         return;
     int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);

@@ -1,9 +1,14 @@
 #include "framework/lua/TextChunks.h"
 
+#include "foundation/RegularFile.h"
+
 #include <lua.hpp>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+
+#include <unistd.h>
 
 namespace wf {
 namespace script {
@@ -11,6 +16,21 @@ namespace script {
 namespace {
 
 const char* const kText = "t";
+// As Lua's package library spells them (it keeps them to itself).
+const char kPathSeparator = ';';
+const char* const kPathMark = "?";
+
+// Lua opens a file to see whether it is there, and a FIFO's open waits for a
+// writer for ever: only readable regular files count. Copies the reason into
+// `reason` (empty when the file is fine), so that nothing the error path of a
+// Lua call would skip owns memory.
+void checkScriptFile(const char* path, char (&reason)[96])
+{
+    std::string why = ph::whyNotRegularFile(path);
+    if (why.empty() && ::access(path, R_OK) != 0)
+        why = std::strerror(errno);
+    std::snprintf(reason, sizeof reason, "%s", why.c_str());
+}
 
 // load(chunk [, name [, mode [, env]]]) and loadstring: the base library's
 // load (upvalue 1) with the mode forced to text.
@@ -58,6 +78,39 @@ int dofileText(lua_State* L)
     return dofileResults(L);
 }
 
+// package.searchpath(name, path [, sep [, rep]]) as Lua's, where a file
+// counts only when it is a readable regular file.
+int searchpathRegular(lua_State* L)
+{
+    const char* name = luaL_checkstring(L, 1);
+    const char* path = luaL_checkstring(L, 2);
+    const char* sep = luaL_optstring(L, 3, ".");
+    const char* rep = luaL_optstring(L, 4, LUA_DIRSEP);
+    if (*sep != '\0' && std::strchr(name, *sep))
+        name = luaL_gsub(L, name, sep, rep);
+    lua_pushliteral(L, "");  // where it looked
+    while (*path != '\0') {
+        const char* end = std::strchr(path, kPathSeparator);
+        const size_t length = end ? size_t(end - path) : std::strlen(path);
+        if (length > 0) {
+            lua_pushlstring(L, path, length);
+            const char* file = luaL_gsub(L, lua_tostring(L, -1), kPathMark, name);
+            char reason[96];
+            checkScriptFile(file, reason);
+            if (reason[0] == '\0')
+                return 1;
+            lua_pushfstring(L, "\n\tno file '%s'", file);
+            lua_remove(L, -2);  // the file
+            lua_remove(L, -2);  // the template
+            lua_concat(L, 2);
+        }
+        path += length + (end ? 1 : 0);
+    }
+    lua_pushnil(L);
+    lua_insert(L, -2);
+    return 2;
+}
+
 // require's searcher of Lua files along package.path (upvalue 1: the package
 // table): the loader and the file's name, or a message saying where it looked.
 int searchLuaText(lua_State* L)
@@ -96,6 +149,14 @@ int LoadTextBuffer(lua_State* L, const char* bytes, size_t size, const char* chu
 
 int LoadTextFile(lua_State* L, const char* path)
 {
+    if (path) {
+        char reason[96];
+        checkScriptFile(path, reason);
+        if (reason[0] != '\0') {
+            lua_pushfstring(L, "cannot open %s: %s", path, reason);
+            return LUA_ERRFILE;
+        }
+    }
     const int status = luaL_loadfilex(L, path, kText);
     if (status == LUA_OK || !path)
         return status;
@@ -123,6 +184,8 @@ void LoadTextOnly(lua_State* L)
     // same table).
     lua_getglobal(L, "package");
     if (lua_istable(L, -1)) {
+        lua_pushcfunction(L, &searchpathRegular);
+        lua_setfield(L, -2, "searchpath");
         lua_getfield(L, -1, "searchers");
         if (lua_istable(L, -1)) {
             lua_pushvalue(L, -2);

@@ -1,5 +1,6 @@
 #include "platform/desktop/Desktop.h"
 
+#include "foundation/RegularFile.h"
 #include "foundation/TempFiles.h"
 
 #include <SDL.h>
@@ -48,7 +49,7 @@ std::string StripTrailingSlashes(std::string path)
 
 bool ReadWholeFile(const std::string& path, std::string* out)
 {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    int fd = ph::openRegularFile(path);
     if (fd < 0)
         return false;
     char buf[4096];
@@ -173,11 +174,9 @@ bool MakeDirectories(const std::string& path, std::string* reason)
 
 bool CopyFile(const std::string& source, const std::string& target, bool failIfExists)
 {
-    if (!IsRegularFile(source) || target.empty())
+    if (target.empty() || (failIfExists && ::access(target.c_str(), F_OK) == 0))
         return false;
-    if (failIfExists && ::access(target.c_str(), F_OK) == 0)
-        return false;
-    int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+    int in = ph::openRegularFile(source);
     if (in < 0)
         return false;
     std::string name;

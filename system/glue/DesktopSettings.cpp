@@ -2,6 +2,7 @@
 
 #include "foundation/InputLimits.h"
 #include "foundation/Log.h"
+#include "foundation/RegularFile.h"
 #include "foundation/TempFiles.h"
 
 #include <fstream>
@@ -15,6 +16,14 @@ const char* const DesktopSettings::kSection = "Control Panel\\Desktop";
 DesktopSettings::Values DesktopSettings::Load() const
 {
     Values values;
+    // A FIFO in the save folder would hold the read for ever.
+    const std::string why = ph::whyNotRegularFile(path_);
+    if (!why.empty()) {
+        if (why != "file not found") {
+            PH_LOG(0) << "File " << path_ << " not read: " << why;
+        }
+        return values;
+    }
     struct stat st;
     if (::stat(path_.c_str(), &st) == 0 && uint64_t(st.st_size) > limits::kMaxIniBytes) {
         PH_LOG(0) << "File " << path_

@@ -219,6 +219,28 @@ TEST_F(GlueTest, DesktopValuesLiveInTheGamesOwnStore)
     EXPECT_FALSE(isFile(appDir.file("desktop.ini")));
 }
 
+// A FIFO where the desktop layer reads a file would hold the game until
+// something writes to it; the alarm turns such a wait into a failure.
+TEST_F(GlueTest, FifosAreNotWaitedFor)
+{
+    ::setenv("XDG_DATA_HOME", (homeDir() + "/data").c_str(), 1);
+    app.SetSaveFolder("Brenvask", "Veylmoor");
+    makeDir(homeDir() + "/.config");
+    makeDir(homeDir() + "/Desktop");
+    ASSERT_EQ(::mkfifo((homeDir() + "/.config/user-dirs.dirs").c_str(), 0600), 0);
+    ASSERT_EQ(::mkfifo((app.GetSaveFolder() + "desktop.ini").c_str(), 0600), 0);
+    ASSERT_EQ(::mkfifo(appDir.file("pipe.png").c_str(), 0600), 0);
+    ::alarm(10);
+    test::LogCapture cap(0);
+    EXPECT_EQ(app.GetDesktopSettings().Get("Wallpaper"), "");
+    EXPECT_TRUE(cap.contains("desktop.ini not read: not a regular file")) << cap.joined();
+    EXPECT_FALSE(app.saveToDesktop("pipe.png", false));
+    appDir.write("shot.png", "PNGDATA");
+    EXPECT_TRUE(app.saveToDesktop("shot.png", false)) << "the user-dirs FIFO leaves the fallback folder";
+    EXPECT_EQ(home.read("Desktop/shot.png"), "PNGDATA");
+    ::alarm(0);
+}
+
 TEST_F(GlueTest, RunProcessWaitsForTheProgram)
 {
     // The program runs from the application folder with the split arguments and

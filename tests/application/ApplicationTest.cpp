@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <unistd.h>
 
 #include <algorithm>
@@ -163,6 +165,26 @@ TEST(ApplicationLifecycle, AppIniIsCopiedWhenMissingAndReadAtStart)
         ASSERT_EQ(chdir(saved), 0);
     }
     StringTables::Instance().SetLanguage("EN");
+}
+
+// A FIFO named app.ini in the current directory would hold the start until
+// something writes to it; the alarm turns such a wait into a failure.
+TEST(ApplicationLifecycle, AppIniThatIsAFifoIsNotCopied)
+{
+    char saved[4096];
+    ASSERT_NE(getcwd(saved, sizeof saved), nullptr);
+    test::TempDir cwd;
+    ASSERT_EQ(::mkfifo(cwd.file("app.ini").c_str(), 0600), 0);
+    ASSERT_EQ(chdir(cwd.path().c_str()), 0);
+    ::alarm(10);
+    {
+        AppRun run;
+        ASSERT_TRUE(run.Init());
+        EXPECT_TRUE(run.app->IsFullScreen());
+        EXPECT_EQ(Slurp(run.dir.file("app.ini")), "");
+    }
+    ::alarm(0);
+    ASSERT_EQ(chdir(saved), 0);
 }
 
 // A desktop not strictly larger than the design size in a direction cannot hold

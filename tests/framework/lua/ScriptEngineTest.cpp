@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 #include <minizip/zip.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -508,6 +510,28 @@ TEST_F(TextOnlyTest, DoFileRefusesBinaryChunksOnDiskAndInArchives)
     test::LogCapture cap(4);
     EXPECT_FALSE(ScriptEngine::DoFile("data/scripts/packed.lua"));
     EXPECT_EQ(cap.count("attempt to load a binary chunk"), 1) << cap.joined();
+}
+
+// Lua opens a file to see whether it is there: a FIFO would hold the script
+// until something writes to it (the alarm turns that into a failure), and a
+// folder is no script either.
+TEST_F(TextOnlyTest, FileRoadsRefuseWhatIsNotARegularFile)
+{
+    ASSERT_EQ(::mkfifo(dir.file("data/scripts/pipe.lua").c_str(), 0600), 0);
+    ASSERT_EQ(::mkdir(dir.file("data/scripts/folder.lua").c_str(), 0700), 0);
+    ::alarm(10);
+    const char* roads[] = {"dofile(P'pipe.lua')", "loadfile(P'pipe.lua')", "require('pipe')",
+                           "dofile(P'folder.lua')", "require('folder')"};
+    for (const char* road : roads) {
+        const std::string refused = outcome(road);
+        const bool named = refused.find("not a regular file") != std::string::npos ||
+                           refused.find("module 'pipe' not found") != std::string::npos ||
+                           refused.find("module 'folder' not found") != std::string::npos;
+        EXPECT_TRUE(named) << road << ": " << refused;
+    }
+    EXPECT_EQ(outcome("package.searchpath('pipe', package.path)").rfind("nil: ", 0), 0u);
+    EXPECT_EQ(outcome("package.searchpath('text', package.path)"), "value: " + dir.file("data/scripts/text.lua"));
+    ::alarm(0);
 }
 
 // A damaged precompiled chunk, which Lua would run without a check: refused on
