@@ -13,8 +13,8 @@
 //   keeps its object alive; one without (a plain pointer, an adopted value, a
 //   reference a script's own "Release" took away) watches the object's
 //   liveness cell, and a method call or property read on it after the object
-//   died raises a Lua error naming the class and the method. luabind's own ==
-//   and tostring still work on it.
+//   died raises a Lua error naming the class and the method, in whichever
+//   coroutine it runs. luabind's own == and tostring still work on it.
 // - Never use void as the result type of call_function, call_member or
 //   wrap_base::call (with these luabind headers a failing void call terminates
 //   the process): use luabind::object, inside wf::script::SafeCall.
@@ -46,10 +46,10 @@ namespace script {
 using luabind::detail::class_id;
 
 // Called by a holder asked for its object after the object died. Inside a
-// bound call on the engine's state (where luabind turns a C++ exception into
-// a Lua error) it throws the error that names the class and the method; it
-// returns elsewhere (luabind's own == and tostring, casts from engine code),
-// and the holder then answers "no such object".
+// bound call on the engine's state or a coroutine of it (where luabind turns
+// a C++ exception into a Lua error) it throws the error that names the class
+// and the method; it returns elsewhere (luabind's own == and tostring, casts
+// from engine code), and the holder then answers "no such object".
 void ReportDeadObject(class_id dynamicClass, class_id staticClass);
 
 // The class id that asks a holder about liveness instead of a cast (see

@@ -11,9 +11,10 @@
 -- method made it, removal from a parent, Destroy, Detach, the parent's death,
 -- a move to another parent that dies, the frames that end a one-shot timer or
 -- a composition) and calls every method and
--- property of the dead object with a few argument shapes. Every call must end
--- in the Lua error naming the class and the method. The owners and parents
--- that survive a road get every method called too: no call may crash.
+-- property of the dead object with a few argument shapes, and one of each
+-- inside coroutines. Every call must end in the Lua error naming the class and
+-- the method. The owners and parents that survive a road get every method
+-- called too: no call may crash.
 -- phase "shutdown": the application's end while the script holds an object of
 -- every class and the singletons: the screens leave, every method of every
 -- held object is called (as the exit hook could), and the test then ends the
@@ -217,16 +218,29 @@ local function namesDeath(err, cls, member)
     return text:find(cls .. ":" .. member .. ": the ", 1, true) ~= nil and text:sub(-#" was destroyed") == " was destroyed"
 end
 
+-- fn(...) run in a coroutine, answering as pcall; `nested`: in a coroutine
+-- that a function of coroutine.wrap resumes, as a coroutine's own callback
+-- would.
+local function inCoroutine(nested, fn, ...)
+    local arguments = pack(...)
+    local function resume()
+        return coroutine.resume(coroutine.create(function() return fn(unpack(arguments, 1, arguments.n)) end))
+    end
+    if nested then return coroutine.wrap(resume)() end
+    return resume()
+end
+
 -- Every method and property of the dead `v` (of class `cls`) must raise the
--- dead object's error; tostring may answer.
+-- dead object's error, inside coroutines too; tostring may answer.
 local function sweepDead(v, cls, road)
     local entry = classes[cls]
-    for _, name in ipairs(sortedKeys(entry.methods)) do
+    for i, name in ipairs(sortedKeys(entry.methods)) do
         local fn = entry.methods[name]
         if name ~= "__init" then
             figures.methods = figures.methods + 1
             local named = false
-            for _, arguments in ipairs(shapesFor(fn, v)) do
+            local shapes = shapesFor(fn, v)
+            for _, arguments in ipairs(shapes) do
                 local ok, err = pcall(fn, v, unpack(arguments, 1, arguments.n))
                 figures.calls = figures.calls + 1
                 if not ok then
@@ -238,6 +252,14 @@ local function sweepDead(v, cls, road)
             end
             if not named and name ~= "__tostring" then
                 fail("%s:%s never named the dead object (road %s)", cls, name, road)
+            end
+            if name ~= "__tostring" then
+                local last = shapes[#shapes]
+                local ok, err = inCoroutine(i % 2 == 0, fn, v, unpack(last, 1, last.n))
+                figures.calls = figures.calls + 1
+                if ok or not namesDeath(err, cls, name) then
+                    fail("%s:%s in a coroutine, on an object dead by %s: %s", cls, name, road, tostring(err))
+                end
             end
         end
     end
@@ -257,6 +279,10 @@ local function sweepDead(v, cls, road)
     for _, name in ipairs(sortedKeys(entry.properties)) do
         figures.properties = figures.properties + 1
         expectDeath("read", name, function() return v[name] end)
+        expectDeath("read in a coroutine", name, function()
+            local ok, err = inCoroutine(true, function() return v[name] end)
+            if not ok then error(err, 0) end
+        end)
         local setter = entry.properties[name].set
         for _, arguments in ipairs(setter and shapesFor(setter, v) or {}) do
             expectDeath("write", name, function() v[name] = arguments[1] end)
