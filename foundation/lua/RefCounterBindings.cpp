@@ -30,5 +30,7 @@ bool RegisterRefCounterBindings(lua_State* L)
             // same value (and the same holder) it called through.
             .def("Autorelease", &autorelease, return_reference_to(_1))
     ];
+    // Registered before every scriptable class, so before any script class.
+    wf::script::GuardScriptClassConstruction(L);
     return true;
 }

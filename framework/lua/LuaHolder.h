@@ -23,6 +23,10 @@
 //   object's liveness cell, and a method call or property read on it after
 //   the object died raises a Lua error naming the class and the method, in
 //   whichever coroutine it runs. luabind's own == and tostring still work on it.
+// - A constructor runs only on a new instance of its class (or of a script
+//   class derived from it): any other first argument raises a Lua error and
+//   builds nothing. A script class whose __init never ran its base's raises
+//   one when it is called.
 // - Never use void as the result type of call_function, call_member or
 //   wrap_base::call (with these luabind headers a failing void call terminates
 //   the process): use luabind::object, inside wf::script::SafeCall.
@@ -261,6 +265,8 @@ private:
 
 #include <luabind/luabind.hpp>
 
+#include <memory>
+#include <typeinfo>
 
 namespace wf {
 namespace script {
@@ -270,26 +276,59 @@ namespace script {
 enum class ValueLiveness { kNotWatched, kAlive, kDead };
 ValueLiveness LivenessOf(lua_State* L, int index);
 
+// The instance that a constructor of the class registered for `constructed`
+// builds: its first argument, when that is a new instance of the class (or of
+// a script class derived from it) that no constructor has built yet, which
+// `built` (a class id the instance's holder answers) tells. Anything else (a
+// plain table, the class itself, a number, nil, an instance of another class,
+// one already built) raises the Lua error that says so, and nothing is built
+// or written.
+luabind::detail::object_rep* InstanceToConstruct(const luabind::argument& self, const luabind::type_id& constructed,
+                                                 class_id built);
+
+// From now on, making an instance of a script class whose __init did not run
+// its base class's constructor raises a Lua error. Once per state, before
+// scripts run.
+void GuardScriptClassConstruction(lua_State* L);
+
 }  // namespace script
 }  // namespace wf
 
 namespace luabind {
 namespace detail {
 
-// An engine class's constructor: the creation reference counts among the
-// script's (with its value's).
+// An engine class's constructor: the instance is checked first, and the
+// creation reference counts among the script's (with its value's).
 template <class T, class U, class Signature>
 struct construct<T, ph::Pointer<U>, Signature> {
     template <class... A>
     void operator()(argument const& self_, A&&... args) const
     {
-        object_rep* self = touserdata<object_rep>(self_);
+        object_rep* self =
+            wf::script::InstanceToConstruct(self_, typeid(U), registered_class<wf::script::LivenessProbe>::id);
         T* instance = new T(std::forward<A>(args)...);
         inject_backref(self_.interpreter(), instance, instance);
         using holder_type = pointer_holder<ph::Pointer<U>, T>;
         void* storage = self->allocate(sizeof(holder_type));
         self->set_instance(new (storage) holder_type(ph::Pointer<U>(instance), registered_class<T>::id, instance));
         instance->AddScriptReference();
+    }
+};
+
+// A value class's constructor ("Point"): the same check.
+template <class T, class Signature>
+struct construct<T, std::unique_ptr<T>, Signature> {
+    template <class... A>
+    void operator()(argument const& self_, A&&... args) const
+    {
+        object_rep* self =
+            wf::script::InstanceToConstruct(self_, typeid(T), registered_class<std::unique_ptr<T>>::id);
+        std::unique_ptr<T> instance(new T(std::forward<A>(args)...));
+        inject_backref(self_.interpreter(), instance.get(), instance.get());
+        void* naked = instance.get();
+        using holder_type = pointer_holder<std::unique_ptr<T>, T>;
+        void* storage = self->allocate(sizeof(holder_type));
+        self->set_instance(new (storage) holder_type(std::move(instance), registered_class<T>::id, naked));
     }
 };
 

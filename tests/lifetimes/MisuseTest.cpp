@@ -406,6 +406,16 @@ TEST_F(Misuse, AScriptGivesUpOnlyTheReferencesItsValuesHold)
     driveInChild("references");
 }
 
+// Each constructor on a plain table, the class itself, a number, nil, a text,
+// another class's object and an object already built, and script classes
+// whose __init runs no base constructor, runs it twice or runs another
+// class's: each a Lua error naming the constructor, nothing built or written
+// into the class.
+TEST_F(Misuse, ConstructorsBuildOnlyNewInstancesOfTheirClass)
+{
+    driveInChild("constructors");
+}
+
 // Last: the application ends while scripts hold an object of every class;
 // its Lua state closes with the values (dead and alive) still held.
 TEST_F(Misuse, TheApplicationEndsWhileScriptsHoldItsObjects)

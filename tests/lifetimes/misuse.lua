@@ -22,6 +22,9 @@
 -- coroutines): past what the script holds each raises the Lua error naming
 -- the class and the method and releases nothing; once the script and the
 -- owners let go, the object ends.
+-- phase "constructors": every constructor on wrong first arguments, and script
+-- classes whose __init runs no base constructor, runs it twice or runs
+-- another class's: each a Lua error naming the constructor.
 -- phase "shutdown": the application's end while the script holds an object of
 -- every class and the singletons: the screens leave, every method of every
 -- held object is called (as the exit hook could), and the test then ends the
@@ -32,7 +35,7 @@ local phase, registry, misuse = ...
 
 local report = { failures = {} }
 local figures = { classes = #registry, makeable = 0, singletons = 0, methods = 0, properties = 0,
-                  roads = 0, deaths = 0, calls = 0, errors = 0, liveCalls = 0, refused = 0 }
+                  roads = 0, deaths = 0, calls = 0, errors = 0, liveCalls = 0, refused = 0, unbuilt = 0 }
 local function fail(...) report.failures[#report.failures + 1] = string.format(...) end
 
 -- Methods never called on a live object, and why; a dead object gets them all.
@@ -925,6 +928,106 @@ local function referenceRoads()
     end
 end
 
+-- ---------------------------------------------------------------------------
+-- phase "constructors": each engine constructor on wrong first arguments, and
+-- script classes whose __init does not run its base's constructor once.
+
+local function namesConstructor(err, name)
+    local text = tostring(err)
+    return text:find(name, 1, true) ~= nil and text:find("the base constructor", 1, true) ~= nil
+end
+
+-- The error `call` raises, directly and in a coroutine, must name `name` and
+-- the base constructor.
+local function expectConstructorError(label, name, call, ...)
+    for _, nested in ipairs({ false, true }) do
+        local where = nested and " (in a coroutine)" or ""
+        local ok, err
+        misuse.pool(function(...)
+            if nested then ok, err = inCoroutine(true, call, ...) else ok, err = pcall(call, ...) end
+        end, ...)
+        if ok then fail("%s%s built", label, where)
+        elseif not namesConstructor(err, name) then fail("%s%s: %s", label, where, tostring(err))
+        else figures.unbuilt = figures.unbuilt + 1 end
+    end
+end
+
+local function constructorRoads(c)
+    local engineClass = _G[c.name]
+    local init = c.methods.__init
+    local arguments = argumentLists(overloads(init)[1], 1)[1]
+    local function args() return unpack(arguments, 1, arguments.n) end
+    local kind = kinds[c.name]
+    local built = kind and misuse.alive(kind.sample) == "alive" and kind.sample or nil
+    local other
+    for _, name in ipairs(sortedKeys(kinds)) do
+        local sample = kinds[name].sample
+        if name ~= c.name and not derivesFrom(name, c.name) and misuse.alive(sample) == "alive" then
+            other = sample
+            break
+        end
+    end
+    local shownAs = tostring(engineClass)
+    local firsts = {
+        { "a plain table", {} }, { "the class itself", engineClass }, { "a number", 5 }, { "nil", nil },
+        { "a text", "pic.png" }, { "an object of another class", other }, { "an object already built", built },
+    }
+    for _, first in ipairs(firsts) do
+        if first[2] ~= nil or first[1] == "nil" then
+            local label = c.name .. ".__init on " .. first[1]
+            misuse.progress(label)
+            expectConstructorError(label, c.name .. ".__init", init, first[2], args())
+        end
+    end
+    if tostring(engineClass) ~= shownAs then
+        fail("%s.__init on wrong first arguments wrote into the class: %s shows as %s", c.name, shownAs,
+             tostring(engineClass))
+    end
+
+    -- Script classes of it: an __init that never runs the base's, one that
+    -- runs it twice, one that runs another class's; the right one builds.
+    local function scriptClass(suffix, body)
+        local name = "Misuse" .. suffix .. c.name
+        class(name)(engineClass)
+        local cls = _G[name]
+        cls.__init = body
+        return cls, name
+    end
+    local noBase, noBaseName = scriptClass("NoBase", function() end)
+    misuse.progress(noBaseName)
+    expectConstructorError(noBaseName .. "()", noBaseName, noBase, args())
+    local twice = scriptClass("Twice", function(self, ...)
+        init(self, ...)
+        init(self, ...)
+    end)
+    misuse.progress("Twice" .. c.name)
+    expectConstructorError("an __init running " .. c.name .. ".__init twice", c.name .. ".__init", twice, args())
+    for _, o in ipairs(registry) do
+        if o.ownConstructor and o.name ~= c.name and not derivesFrom(c.name, o.name) then
+            local otherInit = o.methods.__init
+            local otherArguments = argumentLists(overloads(otherInit)[1], 1)[1]
+            local wrongBase = scriptClass("Not" .. o.name, function(self)
+                otherInit(self, unpack(otherArguments, 1, otherArguments.n))
+            end)
+            misuse.progress("Not" .. o.name .. c.name)
+            expectConstructorError("a script class of " .. c.name .. " running " .. o.name .. ".__init",
+                                   o.name .. ".__init", wrongBase)
+            break
+        end
+    end
+    local right, rightName = scriptClass("Right", function(self, ...) init(self, ...) end)
+    for _, made in ipairs({ engineClass, right }) do
+        misuse.pool(function()
+            local ok, v = pcall(made, args())
+            if not ok or misuse.class(v) ~= c.name then
+                fail("%s no longer builds a %s: %s", made == right and rightName or c.name, c.name, tostring(v))
+            elseif v.Autorelease then
+                v:Autorelease()
+            end
+        end)
+    end
+end
+
 -- One line per class: how it is made and the roads that killed it.
 local function classLines()
     local lines = {}
@@ -951,15 +1054,22 @@ local function finish()
     report.figures = string.format(
         "%d classes, %d makeable (%d singletons), %d roads, %d deaths; %d methods and %d properties swept dead; "
             .. "%d calls on dead objects, %d of them Lua errors (the rest tostring); %d calls on live survivors; "
-            .. "%d give-ups refused",
+            .. "%d give-ups refused; %d constructions refused",
         figures.classes, figures.makeable, figures.singletons, figures.roads, figures.deaths, figures.methods,
-        figures.properties, figures.calls, figures.errors, figures.liveCalls, figures.refused)
+        figures.properties, figures.calls, figures.errors, figures.liveCalls, figures.refused, figures.unbuilt)
     report.classes = classLines()
     return report
 end
 
 if phase == "references" then
     referenceRoads()
+    return finish()
+end
+
+if phase == "constructors" then
+    for _, c in ipairs(registry) do
+        if c.ownConstructor then constructorRoads(c) end
+    end
     return finish()
 end
 
