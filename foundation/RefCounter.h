@@ -27,11 +27,26 @@ public:
     }
     int32_t GetCount() const { return count_; }
 
+    // The part of the count that script values hold (a constructor's creation
+    // reference and its value's, a script's own AddRef, ...): a script gives
+    // up these and no more. The script binding keeps it.
+    int32_t GetScriptReferences() const { return scriptReferences_; }
+    void AddScriptReference() { ++scriptReferences_; }
+    // One of them leaves the script's hands; false when it holds none.
+    bool TakeScriptReference()
+    {
+        if (scriptReferences_ == 0)
+            return false;
+        --scriptReferences_;
+        return true;
+    }
+
     // A handle that reads dead once this object is being destroyed.
     LivenessRef WatchLiveness() const { return liveness_.watch(); }
 
 private:
     int32_t count_ = 1;  // the creator's reference
+    int32_t scriptReferences_ = 0;
     LivenessSource liveness_;
 };
 

@@ -9,9 +9,10 @@ namespace {
 
 using wf::SoundElement;
 
-// With the creation reference and not autoreleased: the script value holds
-// none, so the element lives until a script "Release" or its last holder lets go.
-SoundElement* createSound(const ph::string& trackName) { return new SoundElement(trackName); }
+// With the creation reference, handed to the script and not autoreleased: the
+// element lives until the script gives it up ("Release") and its last holder
+// lets go.
+SoundElement* createSound(const ph::string& trackName) { return wf::script::HandToScript(new SoundElement(trackName)); }
 
 }  // namespace
 

@@ -81,21 +81,25 @@ function MakeButton(parent, name, caption, x, y, action)
 end
 
 -- A control's rectangle is laid from its position: place it, then size it.
--- A screen made by a Lua class starts with the script's reference and the
--- constructor's: the stack adopts one, the pool takes the other.
-function ShowScreen(screen)
-    screen:Autorelease()
-    GetApplication():getMainScreenStack():Push(screen)
-    screen:Enter()
-    return screen
-end
 
--- Objects that scripts construct (tasks, events) start with two references
--- too; the pool takes the constructor's.
+-- A script gives up only the references its values hold. An object a class
+-- constructs comes with two: its value's, and the constructor's, which New
+-- hands to the pool. What New answers is then like what a factory answers: a
+-- value holding one reference, given up when an adopting call ("Push",
+-- "AddSubtask", "dispatchEvent", ...) takes the object, or when the value is
+-- collected.
 function New(class, ...)
     local object = class(...)
     object:Autorelease()
     return object
+end
+
+-- Shows a screen (ShowScreen(New(Level1))): the stack takes it over; the
+-- helper gives up no reference of its own, whatever made the screen.
+function ShowScreen(screen)
+    GetApplication():getMainScreenStack():Push(screen)
+    screen:Enter()
+    return screen
 end
 
 function CloseScreen(screen)
@@ -126,9 +130,9 @@ function StartApplication(app)
     app:setDefaultCursor(CreateCursorByTextureName("arrow", TEX .. "cursor_arrow.png"))
     app:addCursor(CreateCursorByTextureName("hand", TEX .. "cursor_hand.png"))
 
-    ShowScreen(MenuScreen())
+    ShowScreen(New(MenuScreen))
     if _START_WITH_LEVEL == "Level1" then
-        ShowScreen(Level1())
+        ShowScreen(New(Level1))
     end
 end
 

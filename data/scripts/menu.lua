@@ -10,7 +10,7 @@ function MenuScreen:__init() Screen.__init(self, "Menu") end
 function MenuScreen:open(index)
     local makers = { Level1, ControlsScreen, PhysicsScreen, MovieScreen, CreditsScreen }
     if makers[index] then
-        ShowScreen(makers[index]())
+        ShowScreen(New(makers[index]))
     end
 end
 

@@ -6,15 +6,27 @@
 //   ph::get_pointer (foundation/Pointer.h) by argument-dependent lookup.
 // - A script-constructed object starts at count 2: creation plus its holder.
 // - A plain pointer handed to Lua is wrapped without a reference.
-// - adopt(): the holder gives up its reference, detached and autoreleased, so
-//   the object survives until the adopting engine call has retained it. A
-//   second adoption of the same Lua value changes nothing.
+// - The script's references: the object counts those that script values hold
+//   (ph::RefCounter::GetScriptReferences): a value made from a ph::Pointer
+//   holds one, a constructor's creation reference and a script's own "AddRef"
+//   are the script's too, and so is the creation reference of a factory that
+//   hands it over (HandToScript). "Release" and "Autorelease" give up one of
+//   them; past them they raise a Lua error naming the class and the method
+//   and release nothing. A value that is collected, or adopted, gives up its
+//   own while the script holds any.
+// - adopt(): the holder gives up its reference, autoreleased, so the object
+//   survives until the adopting engine call has retained it. A second
+//   adoption of the same Lua value changes nothing.
 // - A script value never reaches a dead object. One that holds a reference
 //   keeps its object alive; one without (a plain pointer, an adopted value, a
-//   reference a script's own "Release" took away) watches the object's
-//   liveness cell, and a method call or property read on it after the object
-//   died raises a Lua error naming the class and the method. luabind's own ==
-//   and tostring still work on it.
+//   value whose reference a script's own "Release" gave up) watches the
+//   object's liveness cell, and a method call or property read on it after
+//   the object died raises a Lua error naming the class and the method, in
+//   whichever coroutine it runs. luabind's own == and tostring still work on it.
+// - A constructor runs only on a new instance of its class (or of a script
+//   class derived from it): any other first argument raises a Lua error and
+//   builds nothing. A script class whose __init never ran its base's raises
+//   one when it is called.
 // - Never use void as the result type of call_function, call_member or
 //   wrap_base::call (with these luabind headers a failing void call terminates
 //   the process): use luabind::object, inside wf::script::SafeCall.
@@ -28,6 +40,8 @@
 
 #include <type_traits>
 #include <utility>
+
+struct lua_State;
 
 namespace ph {
 
@@ -46,10 +60,10 @@ namespace script {
 using luabind::detail::class_id;
 
 // Called by a holder asked for its object after the object died. Inside a
-// bound call on the engine's state (where luabind turns a C++ exception into
-// a Lua error) it throws the error that names the class and the method; it
-// returns elsewhere (luabind's own == and tostring, casts from engine code),
-// and the holder then answers "no such object".
+// bound call on the engine's state or a coroutine of it (where luabind turns
+// a C++ exception into a Lua error) it throws the error that names the class
+// and the method; it returns elsewhere (luabind's own == and tostring, casts
+// from engine code), and the holder then answers "no such object".
 void ReportDeadObject(class_id dynamicClass, class_id staticClass);
 
 // The class id that asks a holder about liveness instead of a cast (see
@@ -81,13 +95,16 @@ const ph::RefCounter* CountedObject(T* p)
 class HolderCore {
 public:
     HolderCore(const ph::RefCounter* counted, class_id staticClass, class_id dynamicClass, void* dynamicPtr)
-        : liveness_(counted ? counted->WatchLiveness() : ph::LivenessRef()), counted_(counted),
-          staticClass_(staticClass), dynamicClass_(dynamicClass), dynamicPtr_(dynamicPtr)
+        : liveness_(counted ? counted->WatchLiveness() : ph::LivenessRef()),
+          counted_(const_cast<ph::RefCounter*>(counted)), staticClass_(staticClass), dynamicClass_(dynamicClass),
+          dynamicPtr_(dynamicPtr)
     {
     }
 
     bool alive() const { return liveness_.alive(); }
     bool watched() const { return !liveness_.empty(); }
+    // The engine object, or null for a pointer to anything else.
+    ph::RefCounter* counted() const { return counted_; }
 
     // luabind's lookup of the object as `target`. A dead object never reaches
     // the cast graph (its casts read the object's vtable).
@@ -120,11 +137,40 @@ private:
     }
 
     ph::LivenessRef liveness_;
-    const ph::RefCounter* counted_;
+    ph::RefCounter* counted_;
     class_id staticClass_;
     class_id dynamicClass_;
     void* dynamicPtr_;
 };
+
+// One of the script's references on `object` goes (to the current pool when
+// `toPool`), if the script holds any; answers whether one went.
+inline bool GiveUpScriptReference(ph::RefCounter* object, bool toPool)
+{
+    if (!object->TakeScriptReference())
+        return false;
+    if (toPool)
+        ph::Autorelease(object);
+    else
+        object->Release();
+    return true;
+}
+
+// A script's own "AddRef" of `object`; its "Release", or "Autorelease" when
+// `toPool`, through the value at index 1 of `L`: past the script's references
+// that is a Lua error naming the class and the method, and nothing goes.
+void AddRefFromScript(ph::RefCounter& object);
+void GiveUpFromScript(lua_State* L, ph::RefCounter& object, bool toPool);
+
+// A factory's object whose creation reference the script receives: the
+// script's "Release" or "Autorelease" may give it up once.
+template <class T>
+T* HandToScript(T* created)
+{
+    if (created)
+        created->AddScriptReference();
+    return created;
+}
 
 }  // namespace script
 }  // namespace wf
@@ -133,49 +179,50 @@ namespace luabind {
 namespace detail {
 
 // A script value made from a counted pointer: by construction, or by a
-// function answering ph::Pointer<T>. It holds the reference until an adopting
-// call takes it (or the script's own "Release" takes it away), and watches the
-// object's liveness from the start. Owns the reference while it holds one.
+// function answering ph::Pointer<T>. Its reference counts among the script's
+// until an adopting call takes it or the value is collected (either gives up
+// one of the script's references, if any are left: a script's own "Release"
+// may have given this one up already), and it watches the object's liveness
+// from the start. Owns that reference while it holds one.
 template <class T, class Pointee>
 class pointer_holder<ph::Pointer<T>, Pointee> : public instance_holder {
+    static_assert(std::is_base_of_v<ph::RefCounter, std::remove_cv_t<T>>, "an engine holder holds a counted object");
+
 public:
     pointer_holder(ph::Pointer<T> p, class_id dynamicClass, void* dynamicPtr)
-        : instance_holder(std::is_const<T>::value), object_(p.get()), strong_(std::move(p)),
+        : instance_holder(std::is_const<T>::value), object_(p.detach()), holds_(object_ != nullptr),
           core_(wf::script::CountedObject(object_), registered_class<std::remove_cv_t<T>>::id, dynamicClass,
                 dynamicPtr)
     {
+        if (holds_)
+            core_.counted()->AddScriptReference();
     }
 
-    ~pointer_holder() override
-    {
-        // A script that released the holder's reference itself already ended it.
-        if (strong_ && !core_.alive())
-            (void)strong_.detach();
-    }
+    ~pointer_holder() override { giveUp(false); }
 
+    // No engine function takes the holder type from a script: a value is
+    // looked up by its class only.
     std::pair<void*, int> get(const cast_graph& casts, class_id target) const override
     {
-        // A function taking the holder type itself gets it only while the
-        // value holds its reference.
-        if (target == registered_class<ph::Pointer<T>>::id) {
-            if (!core_.alive())
-                return core_.get(casts, target, nullptr);
-            return strong_ ? std::pair<void*, int>(&strong_, 0) : std::pair<void*, int>(nullptr, -1);
-        }
         return core_.get(casts, target, const_cast<void*>(static_cast<const void*>(object_)));
     }
 
     // Adoption: the reference goes to the current pool, so the object survives
     // until the adopting call retains it; the value goes on watching.
-    void release() override
-    {
-        if (T* object = strong_.detach())
-            ph::Autorelease(object);
-    }
+    void release() override { giveUp(true); }
 
 private:
+    void giveUp(bool toPool)
+    {
+        if (!holds_)
+            return;
+        holds_ = false;
+        if (core_.alive())
+            wf::script::GiveUpScriptReference(core_.counted(), toPool);
+    }
+
     T* object_;
-    mutable ph::Pointer<T> strong_;
+    bool holds_;
     wf::script::HolderCore core_;
 };
 
@@ -218,6 +265,9 @@ private:
 
 #include <luabind/luabind.hpp>
 
+#include <memory>
+#include <typeinfo>
+
 namespace wf {
 namespace script {
 
@@ -226,5 +276,61 @@ namespace script {
 enum class ValueLiveness { kNotWatched, kAlive, kDead };
 ValueLiveness LivenessOf(lua_State* L, int index);
 
+// The instance that a constructor of the class registered for `constructed`
+// builds: its first argument, when that is a new instance of the class (or of
+// a script class derived from it) that no constructor has built yet, which
+// `built` (a class id the instance's holder answers) tells. Anything else (a
+// plain table, the class itself, a number, nil, an instance of another class,
+// one already built) raises the Lua error that says so, and nothing is built
+// or written.
+luabind::detail::object_rep* InstanceToConstruct(const luabind::argument& self, const luabind::type_id& constructed,
+                                                 class_id built);
+
+// From now on, making an instance of a script class whose __init did not run
+// its base class's constructor raises a Lua error. Once per state, before
+// scripts run.
+void GuardScriptClassConstruction(lua_State* L);
+
 }  // namespace script
 }  // namespace wf
+
+namespace luabind {
+namespace detail {
+
+// An engine class's constructor: the instance is checked first, and the
+// creation reference counts among the script's (with its value's).
+template <class T, class U, class Signature>
+struct construct<T, ph::Pointer<U>, Signature> {
+    template <class... A>
+    void operator()(argument const& self_, A&&... args) const
+    {
+        object_rep* self =
+            wf::script::InstanceToConstruct(self_, typeid(U), registered_class<wf::script::LivenessProbe>::id);
+        T* instance = new T(std::forward<A>(args)...);
+        inject_backref(self_.interpreter(), instance, instance);
+        using holder_type = pointer_holder<ph::Pointer<U>, T>;
+        void* storage = self->allocate(sizeof(holder_type));
+        self->set_instance(new (storage) holder_type(ph::Pointer<U>(instance), registered_class<T>::id, instance));
+        instance->AddScriptReference();
+    }
+};
+
+// A value class's constructor ("Point"): the same check.
+template <class T, class Signature>
+struct construct<T, std::unique_ptr<T>, Signature> {
+    template <class... A>
+    void operator()(argument const& self_, A&&... args) const
+    {
+        object_rep* self =
+            wf::script::InstanceToConstruct(self_, typeid(T), registered_class<std::unique_ptr<T>>::id);
+        std::unique_ptr<T> instance(new T(std::forward<A>(args)...));
+        inject_backref(self_.interpreter(), instance.get(), instance.get());
+        void* naked = instance.get();
+        using holder_type = pointer_holder<std::unique_ptr<T>, T>;
+        void* storage = self->allocate(sizeof(holder_type));
+        self->set_instance(new (storage) holder_type(std::move(instance), registered_class<T>::id, naked));
+    }
+};
+
+}  // namespace detail
+}  // namespace luabind

@@ -82,6 +82,13 @@ TEST_F(DeadObjects, EveryUseOfADeadObjectRaisesALuaErrorNamingClassAndMethod)
     };
     const Case cases[] = {
         {kClosedScreen, 10, "", "return keep:GetName()", "Screen:GetName: the screen was destroyed"},
+        // In a coroutine, and in one that a coroutine.wrap function resumes.
+        {kClosedScreen, 10, "", "return select(2, assert(coroutine.resume(coroutine.create(function() "
+                                "return keep:GetName() end))))",
+         "Screen:GetName: the screen was destroyed"},
+        {kClosedScreen, 10, "", "return coroutine.wrap(function() return select(2, assert(coroutine.resume("
+                                "coroutine.create(function() return keep.name end)))) end)()",
+         "Screen:name: the screen was destroyed"},
         {kScreenPushedTwice, 1, "", "return twice:GetName()", "Screen:GetName: the screen was destroyed"},
         {kScreenPushedTwice, 1, "", "GetApplication():getMainScreenStack():Push(twice)",
          "ScreenStack:Push: the screen was destroyed"},

@@ -11,9 +11,20 @@
 -- method made it, removal from a parent, Destroy, Detach, the parent's death,
 -- a move to another parent that dies, the frames that end a one-shot timer or
 -- a composition) and calls every method and
--- property of the dead object with a few argument shapes. Every call must end
--- in the Lua error naming the class and the method. The owners and parents
--- that survive a road get every method called too: no call may crash.
+-- property of the dead object with a few argument shapes, and one of each
+-- inside coroutines. Every call must end in the Lua error naming the class and
+-- the method. The owners and parents that survive a road get every method
+-- called too: no call may crash.
+-- phase "references": an object of every class, by each of its makers (and
+-- the demo's New), kept by a parent in the application's tree or by the
+-- driver, gives up references by every road (Release, Autorelease, AddRef
+-- first, each adopting call and the demo's ShowScreen, once and twice, in
+-- coroutines): past what the script holds each raises the Lua error naming
+-- the class and the method and releases nothing; once the script and the
+-- owners let go, the object ends.
+-- phase "constructors": every constructor on wrong first arguments, and script
+-- classes whose __init runs no base constructor, runs it twice or runs
+-- another class's: each a Lua error naming the constructor.
 -- phase "shutdown": the application's end while the script holds an object of
 -- every class and the singletons: the screens leave, every method of every
 -- held object is called (as the exit hook could), and the test then ends the
@@ -24,7 +35,7 @@ local phase, registry, misuse = ...
 
 local report = { failures = {} }
 local figures = { classes = #registry, makeable = 0, singletons = 0, methods = 0, properties = 0,
-                  roads = 0, deaths = 0, calls = 0, errors = 0, liveCalls = 0 }
+                  roads = 0, deaths = 0, calls = 0, errors = 0, liveCalls = 0, refused = 0, unbuilt = 0 }
 local function fail(...) report.failures[#report.failures + 1] = string.format(...) end
 
 -- Methods never called on a live object, and why; a dead object gets them all.
@@ -217,16 +228,29 @@ local function namesDeath(err, cls, member)
     return text:find(cls .. ":" .. member .. ": the ", 1, true) ~= nil and text:sub(-#" was destroyed") == " was destroyed"
 end
 
+-- fn(...) run in a coroutine, answering as pcall; `nested`: in a coroutine
+-- that a function of coroutine.wrap resumes, as a coroutine's own callback
+-- would.
+local function inCoroutine(nested, fn, ...)
+    local arguments = pack(...)
+    local function resume()
+        return coroutine.resume(coroutine.create(function() return fn(unpack(arguments, 1, arguments.n)) end))
+    end
+    if nested then return coroutine.wrap(resume)() end
+    return resume()
+end
+
 -- Every method and property of the dead `v` (of class `cls`) must raise the
--- dead object's error; tostring may answer.
+-- dead object's error, inside coroutines too; tostring may answer.
 local function sweepDead(v, cls, road)
     local entry = classes[cls]
-    for _, name in ipairs(sortedKeys(entry.methods)) do
+    for i, name in ipairs(sortedKeys(entry.methods)) do
         local fn = entry.methods[name]
         if name ~= "__init" then
             figures.methods = figures.methods + 1
             local named = false
-            for _, arguments in ipairs(shapesFor(fn, v)) do
+            local shapes = shapesFor(fn, v)
+            for _, arguments in ipairs(shapes) do
                 local ok, err = pcall(fn, v, unpack(arguments, 1, arguments.n))
                 figures.calls = figures.calls + 1
                 if not ok then
@@ -238,6 +262,14 @@ local function sweepDead(v, cls, road)
             end
             if not named and name ~= "__tostring" then
                 fail("%s:%s never named the dead object (road %s)", cls, name, road)
+            end
+            if name ~= "__tostring" then
+                local last = shapes[#shapes]
+                local ok, err = inCoroutine(i % 2 == 0, fn, v, unpack(last, 1, last.n))
+                figures.calls = figures.calls + 1
+                if ok or not namesDeath(err, cls, name) then
+                    fail("%s:%s in a coroutine, on an object dead by %s: %s", cls, name, road, tostring(err))
+                end
             end
         end
     end
@@ -257,6 +289,10 @@ local function sweepDead(v, cls, road)
     for _, name in ipairs(sortedKeys(entry.properties)) do
         figures.properties = figures.properties + 1
         expectDeath("read", name, function() return v[name] end)
+        expectDeath("read in a coroutine", name, function()
+            local ok, err = inCoroutine(true, function() return v[name] end)
+            if not ok then error(err, 0) end
+        end)
         local setter = entry.properties[name].set
         for _, arguments in ipairs(setter and shapesFor(setter, v) or {}) do
             expectDeath("write", name, function() v[name] = arguments[1] end)
@@ -324,15 +360,16 @@ for _, name in ipairs(globalNames) do
             if classes[kind] then addMaker(kind, { label = name, skip = 0, signature = signature, call = value }) end
         end
     elseif type(value) == "userdata" and misuse.class(value) then
-        addMaker(misuse.class(value), { label = name, skip = 0, signature = { arguments = {} },
+        addMaker(misuse.class(value), { label = name, skip = 0, signature = { arguments = {} }, global = true,
                                         call = function() return _G[name] end })
     end
 end
 
 -- One object of `cls` through `maker`, made inside a pool of its own (a
--- constructor's creation reference goes to that pool); `during` runs in the
--- pool with the new object, to attach or adopt it before the pool ends.
-local function makeWith(cls, maker, during)
+-- constructor's creation reference goes to that pool unless `keepCreation`);
+-- `during` runs in the pool with the new object, to attach or adopt it before
+-- the pool ends.
+local function makeWith(cls, maker, during, keepCreation)
     for _, arguments in ipairs(argumentLists(maker.signature, maker.skip)) do
         local made
         local done, err = misuse.pool(function()
@@ -341,7 +378,7 @@ local function makeWith(cls, maker, during)
                 made = v
                 -- The creation reference, where scripts can give it up (a class
                 -- without "Autorelease" gives it up itself).
-                if maker.constructor and v.Autorelease then v:Autorelease() end
+                if maker.constructor and v.Autorelease and not keepCreation then v:Autorelease() end
                 if during then during(v) end
             end
         end)
@@ -500,15 +537,9 @@ end
 
 -- Hands `v` to an owner that took its own reference: the script gives up all
 -- of its own (its value's share too unless an adoption took it), so the
--- owner's decides. Answers how to undo that if the owner keeps it after all.
+-- owner's decides; the value, collected later, gives up nothing more.
 local function orphan(v, kind, adopted)
-    local share = adopted and 0 or kind.share
-    releaseAll(v, kind.own + share)
-    return function()
-        if misuse.alive(v) == "alive" then
-            for _ = 1, share do misuse.retain(v) end
-        end
-    end
+    releaseAll(v, kind.own + (adopted and 0 or kind.share))
 end
 
 -- Engine calls that end objects hand references to the pool: a step of a
@@ -524,7 +555,7 @@ local function newParent()
     local parent
     misuse.pool(function()
         parent = CreateSprite()
-        misuse.retain(parent)
+        parent:AddRef()
     end)
     return parent
 end
@@ -560,12 +591,11 @@ local function roads(cls, kind)
             end)
             local owned = ownerKind.own + ownerKind.share
             if v ~= nil and misuse.alive(v) == "alive" then
-                local undo = orphan(v, kind, true)
+                orphan(v, kind, true)
                 step(releaseAll, first, owned)
                 after(cls, adopter.method .. " twice", v)
                 step(releaseAll, second, owned)
                 after(cls, adopter.method .. " twice", v)
-                undo()
             else
                 step(releaseAll, first, owned)
                 step(releaseAll, second, owned)
@@ -585,7 +615,7 @@ local function roads(cls, kind)
         if parameter and classes[parameter] and derivesFrom(cls, parameter) then
             local v = makeWith(cls, maker, function(v) method(owner, v, unpack(adopter.extra or {})) end)
             if v ~= nil and misuse.alive(v) == "alive" then
-                local undo = orphan(v, kind, true)
+                orphan(v, kind, true)
                 if adopter.letGo == "release" then
                     step(releaseAll, owner, ownerKind.own + ownerKind.share)
                     after(cls, adopter.method, v)
@@ -593,7 +623,6 @@ local function roads(cls, kind)
                     step(adopter.letGo, owner)
                     after(cls, adopter.method, v, { owner })
                 end
-                undo()
             elseif v ~= nil then
                 after(cls, adopter.method, v, { owner })
             end
@@ -638,13 +667,364 @@ local function roads(cls, kind)
         local parent = newParent()
         local v = makeWith(cls, maker, function(v) parent:Add(v) end)
         if v ~= nil and misuse.alive(v) == "alive" and v:Parent() == parent then
-            local undo = orphan(v, kind)
+            orphan(v, kind)
             step(r.kill, v, parent)
             after(cls, r.name, v, r.parentDies and {} or { parent })
-            undo()
             if misuse.alive(v) == "alive" then v:Detach() end
         end
         if not r.parentDies and misuse.alive(parent) == "alive" then parent:Release() end
+    end
+end
+
+-- ---------------------------------------------------------------------------
+-- phase "references": the references a script gives up.
+
+-- The factories that hand their creation reference to the script (the others
+-- autorelease theirs, or their owner keeps what they make).
+local handsOver = { CreateSound = true, CreateVoice = true, CreateAmbient = true, CreateMovie = true }
+
+-- What the script holds of an object `maker` has just made: how many
+-- references, and whether its value holds one of them (which an adoption then
+-- gives up). A constructor's creation reference is the script's beside its
+-- value's; a function answering the holder type hands over its value's; the
+-- demo's New and CreateScreen give the creation reference up.
+local function heldAtBirth(maker)
+    if maker.constructorGaveUp then return 1, true end
+    if maker.constructor then return 2, true end
+    if (maker.signature.result or ""):find("ph::Pointer<", 1, true) then return 1, true end
+    if handsOver[maker.label] then return 1, false end
+    return 0, false
+end
+
+-- Whether `err` is the error of a give-up past the script's references.
+local function namesNoReference(err, cls, method)
+    return tostring(err):find(cls .. ":" .. method .. ": the script holds no reference to this ", 1, true) ~= nil
+end
+
+-- Who keeps the object while the script gives its references up: a parent
+-- sprite in the application's tree (the frames' hover search and drawing walk
+-- it), else a reference of the driver's own.
+local function newKeeper(cls)
+    local parent = derivesFrom(cls, "Object") and newParent()
+    if parent then step(function() GetApplication():Add(parent) end) end
+    local kept
+    local keeper = {}
+    function keeper.attach(v)
+        if parent and pcall(parent.Add, parent, v) and v:Parent() == parent then return end
+        misuse.retain(v)
+        kept = v
+    end
+    function keeper.letGo()
+        if kept and misuse.alive(kept) == "alive" then misuse.release(kept) end
+        if parent and misuse.alive(parent) == "alive" then
+            parent:Detach()
+            parent:Release()
+        end
+    end
+    return keeper
+end
+
+local function giveUp(method) return { name = method, gives = true, call = function(v) return v[method](v) end } end
+local RELEASE, AUTORELEASE = giveUp("Release"), giveUp("Autorelease")
+local ADDREF = { name = "AddRef", adds = true, call = function(v) v:AddRef() end }
+
+local function times(op, count)
+    local list = {}
+    for i = 1, count do list[i] = op end
+    return list
+end
+
+-- The demo's helpers (New, ShowScreen, CloseScreen), from its main.lua with
+-- the files it loads left out; loaded by the phase.
+local demo
+
+-- An adopting call that `setup` answers (with how its owner lets go), once and
+-- twice, then the script gives up one more than it holds.
+local function addAdoptionRoads(list, name, setup)
+    for _, count in ipairs({ 1, 2 }) do
+        list[#list + 1] = { name = name .. " x" .. count .. ", then Release past", setup = setup,
+                            ops = function(held, adopt)
+                                local ops = times(adopt, count)
+                                for _ = 1, held + 1 do ops[#ops + 1] = RELEASE end
+                                return ops
+                            end }
+    end
+end
+
+-- The roads of giving up, for an object the script holds `held` references
+-- of: each answers its operations and how its owners let the object go.
+local function giveUpRoads(cls)
+    local list = {
+        { name = "Release past", ops = function(held) return times(RELEASE, held + 1) end },
+        { name = "Autorelease past", ops = function(held) return times(AUTORELEASE, held + 1) end },
+        { name = "AddRef, then Release past", ops = function(held)
+            local ops = times(RELEASE, held + 2)
+            table.insert(ops, 1, ADDREF)
+            return ops
+        end },
+        { name = "Autorelease and Release by turns", ops = function(held)
+            local ops = {}
+            for i = 1, held + 2 do ops[i] = i % 2 == 1 and AUTORELEASE or RELEASE end
+            return ops
+        end },
+        { name = "Release past, in coroutines", inCoroutine = true,
+          ops = function(held) return times(RELEASE, held + 1) end },
+    }
+    -- Each adopting call, once and twice, then the script gives up more.
+    for _, adopter in ipairs(adopters) do
+        local function owner()
+            local ownerKind = adopter.ownerClass and kinds[adopter.ownerClass]
+            if ownerKind then return makeWith(adopter.ownerClass, ownerKind.maker), ownerKind end
+            return adopter.owner and adopter.owner()
+        end
+        local probe = owner()
+        local method = probe and classes[misuse.class(probe)].methods[adopter.method]
+        local signature = method and overloads(method)[1]
+        local parameter = signature and kindOf(signature.arguments[2] or "")
+        local probeKind = adopter.ownerClass and kinds[adopter.ownerClass]
+        if probe and probeKind then step(releaseAll, probe, probeKind.own + probeKind.share) end
+        if parameter and classes[parameter] and derivesFrom(cls, parameter) then
+            addAdoptionRoads(list, adopter.method, function()
+                local o, ownerKind = owner()
+                local adopt = { name = adopter.method, adopts = true,
+                                call = function(v) method(o, v, unpack(adopter.extra or {})) end }
+                local function letGo()
+                    if misuse.alive(o) ~= "alive" then return end
+                    if ownerKind then releaseAll(o, ownerKind.own + ownerKind.share) else adopter.letGo(o) end
+                end
+                return adopt, letGo
+            end)
+        end
+    end
+    -- The demo's ShowScreen, whose stack lets go after CloseScreen.
+    if derivesFrom(cls, "Screen") then
+        addAdoptionRoads(list, "ShowScreen", function(v)
+            local show = { name = "ShowScreen", adopts = true, call = function(s) demo.ShowScreen(s) end }
+            local function letGo()
+                if misuse.alive(v) == "alive" then demo.CloseScreen(v) end
+                misuse.frames(20)
+                GetApplication():getMainScreenStack():Clear()
+            end
+            return show, letGo
+        end)
+    end
+    return list
+end
+
+-- One operation in a pool of its own (an Autorelease takes effect at its
+-- end), in a coroutine when asked: answers as pcall.
+local function runOperation(op, v, nested)
+    local answer
+    local done, err = misuse.pool(function()
+        if nested == nil then answer = { pcall(op.call, v) }
+        else answer = { inCoroutine(nested, op.call, v) } end
+    end)
+    if not done then return false, err end
+    return answer[1], answer[2]
+end
+
+-- One road: `v` made by `maker` and kept by a keeper, then the road's
+-- operations. A give-up past the script's references raises the error naming
+-- the class and the method and releases nothing, and the object lives on.
+-- Then the script gives up what it holds still, the owners let go, and the
+-- object must end (what a method made lives on with its maker's owner).
+local function giveUpRoad(cls, maker, road)
+    local label = cls .. " by " .. maker.label .. ", " .. road.name
+    misuse.progress(label)
+    figures.roads = figures.roads + 1
+    local keeper = newKeeper(cls)
+    local held, valueHolds = heldAtBirth(maker)
+    local v = makeWith(cls, maker, keeper.attach, true)
+    if v == nil or misuse.alive(v) ~= "alive" then
+        keeper.letGo()
+        return
+    end
+    local extra, letGo
+    if road.setup then extra, letGo = road.setup(v) end
+    for i, op in ipairs(road.ops(held, extra)) do
+        local before = misuse.count(v)
+        local nested
+        if road.inCoroutine then nested = i % 2 == 0 end
+        local ok, err = runOperation(op, v, nested)
+        if op.adds then
+            held = held + 1
+        elseif op.adopts then
+            if not ok then fail("%s: %s failed: %s", label, op.name, tostring(err)) end
+            if valueHolds and held > 0 then held = held - 1 end
+            valueHolds = false
+        elseif held > 0 then
+            if not ok then fail("%s: %s refused a reference the script holds: %s", label, op.name, tostring(err)) end
+            held = held - 1
+        elseif ok then
+            fail("%s: %s gave up a reference the script never held", label, op.name)
+        else
+            figures.refused = figures.refused + 1
+            if not namesNoReference(err, cls, op.name) then fail("%s: %s: %s", label, op.name, tostring(err)) end
+            if misuse.count(v) ~= before then fail("%s: the refused %s released a reference", label, op.name) end
+        end
+        collectgarbage()
+        if misuse.alive(v) ~= "alive" then
+            fail("%s: died after %s while its keeper holds it", label, op.name)
+            return
+        end
+        -- The frames walk the tree the object is in (some objects end there by
+        -- themselves: a particle system without an effect).
+        misuse.frames(1)
+        if misuse.alive(v) ~= "alive" then return end
+    end
+    step(releaseAll, v, held)
+    if letGo then step(letGo) end
+    step(keeper.letGo)
+    collectgarbage()
+    misuse.frames(1)
+    local state = misuse.alive(v)
+    if state == "alive" and not maker.ownerClass then
+        fail("%s: outlives the script and its owners: a reference was never given up", label)
+    elseif state == "dead" then
+        figures.deaths = figures.deaths + 1
+        local ok, err = pcall(v.Release, v)
+        if ok or not namesDeath(err, cls, "Release") then fail("%s: the dead object answered: %s", label, tostring(err)) end
+    end
+end
+
+-- Every class scripts can make and give up, by each of its makers, the
+-- demo's New beside its constructors, and a script class of it through New
+-- (and through CreateScreen, for screens).
+local function referenceRoads()
+    demo = setmetatable({ DoFile = function() end }, { __index = _G })
+    assert(loadfile(misuse.demoMain, "t", demo))()
+    for _, cls in ipairs(names) do
+        local kind = kinds[cls]
+        if kind and kind.watched and not kind.singleton and kind.sample.Release then
+            local list = {}
+            for _, maker in ipairs(makers[cls] or {}) do
+                if not maker.global then list[#list + 1] = maker end
+                if maker.constructor then
+                    local made = _G[cls]
+                    local function variant(label, call)
+                        list[#list + 1] = setmetatable({ label = label, constructorGaveUp = true, constructor = false,
+                                                         call = call }, { __index = maker })
+                    end
+                    variant("New(" .. cls .. ")", function(...) return demo.New(made, ...) end)
+                    local name = "MisuseScript" .. cls
+                    class(name)(made)
+                    local scripted = _G[name]
+                    function scripted:__init(...) made.__init(self, ...) end
+                    variant("New(" .. name .. ")", function(...) return demo.New(scripted, ...) end)
+                    if derivesFrom(cls, "Screen") then
+                        variant("CreateScreen of " .. name, function(...)
+                            local arguments = pack(...)
+                            _G["Make" .. name] = function() return scripted(unpack(arguments, 1, arguments.n)) end
+                            return CreateScreen("Make" .. name)
+                        end)
+                    end
+                end
+            end
+            local roadList = giveUpRoads(cls)
+            for _, maker in ipairs(list) do
+                for _, road in ipairs(roadList) do giveUpRoad(cls, maker, road) end
+            end
+        end
+    end
+end
+
+-- ---------------------------------------------------------------------------
+-- phase "constructors": each engine constructor on wrong first arguments, and
+-- script classes whose __init does not run its base's constructor once.
+
+local function namesConstructor(err, name)
+    local text = tostring(err)
+    return text:find(name, 1, true) ~= nil and text:find("the base constructor", 1, true) ~= nil
+end
+
+-- The error `call` raises, directly and in a coroutine, must name `name` and
+-- the base constructor.
+local function expectConstructorError(label, name, call, ...)
+    for _, nested in ipairs({ false, true }) do
+        local where = nested and " (in a coroutine)" or ""
+        local ok, err
+        misuse.pool(function(...)
+            if nested then ok, err = inCoroutine(true, call, ...) else ok, err = pcall(call, ...) end
+        end, ...)
+        if ok then fail("%s%s built", label, where)
+        elseif not namesConstructor(err, name) then fail("%s%s: %s", label, where, tostring(err))
+        else figures.unbuilt = figures.unbuilt + 1 end
+    end
+end
+
+local function constructorRoads(c)
+    local engineClass = _G[c.name]
+    local init = c.methods.__init
+    local arguments = argumentLists(overloads(init)[1], 1)[1]
+    local function args() return unpack(arguments, 1, arguments.n) end
+    local kind = kinds[c.name]
+    local built = kind and misuse.alive(kind.sample) == "alive" and kind.sample or nil
+    local other
+    for _, name in ipairs(sortedKeys(kinds)) do
+        local sample = kinds[name].sample
+        if name ~= c.name and not derivesFrom(name, c.name) and misuse.alive(sample) == "alive" then
+            other = sample
+            break
+        end
+    end
+    local shownAs = tostring(engineClass)
+    local firsts = {
+        { "a plain table", {} }, { "the class itself", engineClass }, { "a number", 5 }, { "nil", nil },
+        { "a text", "pic.png" }, { "an object of another class", other }, { "an object already built", built },
+    }
+    for _, first in ipairs(firsts) do
+        if first[2] ~= nil or first[1] == "nil" then
+            local label = c.name .. ".__init on " .. first[1]
+            misuse.progress(label)
+            expectConstructorError(label, c.name .. ".__init", init, first[2], args())
+        end
+    end
+    if tostring(engineClass) ~= shownAs then
+        fail("%s.__init on wrong first arguments wrote into the class: %s shows as %s", c.name, shownAs,
+             tostring(engineClass))
+    end
+
+    -- Script classes of it: an __init that never runs the base's, one that
+    -- runs it twice, one that runs another class's; the right one builds.
+    local function scriptClass(suffix, body)
+        local name = "Misuse" .. suffix .. c.name
+        class(name)(engineClass)
+        local cls = _G[name]
+        cls.__init = body
+        return cls, name
+    end
+    local noBase, noBaseName = scriptClass("NoBase", function() end)
+    misuse.progress(noBaseName)
+    expectConstructorError(noBaseName .. "()", noBaseName, noBase, args())
+    local twice = scriptClass("Twice", function(self, ...)
+        init(self, ...)
+        init(self, ...)
+    end)
+    misuse.progress("Twice" .. c.name)
+    expectConstructorError("an __init running " .. c.name .. ".__init twice", c.name .. ".__init", twice, args())
+    for _, o in ipairs(registry) do
+        if o.ownConstructor and o.name ~= c.name and not derivesFrom(c.name, o.name) then
+            local otherInit = o.methods.__init
+            local otherArguments = argumentLists(overloads(otherInit)[1], 1)[1]
+            local wrongBase = scriptClass("Not" .. o.name, function(self)
+                otherInit(self, unpack(otherArguments, 1, otherArguments.n))
+            end)
+            misuse.progress("Not" .. o.name .. c.name)
+            expectConstructorError("a script class of " .. c.name .. " running " .. o.name .. ".__init",
+                                   o.name .. ".__init", wrongBase)
+            break
+        end
+    end
+    local right, rightName = scriptClass("Right", function(self, ...) init(self, ...) end)
+    for _, made in ipairs({ engineClass, right }) do
+        misuse.pool(function()
+            local ok, v = pcall(made, args())
+            if not ok or misuse.class(v) ~= c.name then
+                fail("%s no longer builds a %s: %s", made == right and rightName or c.name, c.name, tostring(v))
+            elseif v.Autorelease then
+                v:Autorelease()
+            end
+        end)
     end
 end
 
@@ -665,16 +1045,32 @@ end
 
 local function finish()
     for _, h in ipairs(held) do
-        if misuse.alive(h.v) == "alive" then releaseAll(h.v, 1 + h.own) end
+        if misuse.alive(h.v) == "alive" then
+            releaseAll(h.v, h.own)
+            misuse.release(h.v)
+        end
     end
     held = {}
     report.figures = string.format(
         "%d classes, %d makeable (%d singletons), %d roads, %d deaths; %d methods and %d properties swept dead; "
-            .. "%d calls on dead objects, %d of them Lua errors (the rest tostring); %d calls on live survivors",
+            .. "%d calls on dead objects, %d of them Lua errors (the rest tostring); %d calls on live survivors; "
+            .. "%d give-ups refused; %d constructions refused",
         figures.classes, figures.makeable, figures.singletons, figures.roads, figures.deaths, figures.methods,
-        figures.properties, figures.calls, figures.errors, figures.liveCalls)
+        figures.properties, figures.calls, figures.errors, figures.liveCalls, figures.refused, figures.unbuilt)
     report.classes = classLines()
     return report
+end
+
+if phase == "references" then
+    referenceRoads()
+    return finish()
+end
+
+if phase == "constructors" then
+    for _, c in ipairs(registry) do
+        if c.ownConstructor then constructorRoads(c) end
+    end
+    return finish()
 end
 
 if phase == "roads" then

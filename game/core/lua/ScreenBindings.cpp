@@ -3,7 +3,6 @@
 #include "game/core/lua/GameCoreBindings.h"
 #include "game/core/lua/ScriptedScreenHooks.h"
 
-#include "foundation/AutoreleasePool.h"
 #include "foundation/Log.h"
 #include "framework/ScriptEngine.h"
 #include "framework/lua/ScriptCall.h"
@@ -21,7 +20,8 @@ using gf::ScriptedScreen;
 using Wrapper = gf::ScriptedScreenHooks<ScriptedScreen>;
 using Defaults = gf::ScriptedScreenDefaults;
 
-// The screen that the global function `name` builds, autoreleased; null when
+// The screen that the global function `name` builds, with one of the script's
+// references on it (a constructor's) given up to the current pool; null when
 // it answers nil. A function that fails (or is missing) or answers with
 // anything but a scripted screen raises a Lua error in the calling script,
 // besides the log line.
@@ -45,7 +45,10 @@ ScriptedScreen* createScreen(const std::string& name)
         PH_LOG(0) << text;
         throw std::runtime_error(text);
     }
-    return ph::Autorelease(screen);
+    // A screen the script holds no reference to (one already shown) is
+    // someone else's to give up.
+    wf::script::GiveUpScriptReference(screen, true);
+    return screen;
 }
 
 }  // namespace

@@ -10,11 +10,12 @@ namespace {
 
 using wf::MovieElement;
 
-// With the creation reference and not autoreleased: the script value holds
-// none, so the movie lives until a script "Release" or its last holder lets go.
+// With the creation reference, handed to the script and not autoreleased: the
+// movie lives until the script gives it up ("Release") and its last holder
+// lets go.
 MovieElement* createMovie()
 {
-    return new MovieElement;
+    return wf::script::HandToScript(new MovieElement);
 }
 
 void playMovie(MovieElement& movie, const ph::string& video, const ph::string& audio)
