@@ -1,0 +1,157 @@
+#include "framework/lua/ScriptFinalizers.h"
+
+#include "framework/ScriptEngine.h"
+
+#include <lua.hpp>
+
+namespace wf {
+namespace script {
+
+namespace {
+
+// The upvalues of setmetatable and debug.setmetatable.
+enum Upvalue {
+    kCompanions = 1,     // object -> companion, weak keys (an ephemeron table)
+    kCompanionMeta = 2,  // the companions' metatable
+    kGcName = 3,         // "__gc"
+};
+
+int up(int which) { return lua_upvalueindex(which); }
+
+// Anchors the companions table for the life of the state, whatever a script
+// does to the functions that hold it.
+char gCompanionsKey;
+
+// A companion's __gc (companion at 1, its object at companion[1]): the
+// object's __gc as its metatable holds it now, called protected when it is a
+// function, as Lua calls it.
+int finalizeObject(lua_State* L)
+{
+    lua_rawgeti(L, 1, 1);
+    if (!lua_getmetatable(L, 2))
+        return 0;
+    lua_pushliteral(L, "__gc");
+    lua_rawget(L, -2);
+    if (!lua_isfunction(L, -1))
+        return 0;
+    lua_pushvalue(L, 2);
+    if (lua_pcall(L, 1, 0, 0) != LUA_OK)
+        ScriptEngine::LogFinalizerError(L);
+    return 0;
+}
+
+// The object at 1 is finalized, once: by a companion that only it reaches
+// (through the ephemeron table), so the two become garbage together, and
+// whose finalization brings the object back for its __gc.
+void giveCompanion(lua_State* L)
+{
+    lua_pushvalue(L, 1);
+    lua_rawget(L, up(kCompanions));
+    const bool has = !lua_isnil(L, -1);
+    lua_pop(L, 1);
+    if (has)
+        return;
+    lua_createtable(L, 1, 0);
+    lua_pushvalue(L, 1);
+    lua_rawseti(L, -2, 1);
+    lua_pushvalue(L, 1);
+    lua_pushvalue(L, -2);
+    // Marked only once it is in the table: a memory error before that leaves
+    // garbage that finalizes nothing.
+    lua_rawset(L, up(kCompanions));
+    lua_pushvalue(L, up(kCompanionMeta));
+    lua_setmetatable(L, -2);
+    lua_pop(L, 1);
+}
+
+// lua_setmetatable of the value at 1 to the table or nil at 2, leaving the
+// value alone on the stack; a table whose new metatable has a __gc field gets
+// a companion in place of Lua's own mark.
+void setMetatable(lua_State* L)
+{
+    lua_settop(L, 2);
+    if (lua_istable(L, 1) && lua_istable(L, 2)) {
+        lua_pushvalue(L, up(kGcName));
+        lua_rawget(L, 2);
+        if (!lua_isnil(L, 3)) {
+            giveCompanion(L);
+            // Lua marks the table when the metatable it gets holds __gc, so the
+            // field is out of sight for that moment. Nothing allocates in
+            // between, so the field's slot is still there to take it back.
+            lua_pushvalue(L, up(kGcName));
+            lua_pushnil(L);
+            lua_rawset(L, 2);
+            lua_pushvalue(L, 2);
+            lua_setmetatable(L, 1);
+            lua_pushvalue(L, up(kGcName));
+            lua_pushvalue(L, 3);
+            lua_rawset(L, 2);
+            lua_settop(L, 1);
+            return;
+        }
+        lua_pop(L, 1);
+    }
+    lua_setmetatable(L, 1);
+}
+
+// setmetatable(table, metatable or nil), with the base library's checks and
+// messages.
+int setmetatableGuarded(lua_State* L)
+{
+    const int type = lua_type(L, 2);
+    luaL_checktype(L, 1, LUA_TTABLE);
+    luaL_argcheck(L, type == LUA_TNIL || type == LUA_TTABLE, 2, "nil or table expected");
+    if (luaL_getmetafield(L, 1, "__metatable"))
+        return luaL_error(L, "cannot change a protected metatable");
+    setMetatable(L);
+    return 1;
+}
+
+// debug.setmetatable(value, metatable or nil), as the debug library's, except
+// for a full userdata: Lua marked it for finalization when it was made, so its
+// finalizer is whatever __gc its metatable holds, with no companion between.
+int debugSetmetatableGuarded(lua_State* L)
+{
+    const int type = lua_type(L, 2);
+    luaL_argcheck(L, type == LUA_TNIL || type == LUA_TTABLE, 2, "nil or table expected");
+    luaL_argcheck(L, lua_type(L, 1) != LUA_TUSERDATA, 1, "a userdata keeps the metatable it was made with");
+    setMetatable(L);
+    return 1;
+}
+
+void pushGuarded(lua_State* L, lua_CFunction function, int upvalues)
+{
+    for (int i = 0; i < 3; ++i)
+        lua_pushvalue(L, upvalues + i);
+    lua_pushcclosure(L, function, 3);
+}
+
+}  // namespace
+
+void ProtectScriptFinalizers(lua_State* L)
+{
+    const int upvalues = lua_gettop(L) + 1;
+    lua_newtable(L);
+    lua_createtable(L, 0, 1);
+    lua_pushliteral(L, "k");
+    lua_setfield(L, -2, "__mode");
+    lua_setmetatable(L, -2);
+    lua_pushvalue(L, -1);
+    lua_rawsetp(L, LUA_REGISTRYINDEX, &gCompanionsKey);
+    lua_createtable(L, 0, 1);
+    lua_pushcfunction(L, &finalizeObject);
+    lua_setfield(L, -2, "__gc");
+    lua_pushliteral(L, "__gc");
+
+    pushGuarded(L, &setmetatableGuarded, upvalues);
+    lua_setglobal(L, "setmetatable");
+    lua_getglobal(L, "debug");  // the same table as package.loaded.debug
+    if (lua_istable(L, -1)) {
+        pushGuarded(L, &debugSetmetatableGuarded, upvalues);
+        lua_setfield(L, -2, "setmetatable");
+    }
+    lua_settop(L, upvalues - 1);
+}
+
+}  // namespace script
+}  // namespace wf
