@@ -277,3 +277,25 @@ TEST_F(FinalizerTest, SetmetatableKeepsItsAnswersAndChecks)
     }
     test::Run("fz_widget:Release() fz_widget, fz_locked = nil, nil");
 }
+
+// Tables with finalizers cost their memory only while they live: once they
+// have gone, the collections after give it all back.
+TEST_F(FinalizerTest, MemoryOfFinalizedTablesIsGivenBack)
+{
+    const auto kilobytes = [this] {
+        for (int i = 0; i < 3; ++i)
+            ScriptEngine::CollectGarbage();
+        return lua_gc(L, LUA_GCCOUNT, 0);
+    };
+    const int before = kilobytes();
+    test::Run("local mt = {__gc = function() fz_finalized = fz_finalized + 1 end}\n"
+              "fz_finalized = 0\n"
+              "fz_many = {}\n"
+              "for i = 1, 20000 do fz_many[i] = setmetatable({}, mt) end");
+    const int held = kilobytes();
+    test::Run("fz_many = nil");
+    const int after = kilobytes();
+    EXPECT_EQ(test::Number("fz_finalized"), 20000);
+    EXPECT_GT(held - before, 1000);
+    EXPECT_LT(after - before, 64) << "held " << held - before << " KiB while the tables lived";
+}
