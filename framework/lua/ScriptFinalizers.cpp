@@ -32,32 +32,40 @@ char gCompanionsKey;
 // grows while keys are added: once most of the objects have gone, the table
 // is made again with the entries left. That waits for the next cycle, by a
 // sentinel finalized then: in this one, the entries of the objects being
-// finalized are still there.
+// finalized are still there. A steady stream of new objects fills the table
+// again by then, and it is left as it is.
 struct Tally {
     size_t live = 0;  // companions not yet finalized
     size_t peak = 0;  // the most since the table was last made
     bool remaking = false;
 };
-const size_t kRemakeFrom = 1024;
+const size_t kRemakeFrom = 64;
 
 Tally& tally(lua_State* L) { return *static_cast<Tally*>(lua_touserdata(L, up(kTally))); }
 
-// (size) -> how many entries the companions table, made again, holds.
-int copyCompanions(lua_State* L)
+// (peak) -> how many entries the companions table holds; made again with them
+// when they are fewer than a quarter of the peak.
+int remakeIfSparse(lua_State* L)
 {
+    const lua_Integer peak = lua_tointeger(L, 1);
     lua_rawgetp(L, LUA_REGISTRYINDEX, &gCompanionsKey);
-    lua_createtable(L, 0, int(lua_tointeger(L, 1)));
+    lua_Integer entries = 0;
+    lua_pushnil(L);
+    while (lua_next(L, 2)) {
+        lua_pop(L, 1);
+        ++entries;
+    }
+    if (entries >= peak / 4)
+        return lua_pushinteger(L, entries), 1;
+    lua_createtable(L, 0, int(entries));
     lua_getmetatable(L, 2);
     lua_setmetatable(L, 3);
-    lua_Integer entries = 0;
     lua_pushnil(L);
     while (lua_next(L, 2)) {
         lua_pushvalue(L, -2);
         lua_insert(L, -2);
         lua_rawset(L, 3);
-        ++entries;
     }
-    lua_pushvalue(L, 3);
     lua_rawsetp(L, LUA_REGISTRYINDEX, &gCompanionsKey);
     lua_pushinteger(L, entries);
     return 1;
@@ -67,11 +75,12 @@ int copyCompanions(lua_State* L)
 int remakeCompanions(lua_State* L)
 {
     Tally& count = tally(L);
-    lua_pushcfunction(L, &copyCompanions);
-    lua_pushinteger(L, lua_Integer(count.live));
+    lua_pushcfunction(L, &remakeIfSparse);
+    lua_pushinteger(L, lua_Integer(count.peak));
     if (lua_pcall(L, 1, 1, 0) == LUA_OK) {
         const size_t entries = size_t(lua_tointeger(L, -1));
-        count.peak = entries > count.live ? entries : count.live;
+        if (entries < count.peak / 4)
+            count.peak = entries > count.live ? entries : count.live;
     }
     count.remaking = false;
     return 0;
