@@ -68,6 +68,13 @@ public:
     static std::string DescribeError(lua_State* L);
     // One error line: prefix, "\n", the top-of-stack error described.
     static void LogScriptError(const char* prefix, lua_State* L);
+    // The error line of a finalizer (a __gc metamethod or a class's
+    // __finalize) that failed with the error on top, worded as the protected
+    // collections word theirs: "Lua garbage collection error:" ("... at
+    // shutdown:" while the state closes), "\n", then "error in __gc metamethod
+    // (<the error described>)". Nothing when logging is off. Throws nothing;
+    // not popped.
+    static void LogFinalizerError(lua_State* L) noexcept;
     static void LogError(const std::string& text);
 
     // Releases what close handlers hold, collects garbage (protected, as

@@ -1,7 +1,8 @@
 // Costs of the script boundary, in nanoseconds per call, median of several runs:
 // the engine calling Lua through invocations, Lua calling the engine through a
-// bound method and the "Point" constructor, and a failing script call (an
-// ordinary error against a runaway recursion, each followed by the full
+// bound method and the "Point" constructor, setmetatable as class systems call
+// it and objects with finalizers made and collected, and a failing script call
+// (an ordinary error against a runaway recursion, each followed by the full
 // collection every frame makes). Prints figures; no pass or fail.
 #include "framework/lua/LuaHolder.h"
 
@@ -121,6 +122,16 @@ int main()
     std::printf("  bound setter o:SetXY(x, y)   %8.1f\n", luaLoopNs(calls, "o:SetXY(i, 2)"));
     std::printf("  the same on a derived object %8.1f\n", luaLoopNs(calls, "o:SetXY(i, 2)", "bench_child"));
     std::printf("  Point(x, y) construction     %8.1f\n", luaLoopNs(calls, "local p = Point(i, i)"));
+
+    ScriptEngine::DoString("bench_class = {__index = {}}\n"
+                           "bench_gc = {__gc = function(t) bench_calls = bench_calls + 1 end}\n"
+                           "class 'BenchFinalized'\n"
+                           "function BenchFinalized:__init() end\n"
+                           "function BenchFinalized:__finalize() bench_calls = bench_calls + 1 end");
+    std::printf("objects of scripts (ns per object, collection included)\n");
+    std::printf("  setmetatable({}, class)      %8.1f\n", luaLoopNs(calls, "local t = setmetatable({}, bench_class)"));
+    std::printf("  setmetatable({}, with __gc)  %8.1f\n", luaLoopNs(calls, "local t = setmetatable({}, bench_gc)"));
+    std::printf("  class instance, __finalize   %8.1f\n", luaLoopNs(calls / 10, "local t = BenchFinalized()"));
 
     std::printf("a failing call and a full collection (microseconds per call)\n");
     ScriptEngine::DoString("function bench_error() error('failed') end\n"

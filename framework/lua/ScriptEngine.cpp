@@ -6,6 +6,7 @@
 #include "foundation/PathResolve.h"
 #include "framework/lua/CallDepthLimit.h"
 #include "framework/lua/InstanceFinalizer.h"
+#include "framework/lua/ScriptFinalizers.h"
 #include "framework/lua/TextChunks.h"
 
 #include <lua.hpp>
@@ -79,16 +80,21 @@ int collectFully(lua_State* L)
     return 0;
 }
 
-// A full collection, protected: an error raised by a __gc metamethod or a
-// luabind __finalize (as Lua's "error in __gc metamethod (...)") is logged with
-// `prefix`, and the collection runs again for what it left.
-void collect(lua_State* L, const char* prefix)
+const char* collectionErrorPrefix()
+{
+    return gClosing ? "Lua garbage collection error at shutdown:" : "Lua garbage collection error:";
+}
+
+// A full collection, protected. Finalizers log their own errors and return;
+// this catches whatever still raises (as Lua's "error in __gc metamethod
+// (...)"), logs it and runs the collection again for what it left.
+void collect(lua_State* L)
 {
     for (int errors = 0; errors < kMaxCollectionErrors; ++errors) {
         lua_pushcfunction(L, &collectFully);
         if (lua_pcall(L, 0, 0, 0) == LUA_OK)
             return;
-        ScriptEngine::LogScriptError(prefix, L);
+        ScriptEngine::LogScriptError(collectionErrorPrefix(), L);
         lua_pop(L, 1);
     }
 }
@@ -125,8 +131,9 @@ ScriptEngine::ScriptEngine()
     luaL_requiref(state_, "debug", luaopen_debug, 1);
     lua_pop(state_, 1);
     wf::script::LoadTextOnly(state_);
+    wf::script::ProtectScriptFinalizers(state_);
     luabind::open(state_);
-    wf::script::FreeInstancesWhenFinalizersFail(state_);
+    wf::script::CollectInstancesProtected(state_);
     luabind::set_pcall_callback(&ScriptEngine::OnCallError);
     wf::script::LimitCallDepth(state_);
     gOpenState = state_;
@@ -175,9 +182,10 @@ void ScriptEngine::closeState()
             if (handler.run)
                 handler.run();
         }
-        // lua_close runs the finalizers of what is left and drops their
-        // errors; this collection logs those of everything unreachable.
-        collect(state_, "Lua garbage collection error at shutdown:");
+        // Finalizers log their errors themselves, here and in lua_close (which
+        // runs those of everything left), while logging still works: this runs
+        // before the application's other parts go.
+        collect(state_);
         lua_close(state_);
         state_ = nullptr;
         gOpenState = nullptr;
@@ -328,7 +336,7 @@ ph::RefCounter* ScriptEngine::CallGlobalForObject(const std::string& name,
 void ScriptEngine::CollectGarbage()
 {
     if (lua_State* L = openState())
-        collect(L, "Lua garbage collection error:");
+        collect(L);
 }
 
 void ScriptEngine::AppendPackagePath(lua_State* L, const std::string& text)
@@ -399,6 +407,16 @@ std::string ScriptEngine::DescribeError(lua_State* L)
 void ScriptEngine::LogScriptError(const char* prefix, lua_State* L)
 {
     LogError(std::string(prefix) + "\n" + DescribeError(L));
+}
+
+void ScriptEngine::LogFinalizerError(lua_State* L) noexcept
+{
+    // Runs inside Lua's call of a finalizer: no C++ exception may cross it.
+    try {
+        if (gLogLevel >= 0)
+            LogError(std::string(collectionErrorPrefix()) + "\nerror in __gc metamethod (" + DescribeError(L) + ")");
+    } catch (...) {
+    }
 }
 
 void ScriptEngine::LogError(const std::string& text) { PH_LOG(0) << text; }

@@ -127,6 +127,34 @@ TEST_F(AppScript, TextsDocumentLookups)
     ph::FileSystem::instance()->setRoot("");
 }
 
+// A pointer position no screen has, which the system would convert to an int,
+// is the script's error naming the call and the value; others pass.
+TEST_F(AppScript, SetMousePosRefusesPositionsNoScreenHas)
+{
+    const struct {
+        const char* call;
+        const char* message;
+    } cases[] = {
+        {"SetMousePos(0/0, 10)", "SetMousePos: x is "},
+        {"SetMousePos(10, 1/0)", "SetMousePos: y is inf"},
+        {"SetMousePos(-1/0, 10)", "SetMousePos: x is -inf"},
+        {"SetMousePos(1e30, 10)", "SetMousePos: x is 1e+30"},
+        {"SetMousePos(10, -3e9)", "SetMousePos: y is -3e+09"},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(run(std::string("ok, err = pcall(function() ") + c.call + " end)"));
+        EXPECT_FALSE(luabind::object_cast<bool>(global("ok"))) << c.call;
+        const std::string error = luabind::type(global("err")) == LUA_TSTRING
+                                      ? luabind::object_cast<std::string>(global("err"))
+                                      : std::string();
+        EXPECT_NE(error.find(c.message), std::string::npos) << c.call << ": " << error;
+        EXPECT_NE(error.find("(a number from -1e+06 to 1e+06)"), std::string::npos) << c.call << ": " << error;
+    }
+    ASSERT_TRUE(run("ok = pcall(SetMousePos, 1e6, -20.5)"));
+    EXPECT_TRUE(luabind::object_cast<bool>(global("ok")));
+    run("ok, err = nil, nil");
+}
+
 TEST_F(AppScript, PerformExitRequestsTheStop)
 {
     EXPECT_FALSE(app->GetRunLoop()->IsStopRequested());

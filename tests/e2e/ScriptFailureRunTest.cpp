@@ -168,6 +168,54 @@ TEST(ScriptFailureRun, FinalizerErrorsAreLoggedWithTheirTextAtEveryCollection)
         RunAndExpectItGoesOn(c, false);
 }
 
+// Lua's own collector, not the engine, finalizes the garbage of a key hook:
+// the hook leaves its finalizers as locals and arms the collector so that the
+// next allocation check after it, the engine's while it pushes what its next
+// call into Lua needs, runs a whole cycle. Such a check lies outside every
+// protected call, where a finalizer's error was a Lua panic.
+TEST(ScriptFailureRun, FinalizerErrorsInLuasOwnCollectionStepsAreLogged)
+{
+    const std::string arm = R"lua(
+-- Lets the collector run again, with the next allocation check starting a
+-- cycle that it finishes at once. Called last: the caller's locals are
+-- garbage once the caller returns.
+function ArmCollectorStep()
+    collectgarbage("restart")
+    collectgarbage("setstepmul", 1000000000)
+    collectgarbage("setpause", 0)
+    collectgarbage("collect")
+end
+
+-- Finalized with the cycle's other garbage: the collector's pace as it was.
+function Restorer()
+    return setmetatable({}, {__gc = function()
+        collectgarbage("setpause", 200)
+        collectgarbage("setstepmul", 200)
+    end})
+end
+)lua";
+    const std::string table = arm +
+                              "function onKeyDown(app, key)\n"
+                              "    local bomb = setmetatable({}, {__gc = function() error('auto step boom') end})\n"
+                              "    local restorer = Restorer()\n"
+                              "    ArmCollectorStep()\n"
+                              "end";
+    const std::string instance = arm +
+                                 "function StartApplication(app) StartProbe(app) gone = CreateSimpleLabel('gone') end\n"
+                                 "function onKeyDown(app, key)\n"
+                                 "    local toucher = Toucher(gone)\n"
+                                 "    local restorer = Restorer()\n"
+                                 "    gone = nil\n"
+                                 "    ArmCollectorStep()\n"
+                                 "end";
+    const Case cases[] = {
+        {"a table's __gc", table.c_str(), "3 key 65\n", "auto step boom", false},
+        {"a __finalize on a dead object", instance.c_str(), "3 key 65\n", "SimpleLabel:SetText", false},
+    };
+    for (const Case& c : cases)
+        RunAndExpectItGoesOn(c, false);
+}
+
 // Memory running out inside each kind of hook is logged as Lua says it.
 TEST(ScriptFailureRun, MemoryErrorsInEveryKindOfHookAreLogged)
 {

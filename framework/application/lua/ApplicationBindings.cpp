@@ -8,6 +8,10 @@
 #include "system/HGE.h"
 #include "system/services/localization/StringTables.h"
 
+#include <cmath>
+#include <sstream>
+#include <stdexcept>
+
 namespace {
 
 using luabind::object;
@@ -39,9 +43,26 @@ float getMousePosY()
     return app ? app->GetMousePos().y : 0.0f;
 }
 
+// A coordinate of the pointer in screen pixels lies within a million pixels
+// of the origin: no screen is larger, and the system converts it to an int,
+// undefined for a NaN or beyond int's range. Raises "SetMousePos: <name> is
+// <value> (...)" (luabind turns the exception into the script's error).
+void checkMouseCoordinate(const char* name, float value)
+{
+    const float kMaxPixels = 1.0e6f;
+    if (std::isfinite(value) && std::fabs(value) <= kMaxPixels)
+        return;
+    std::ostringstream why;
+    why << "SetMousePos: " << name << " is " << value << " (a number from " << -kMaxPixels << " to " << kMaxPixels
+        << ")";
+    throw std::runtime_error(why.str());
+}
+
 // Screen pixels, not design coordinates: the values go to the system unscaled.
 void setMousePos(float x, float y)
 {
+    checkMouseCoordinate("x", x);
+    checkMouseCoordinate("y", y);
     if (Application* app = wf::GetApplication())
         app->GetSystem()->Input_SetMousePos(x, y);
 }

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 namespace {
@@ -21,8 +22,17 @@ TEST(ScriptCloseTest, CloseReleasesEverythingBeforeTheStateGoesAway)
 
     // An object held only by its script value dies with the state.
     test::Run("ct_w = Widget('c'); ct_w:Release()");
+    // Finalizers that fail at the end: the collection before lua_close runs
+    // those of garbage, lua_close those of everything still held.
+    test::Run("collectgarbage('stop')\n"
+              "class 'CtFailing' (Widget)\n"
+              "function CtFailing:__init() Widget.__init(self, 'failing') end\n"
+              "function CtFailing:__finalize() error('held finalize boom', 0) end\n"
+              "ct_held = {setmetatable({}, {__gc = function() error('held boom', 0) end}), CtFailing()}\n"
+              "ct_held[2]:Release()\n"
+              "setmetatable({}, {__gc = function() error('garbage boom', 0) end})");
     const int alive = test::Widget::alive;
-    ASSERT_GE(alive, 1);
+    ASSERT_GE(alive, 2);
 
     // Handlers run newest first, while Lua is still usable.
     std::vector<int> order;
@@ -46,11 +56,23 @@ TEST(ScriptCloseTest, CloseReleasesEverythingBeforeTheStateGoesAway)
     named->Release();
     lua_pop(L, 2);
 
-    ScriptEngine::Close();
+    {
+        // Each failing finalizer is logged with its text and the shutdown's
+        // prefix, and the closing goes on.
+        test::LogCapture closing(4);
+        ScriptEngine::Close();
+        for (const char* text : {"(garbage boom)", "(held boom)", "(held finalize boom)"})
+            EXPECT_EQ(closing.count(std::string("Lua garbage collection error at shutdown:\n"
+                                                "error in __gc metamethod ") +
+                                    text),
+                      1)
+                << text << "\n"
+                << closing.joined();
+    }
     EXPECT_EQ(order, (std::vector<int>{1, 2}));
     EXPECT_FALSE(ScriptEngine::IsOpen());
     EXPECT_EQ(ScriptEngine::GetState().GetLuaState(), nullptr);
-    EXPECT_EQ(test::Widget::alive, alive - 1);
+    EXPECT_EQ(test::Widget::alive, alive - 2);
 
     // Afterwards nothing reaches Lua and nothing crashes.
     test::LogCapture cap(4);

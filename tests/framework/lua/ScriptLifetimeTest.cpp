@@ -197,8 +197,8 @@ TEST_F(ScriptLifetimeTest, HookOfACollectedScriptObjectIsSkipped)
 }
 
 // A script subclass of an engine class whose __finalize raises, collected by
-// the script's own protected collectgarbage(): the error reaches the script,
-// and the engine object goes with its Lua half.
+// the script's own collectgarbage(): the error is logged with its text rather
+// than raised into the script, and the engine object goes with its Lua half.
 TEST_F(ScriptLifetimeTest, AnInstanceWhoseFinalizerRaisesIsFreedWithItsEngineObject)
 {
     test::Run("class 'LtFailing' (Widget)\n"
@@ -206,8 +206,10 @@ TEST_F(ScriptLifetimeTest, AnInstanceWhoseFinalizerRaisesIsFreedWithItsEngineObj
               "function LtFailing:__finalize() error('finalize boom', 0) end\n"
               "LtFailing('doomed'):Release()");  // the holder's reference is left
     EXPECT_EQ(test::Widget::alive, alive + 1);
-    test::Run("lt_ok, lt_error = pcall(collectgarbage)");
-    EXPECT_EQ(test::String("lt_error"), "error in __gc metamethod (finalize boom)");
+    test::LogCapture cap(4);
+    test::Run("lt_ok = tostring(pcall(collectgarbage))");
+    EXPECT_EQ(test::String("lt_ok"), "true");
+    EXPECT_EQ(cap.count("Lua garbage collection error:\nerror in __gc metamethod (finalize boom)"), 1) << cap.joined();
     EXPECT_EQ(test::Widget::alive, alive);
 }
 
