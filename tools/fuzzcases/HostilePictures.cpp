@@ -1,0 +1,294 @@
+#include "HostilePictures.h"
+
+#include "OversizedFiles.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+
+namespace test {
+namespace {
+
+// Bits of a deflate stream, least significant first.
+class DeflateBits {
+public:
+    void Put(uint32_t bits, int count)
+    {
+        for (int i = 0; i < count; ++i) {
+            acc_ |= ((bits >> i) & 1u) << filled_;
+            if (++filled_ == 8)
+                Flush();
+        }
+    }
+    std::string Finish()
+    {
+        if (filled_ > 0)
+            Flush();
+        return out_;
+    }
+
+private:
+    void Flush()
+    {
+        out_ += static_cast<char>(acc_);
+        acc_ = 0;
+        filled_ = 0;
+    }
+    std::string out_;
+    uint32_t acc_ = 0;
+    int filled_ = 0;
+};
+
+// Bits of a JPEG scan, most significant first, with a zero after each 0xFF
+// byte and the last byte padded with ones.
+class ScanBits {
+public:
+    void Put(uint32_t bits, int count)
+    {
+        for (int i = count - 1; i >= 0; --i) {
+            byte_ = static_cast<uint8_t>(byte_ << 1 | ((bits >> i) & 1));
+            if (++filled_ == 8)
+                Flush();
+        }
+    }
+    std::string Finish()
+    {
+        if (filled_ > 0) {
+            byte_ = static_cast<uint8_t>(byte_ << (8 - filled_) | (0xFF >> filled_));
+            Flush();
+        }
+        return out_;
+    }
+
+private:
+    void Flush()
+    {
+        out_ += static_cast<char>(byte_);
+        if (byte_ == 0xFF)
+            out_ += '\0';
+        byte_ = 0;
+        filled_ = 0;
+    }
+    std::string out_;
+    uint8_t byte_ = 0;
+    int filled_ = 0;
+};
+
+void jpegSegment(std::string& j, uint8_t marker, const std::string& body)
+{
+    j += '\xFF';
+    j += static_cast<char>(marker);
+    putBE(j, static_cast<uint32_t>(body.size() + 2), 2);
+    j += body;
+}
+
+// A Huffman table holding one code, "0", for `symbol`.
+std::string oneCodeTable(uint8_t tableClass, uint8_t symbol)
+{
+    std::string t(1, static_cast<char>(tableClass << 4));
+    t += '\x01';
+    t += std::string(15, '\0');
+    t += static_cast<char>(symbol);
+    return t;
+}
+
+}  // namespace
+
+std::string Pnm(int channels, int w, int h, uint64_t maxval, bool withPixels)
+{
+    std::string p = channels == 3 ? "P6\n" : "P5\n";
+    p += std::to_string(w) + " " + std::to_string(h) + "\n" + std::to_string(maxval) + "\n";
+    if (withPixels)
+        p.append(size_t(w) * h * channels * (maxval > 255 ? 2 : 1), '\x40');
+    return p;
+}
+
+std::string RadianceHdr(int w, int h, size_t dataBytes)
+{
+    std::string hdr = "#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n-Y " + std::to_string(h) + " +X " + std::to_string(w) + "\n";
+    std::string line = "\x02\x02";
+    putBE(line, static_cast<uint32_t>(w), 2);
+    for (int channel = 0; channel < 4; ++channel) {
+        for (int left = w; left > 0;) {
+            const int run = std::min(left, 127);
+            line += static_cast<char>(128 + run);
+            line += '\0';
+            left -= run;
+        }
+    }
+    std::string data;
+    if (w < 8)
+        data.assign(size_t(w) * h * 4, '\0');
+    for (int y = 0; w >= 8 && y < h && data.size() < dataBytes; ++y)
+        data += line;
+    return hdr + data.substr(0, std::min(dataBytes, data.size()));
+}
+
+std::string PngOfZerosAs(int w, int h, int depth, int colourType, uint64_t rawBytes, bool interlaced)
+{
+    const int channels[] = {1, 0, 3, 1, 2, 0, 4};
+    std::string png = "\x89PNG\r\n\x1A\n";
+    std::string ihdr;
+    putBE(ihdr, static_cast<uint32_t>(w), 4);
+    putBE(ihdr, static_cast<uint32_t>(h), 4);
+    ihdr += static_cast<char>(depth);
+    ihdr += static_cast<char>(colourType);
+    ihdr += std::string{'\0', '\0', static_cast<char>(interlaced)};
+    AppendPngChunk(png, "IHDR", ihdr);
+    if (colourType == 3)
+        AppendPngChunk(png, "PLTE", std::string(3, '\0'));
+    // Rows of each pass (the whole picture when not interlaced), a filter byte each.
+    static const int xOrigin[] = {0, 4, 0, 2, 0, 1, 0}, yOrigin[] = {0, 0, 4, 0, 2, 0, 1};
+    static const int xStep[] = {8, 8, 4, 4, 2, 2, 1}, yStep[] = {8, 8, 8, 4, 4, 2, 2};
+    const bool whole = rawBytes == 0;
+    for (int p = 0; whole && p < 7; ++p) {
+        const uint64_t columns = interlaced ? (w > xOrigin[p] ? (w - xOrigin[p] + xStep[p] - 1) / xStep[p] : 0) : w;
+        const uint64_t rows = interlaced ? (h > yOrigin[p] ? (h - yOrigin[p] + yStep[p] - 1) / yStep[p] : 0) : h;
+        if (columns && rows)
+            rawBytes += ((columns * channels[colourType] * depth + 7) / 8 + 1) * rows;
+        if (!interlaced)
+            break;
+    }
+    AppendPngChunk(png, "IDAT", ZlibOfZeros(rawBytes));
+    AppendPngChunk(png, "IEND", std::string());
+    return png;
+}
+
+std::string PngWithEmptyBlocks(int w, int h, uint64_t emptyBlocks)
+{
+    DeflateBits bits;
+    for (uint64_t i = 0; i < emptyBlocks; ++i)
+        bits.Put(0x2, 10);  // not final, fixed codes, end of block (seven zero bits)
+    // Then the rows, in stored blocks: a header of three bits, padding to the
+    // byte, the length and its complement, the bytes.
+    std::string z = "\x78\x01";
+    const uint64_t raw = (uint64_t(w) * 4 + 1) * uint64_t(h);
+    for (uint64_t done = 0; done < raw;) {
+        const uint32_t n = static_cast<uint32_t>(std::min<uint64_t>(raw - done, 65535));
+        bits.Put(done + n == raw ? 1 : 0, 3);
+        z += bits.Finish();
+        bits = DeflateBits();
+        putLE(z, n, 2);
+        putLE(z, ~n & 0xFFFF, 2);
+        z.append(n, '\0');
+        done += n;
+    }
+    const std::string zeros(static_cast<size_t>(std::min<uint64_t>(raw, 65535)), '\0');
+    uLong check = adler32(0, nullptr, 0);
+    for (uint64_t done = 0; done < raw; done += zeros.size())
+        check = adler32(check, reinterpret_cast<const Bytef*>(zeros.data()),
+                        static_cast<uInt>(std::min<uint64_t>(raw - done, zeros.size())));
+    putBE(z, static_cast<uint32_t>(check), 4);
+    std::string png = "\x89PNG\r\n\x1A\n";
+    std::string ihdr;
+    putBE(ihdr, static_cast<uint32_t>(w), 4);
+    putBE(ihdr, static_cast<uint32_t>(h), 4);
+    ihdr += std::string{'\x08', '\x06', '\0', '\0', '\0'};
+    AppendPngChunk(png, "IHDR", ihdr);
+    AppendPngChunk(png, "IDAT", z);
+    AppendPngChunk(png, "IEND", std::string());
+    return png;
+}
+
+std::string ProgressiveJpeg(int w, int h, int components, int scans)
+{
+    std::string j = "\xFF\xD8";
+    jpegSegment(j, 0xDB, std::string(1, '\0') + std::string(64, '\x01'));
+    std::string frame = "\x08";
+    putBE(frame, static_cast<uint32_t>(h), 2);
+    putBE(frame, static_cast<uint32_t>(w), 2);
+    frame += static_cast<char>(components);
+    for (int c = 1; c <= components; ++c)
+        frame += std::string{static_cast<char>(c), '\x11', '\0'};
+    jpegSegment(j, 0xC2, frame);
+    // DC: every difference is 0; AC: the longest run of ended blocks.
+    jpegSegment(j, 0xC4, oneCodeTable(0, 0x00));
+    jpegSegment(j, 0xC4, oneCodeTable(1, 0xE0));
+    const uint32_t blocks = uint32_t((w + 7) / 8) * uint32_t((h + 7) / 8);
+    for (int scan = 0; scan < scans; ++scan) {
+        std::string header;
+        ScanBits bits;
+        if (scan == 0) {
+            header += static_cast<char>(components);
+            for (int c = 1; c <= components; ++c)
+                header += std::string{static_cast<char>(c), '\0'};
+            header += std::string{'\0', '\0', '\0'};
+            for (uint32_t b = 0; b < blocks * uint32_t(components); ++b)
+                bits.Put(0, 1);
+        } else {
+            header += '\x01';
+            header += std::string{static_cast<char>(1 + scan % components), '\0'};
+            header += std::string{'\x01', '\x3F', '\0'};
+            // Each code ends 32,767 blocks: 16,384 + 14 extra bits of ones.
+            for (uint32_t b = 0; b < blocks; b += 32767)
+                bits.Put(0x3FFF, 15);
+        }
+        jpegSegment(j, 0xDA, header);
+        j += bits.Finish();
+    }
+    j += "\xFF\xD9";
+    return j;
+}
+
+std::string TgaHeader(int w, int h)
+{
+    std::string t(12, '\0');
+    t[2] = 2;  // uncompressed true colour
+    putLE(t, static_cast<uint32_t>(w), 2);
+    putLE(t, static_cast<uint32_t>(h), 2);
+    t += '\x20';  // 32 bits a pixel
+    t += '\x28';  // 8 alpha bits, first row at the top
+    return t;
+}
+
+std::string GifHeader(int w, int h)
+{
+    std::string g = "GIF89a";
+    putLE(g, static_cast<uint32_t>(w), 2);
+    putLE(g, static_cast<uint32_t>(h), 2);
+    g += std::string{'\x80', '\0', '\0'};  // a global table of two colours
+    g += std::string{'\0', '\0', '\0', '\xFF', '\xFF', '\xFF'};
+    g += '\x2C';
+    putLE(g, 0, 4);
+    putLE(g, static_cast<uint32_t>(w), 2);
+    putLE(g, static_cast<uint32_t>(h), 2);
+    g += '\0';
+    g += '\x02';  // code size, then an empty data block at once
+    g += '\0';
+    g += '\x3B';
+    return g;
+}
+
+std::string PsdHeader(int w, int h)
+{
+    std::string p = "8BPS";
+    putBE(p, 1, 2);
+    p += std::string(6, '\0');
+    putBE(p, 3, 2);  // channels
+    putBE(p, static_cast<uint32_t>(h), 4);
+    putBE(p, static_cast<uint32_t>(w), 4);
+    putBE(p, 8, 2);  // bits a channel
+    putBE(p, 3, 2);  // RGB
+    putBE(p, 0, 4);  // mode data, resources, layers: none
+    putBE(p, 0, 4);
+    putBE(p, 0, 4);
+    putBE(p, 0, 2);  // uncompressed
+    return p;
+}
+
+std::string PicHeader(int w, int h)
+{
+    std::string p = "\x53\x80\xF6\x34";
+    p += std::string(84, '\0');
+    p += "PICT";
+    putBE(p, static_cast<uint32_t>(w), 2);
+    putBE(p, static_cast<uint32_t>(h), 2);
+    putBE(p, 0x3F800000, 4);  // ratio 1.0
+    putBE(p, 3, 2);           // both fields
+    putBE(p, 0, 2);
+    p += std::string{'\0', '\x08', '\0', '\xE0'};  // one 8-bit uncompressed R, G, B packet
+    p += '\0';
+    return p;
+}
+
+}  // namespace test
