@@ -13,6 +13,7 @@
 #include "render/Texture.h"
 #include "system/TextureService.h"
 #include "system/picture/PictureCheck.h"
+#include "system/services/res/ResourcePacks.h"
 #include "support/AllocationMeter.h"
 #include "support/RenderFixtures.h"
 
@@ -21,6 +22,7 @@
 #include <cctype>
 #include <functional>
 
+#include <sys/stat.h>
 
 using namespace test;
 
@@ -167,5 +169,31 @@ TEST(PictureDecoding, APictureAtTheBudgetLoads)
     TextureService::Instance().Free(tex);
     if (AllocationMeter::Available()) {
         EXPECT_LE(meter.PeakExtra(), limits::kMaxPictureDecodeBytes);
+    }
+}
+
+// Pictures the system layer reads by name (Texture_Load) go through the
+// resource reader: a name that is a FIFO, a device or a folder is refused
+// aloud, and a FIFO never blocks the read.
+TEST(PictureFiles, NamesOfNoRegularFileAreRefusedAloud)
+{
+    TempDir dir;
+    ASSERT_EQ(mkfifo(dir.file("pipe.png").c_str(), 0600), 0);
+    ASSERT_EQ(mkdir(dir.file("folder.png").c_str(), 0700), 0);
+    svc::ResourcePacks packs(dir.path());
+    for (const std::string& name : {dir.file("pipe.png"), dir.file("folder.png"), std::string("/dev/zero")}) {
+        SCOPED_TRACE(name);
+        const LoadReport report = LoadInChild(
+            [&] {
+                uint32_t size = 0;
+                void* data = packs.load(name.c_str(), &size);
+                svc::ResourcePacks::free(data);
+                return data != nullptr;
+            },
+            10);
+        ASSERT_TRUE(report.finished) << report.Describe();
+        EXPECT_FALSE(report.loaded);
+        EXPECT_TRUE(report.Said("File " + name + " not read: not a regular file"))
+            << ::testing::PrintToString(report.complaints);
     }
 }
