@@ -52,8 +52,11 @@ constexpr uint64_t kMaxDeflateBlocks = 64;
 constexpr uint64_t kDeflateBytesPerBlock = 1024;
 constexpr uint64_t kDeflateBlocksPerRow = 2;
 
-// Font descriptors: page images, each also within the picture limits.
+// Font descriptors: page images, each within the picture limits, and all of a
+// font's pages together within the picture budget's pixels (a font's pages
+// cost what one picture at the budget costs).
 constexpr int kMaxFontPages = 16;
+constexpr int64_t kMaxFontPixels = kMaxPicturePixels;
 
 // Movie frames: 1080p. The decoder keeps three frames and the player ten
 // converted ones, so one pixel costs about 45 bytes.

@@ -52,7 +52,8 @@ GfxTexture* TextureService::Create(int w, int h)
     return tex;
 }
 
-GfxTexture* TextureService::Load(const void* data, size_t size, bool mipmaps, std::string* reason)
+GfxTexture* TextureService::Load(const void* data, size_t size, bool mipmaps, std::string* reason,
+                                 const PixelAllowance* allowance)
 {
     std::string why;
     if (!reason)
@@ -72,6 +73,9 @@ GfxTexture* TextureService::Load(const void* data, size_t size, bool mipmaps, st
     *reason = header.problem;
     if (reason->empty())
         *reason = SizeProblem(header.width, header.height);
+    if (reason->empty() && allowance && header.width * header.height > allowance->pixels)
+        *reason = std::to_string(header.width) + " x " + std::to_string(header.height) + " pixels exceed " +
+                  allowance->what;
     if (!reason->empty())
         return nullptr;
     const picture::Verdict verdict = picture::CheckDecoding(bytes, size, header);
