@@ -291,4 +291,53 @@ std::string PicHeader(int w, int h)
     return p;
 }
 
+const std::vector<HostilePictureFile>& HostilePictureFiles()
+{
+    static const std::vector<HostilePictureFile> files = {
+        {"pgm16-header.pgm", "a 19-byte 16-bit PGM declaring 4096 x 4096: a crash",
+         [] { return Pnm(1, 4096, 4096, 65535, false); }, "a maximum sample value of 65535 (only 1 to 255 are read)"},
+        {"pgm16-1024.pgm", "a whole 16-bit PGM of 1024 x 1024: a crash", [] { return Pnm(1, 1024, 1024, 65535, true); },
+         "a maximum sample value of 65535"},
+        {"hdr-runs-cut.hdr", "a 50-byte Radiance HDR whose runs end early: a hang", [] { return RadianceHdr(8, 2, 5); },
+         "the file ends before its picture, in row 0"},
+        {"hdr-zero-run.hdr", "a Radiance HDR with a run of length zero: a hang",
+         [] {
+             std::string hdr = RadianceHdr(8, 2);
+             hdr[hdr.find(std::string("\x02\x02\x00\x08", 4)) + 4] = '\0';
+             return hdr;
+         },
+         "a run of length zero in row 0, which the decoder never leaves"},
+        {"pgm16-64.pgm", "a 16-bit PGM of 64 x 64: read past the decoder's buffer",
+         [] { return Pnm(1, 64, 64, 65535, true); }, "a maximum sample value of 65535"},
+        {"pgm-maximum.pgm", "a PGM whose maximum is 4294967295", [] { return Pnm(1, 4, 3, 4294967295u, true); },
+         "a maximum sample value of 4294967295"},
+        {"png-inflates-600mib.png", "a 1 x 1 PNG whose data inflates to 600 MiB",
+         [] { return PngOfZerosAs(1, 1, 8, 6, uint64_t(600) << 20); },
+         "its image data inflates to more than the 5 bytes its 1 x 1 pixels need"},
+        {"png-empty-blocks.png", "a 1 x 1 PNG of 800,000 empty deflate blocks",
+         [] { return PngWithEmptyBlocks(1, 1, 800000); }, "its image data is cut into more than 66 deflate blocks"},
+        {"jpeg-no-scan.jpg", "a 136-byte progressive JPEG of 4096 x 4096 without a scan",
+         [] { return ProgressiveJpeg(4096, 4096, 3, 0); },
+         "the file ends before its picture: its 786432 blocks need at least 98304 bytes of coded data, 0 are there"},
+        {"jpeg-40000-scans.jpg", "a progressive JPEG of 2048 x 2048 with 40,000 scans",
+         [] { return ProgressiveJpeg(2048, 2048, 1, 40000); }, "more than 64 scans"},
+        {"png16-4096.png", "a 16-bit PNG of 4096 x 4096, decoded at 16 bits first",
+         [] { return PngOfZerosAs(4096, 4096, 16, 6); },
+         "decoding this PNG picture would hold 268439552 bytes, beyond the limit of 152043520 at once"},
+        {"hdr-4096.hdr", "a Radiance HDR of 4096 x 4096, decoded as floats first", [] { return RadianceHdr(4096, 4096); },
+         "decoding this Radiance HDR picture would hold 335560704 bytes, beyond the limit of 152043520 at once"},
+        {"tga-no-pixels.tga", "an 18-byte TGA declaring 4096 x 4096", [] { return TgaHeader(4096, 4096); },
+         "the file ends before its picture: its pixel data needs 67108864 bytes, 0 are there"},
+        {"bmp-no-pixels.bmp", "a 118-byte BMP declaring 4096 x 4096", [] { return BmpHeader(4096, 4096); },
+         "the file ends before its picture: its pixel data needs 8388608 bytes, 0 are there"},
+        {"gif-no-pixels.gif", "a 32-byte GIF declaring 4096 x 4096", [] { return GifHeader(4096, 4096); },
+         "the file ends before its picture: its first frame's data gives 0 of its 16777216 pixels"},
+        {"psd-no-pixels.psd", "a 40-byte PSD declaring 4096 x 4096", [] { return PsdHeader(4096, 4096); },
+         "the file ends before its picture: its pixel data needs 50331648 bytes, 0 are there"},
+        {"pic-no-pixels.pic", "a 109-byte PIC declaring 4096 x 4096", [] { return PicHeader(4096, 4096); },
+         "the file ends before its picture, inside its packets"},
+    };
+    return files;
+}
+
 }  // namespace test

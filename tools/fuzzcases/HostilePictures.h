@@ -6,7 +6,10 @@
 // whose decoding holds them at 16 or 32 bits a channel, and headers declaring
 // large pictures over no pixel data.
 #include <cstdint>
+#include <functional>
+#include <ostream>
 #include <string>
+#include <vector>
 
 namespace test {
 
@@ -39,5 +42,20 @@ std::string TgaHeader(int w, int h);   // 18 bytes
 std::string GifHeader(int w, int h);   // 32 bytes: one frame, its data empty
 std::string PsdHeader(int w, int h);   // 40 bytes, uncompressed RGB
 std::string PicHeader(int w, int h);   // 109 bytes: one uncompressed packet
+
+// A picture file of the kinds above, as a test or the fuzz corpus writes it.
+struct HostilePictureFile {
+    std::string file;  // its name
+    std::string what;
+    std::function<std::string()> bytes;  // built when called
+    std::string reason;  // part of the line the engine writes refusing it
+};
+
+// One file for each way a picture broke the decoder, the crashes and hangs
+// first.
+const std::vector<HostilePictureFile>& HostilePictureFiles();
+
+// Its name, for test names and failures.
+inline void PrintTo(const HostilePictureFile& file, std::ostream* out) { *out << file.file; }
 
 }  // namespace test
