@@ -1,6 +1,7 @@
-// Radiance HDR, read as the decoder reads it. Its run-length reader loops for
-// ever on a run of length zero, and the end of the file reads as zeros: so a
-// file cut inside its runs never finishes. The runs are walked here first.
+// Radiance HDR, read as the decoder reads it. Its run-length reader takes a
+// count of zero as a run of no bytes, and past the end of the file every count
+// reads as zero: so a file cut inside its runs never finishes. The runs are
+// walked here first.
 // The decoder also holds the picture as 32-bit floats before making 8-bit
 // pixels of it, which counts against the decoding limit.
 #include "system/picture/ByteReader.h"
@@ -104,8 +105,6 @@ std::string WalkRows(ByteReader& in, int64_t width, int64_t height)
                 if (in.Overran())
                     return "the file ends before its picture, in row " + std::to_string(y);
                 const int run = count > 128 ? count - 128 : count;
-                if (run == 0)
-                    return "a run of length zero in row " + std::to_string(y) + ", which the decoder never leaves";
                 if (run > width - x)
                     return "a run overrunning row " + std::to_string(y);
                 if (!in.Skip(count > 128 ? 1 : run))

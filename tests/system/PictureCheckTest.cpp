@@ -35,6 +35,14 @@ std::string Refusal(const std::string& bytes, int* width = nullptr, int* height 
     return reason.empty() ? "refused without a reason" : reason;
 }
 
+// A Radiance HDR of 8 x 2 whose first row starts with a run of no bytes.
+std::string ZeroRunHdr()
+{
+    std::string hdr = RadianceHdr(8, 2);
+    hdr.insert(hdr.find(std::string("\x02\x02\x00\x08", 4)) + 4, 1, '\0');
+    return hdr;
+}
+
 const char* Ending(const std::string& name) { return name.c_str() + name.rfind('.') + 1; }
 
 picture::Format FormatOf(const std::string& name)
@@ -100,6 +108,7 @@ TEST(PictureCheck, TheDecodersWorkStopsAtItsLimits)
         {"a PGM whose maximum is 0", Pnm(1, 4, 4, 0, true), "a maximum sample value of 0 (only 1 to 255 are read)"},
         {"a PGM whose maximum is 256", Pnm(1, 4, 4, 256, true), "a maximum sample value of 256"},
         {"a Radiance HDR of 4096 x 1", RadianceHdr(4096, 1), ""},
+        {"a Radiance run of no bytes, which the decoder passes over", ZeroRunHdr(), ""},
         {"a 16-bit PNG beyond the decoding limit", PngOfZerosAs(3088, 3088, 16, 6),
          "decoding this PNG picture would hold 152574992 bytes, beyond the limit of 152043520 at once"},
     };

@@ -300,13 +300,6 @@ const std::vector<HostilePictureFile>& HostilePictureFiles()
          "a maximum sample value of 65535"},
         {"hdr-runs-cut.hdr", "a 50-byte Radiance HDR whose runs end early: a hang", [] { return RadianceHdr(8, 2, 5); },
          "the file ends before its picture, in row 0"},
-        {"hdr-zero-run.hdr", "a Radiance HDR with a run of length zero: a hang",
-         [] {
-             std::string hdr = RadianceHdr(8, 2);
-             hdr[hdr.find(std::string("\x02\x02\x00\x08", 4)) + 4] = '\0';
-             return hdr;
-         },
-         "a run of length zero in row 0, which the decoder never leaves"},
         {"pgm16-64.pgm", "a 16-bit PGM of 64 x 64: read past the decoder's buffer",
          [] { return Pnm(1, 64, 64, 65535, true); }, "a maximum sample value of 65535"},
         {"pgm-maximum.pgm", "a PGM whose maximum is 4294967295", [] { return Pnm(1, 4, 3, 4294967295u, true); },
