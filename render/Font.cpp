@@ -134,7 +134,7 @@ void Font::LoadPages(const pugi::xml_node& pages, const ph::string& dir, const p
     }
     for (int id = 0; id < pageCount; ++id) {
         if (listings[id] > 1) {
-            PH_LOG(1) << "Font " << path << ": page " << id << " is listed " << listings[id]
+            PH_LOG(0) << "Font " << path << ": page " << id << " is listed " << listings[id]
                       << " times; only the last listing is loaded";
         }
     }
