@@ -4,7 +4,6 @@
 
 #include "foundation/InputLimits.h"
 #include "system/picture/PictureCheck.h"
-#include "system/picture/RepackedPng.h"
 
 #include <stb_image.h>
 
@@ -12,27 +11,6 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-
-namespace {
-
-// The decoder reading a PNG whose rows were inflated by its check.
-stbi_uc* LoadRepacked(picture::RepackedPng& png, int* w, int* h)
-{
-    stbi_io_callbacks io;
-    io.read = [](void* user, char* out, int count) {
-        return static_cast<int>(static_cast<picture::RepackedPng*>(user)->Read(reinterpret_cast<uint8_t*>(out),
-                                                                               static_cast<size_t>(count)));
-    };
-    io.skip = [](void* user, int count) {
-        if (count > 0)
-            static_cast<picture::RepackedPng*>(user)->Skip(static_cast<size_t>(count));
-    };
-    io.eof = [](void* user) { return static_cast<picture::RepackedPng*>(user)->AtEnd() ? 1 : 0; };
-    int n = 0;
-    return stbi_load_from_callbacks(&io, &png, w, h, &n, 4);
-}
-
-}  // namespace
 
 TextureService& TextureService::Instance()
 {
@@ -108,8 +86,7 @@ GfxTexture* TextureService::Load(const void* data, size_t size, bool mipmaps, st
     if (!reason->empty())
         return nullptr;
     int w = 0, h = 0, n = 0;
-    stbi_uc* rgba = verdict.repacked ? LoadRepacked(*verdict.repacked, &w, &h)
-                                     : stbi_load_from_memory(bytes, static_cast<int>(size), &w, &h, &n, 4);
+    stbi_uc* rgba = stbi_load_from_memory(bytes, static_cast<int>(size), &w, &h, &n, 4);
     if (!rgba) {
         *reason = stbi_failure_reason() ? stbi_failure_reason() : "cannot be decoded";
         return nullptr;

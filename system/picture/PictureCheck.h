@@ -10,12 +10,9 @@
 // would hold in memory at once.
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <string>
 
 namespace picture {
-
-class RepackedPng;
 
 enum class Format { kNone, kPng, kBmp, kGif, kPsd, kPic, kJpeg, kPnm, kHdr, kTga };
 
@@ -32,9 +29,6 @@ struct Verdict {
     std::string problem;
     // The most memory the decoder holds at once, its result included.
     uint64_t decodeBytes = 0;
-    // For a PNG: what the decoder reads instead of the file, its image data
-    // inflated here (RepackedPng.h).
-    std::shared_ptr<RepackedPng> repacked;
 };
 
 // The format the decoder will take the bytes for and the size its header
@@ -45,8 +39,8 @@ Header ReadHeader(const uint8_t* bytes, size_t size);
 // (data that ends before the picture, runs that never end, a deflate stream
 // that inflates past what the picture needs), and the decoding's work against
 // the limits of InputLimits.h that are the decoder's own. The memory it would
-// hold comes back for the caller to weigh; a PNG's data is inflated here only
-// when that memory is within the limit.
+// hold comes back for the caller to weigh; a walk that costs time (a PNG's
+// inflating) is left out when that memory alone is beyond the limit.
 Verdict CheckDecoding(const uint8_t* bytes, size_t size, const Header& header);
 
 const char* FormatName(Format format);

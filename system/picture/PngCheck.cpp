@@ -1,12 +1,10 @@
-// PNG, read chunk by chunk as the decoder reads it. The decoder would inflate
-// the image data into a buffer that doubles for as long as the stream goes
-// on, building fresh Huffman tables for every deflate block: the data is
-// inflated here instead, with zlib, into the rows the picture needs and not a
-// byte more, and the decoder is given them stored (RepackedPng.h). zlib
-// rebuilds tables for each block too, so blocks are counted.
+// PNG, read chunk by chunk as the decoder reads it. The decoder inflates the
+// image data into a buffer that doubles for as long as the stream goes on,
+// and builds fresh Huffman tables for every deflate block: both are bounded
+// here by inflating the data once with zlib, counting bytes and blocks, before
+// the decoder sees it.
 #include "system/picture/ByteReader.h"
 #include "system/picture/Formats.h"
-#include "system/picture/RepackedPng.h"
 
 #include "foundation/InputLimits.h"
 
@@ -48,7 +46,7 @@ struct Png {
     bool iphone = false;        // CgBI: raw deflate, no zlib header
     std::vector<std::pair<size_t, uint32_t>> data;  // offset and length of each IDAT
     uint64_t dataBytes = 0;
-    size_t dataStart = 0;  // where the first IDAT chunk begins
+    uint64_t dataCapacity = 0;  // the decoder's buffer for them, grown as it grows it
 };
 
 // The chunks up to IEND (up to IHDR alone when headerOnly), with the decoder's
@@ -116,8 +114,12 @@ std::string ParseChunks(const uint8_t* bytes, size_t size, bool headerOnly, Png&
                 return "image data before the palette";
             if (png.dataBytes + length > uint64_t(INT32_MAX))
                 return "more image data than the decoder holds";
-            if (png.data.empty())
-                png.dataStart = at - 8;
+            if (png.dataBytes + length > png.dataCapacity) {
+                if (png.dataCapacity == 0)
+                    png.dataCapacity = std::max<uint64_t>(length, 4096);
+                while (png.dataBytes + length > png.dataCapacity)
+                    png.dataCapacity *= 2;
+            }
             png.data.emplace_back(at, length);
             png.dataBytes += length;
         } else if (type == Type("IEND")) {
@@ -156,9 +158,9 @@ std::vector<Pass> Passes(const Png& png)
     return passes;
 }
 
-// Inflates the image data into exactly `needed` bytes of rows; why it cannot
-// be given to the decoder, or empty with `rows` (malloc'd) filled.
-std::string Inflate(const uint8_t* bytes, const Png& png, uint64_t needed, uint64_t maxBlocks, uint8_t*& rows)
+// Inflates the image data as the decoder would, without keeping it: why it
+// cannot be given to the decoder, or empty.
+std::string InflateProblem(const uint8_t* bytes, const Png& png, uint64_t needed, uint64_t maxBlocks)
 {
     size_t chunk = 0, skip = 0;
     if (!png.iphone) {
@@ -172,16 +174,11 @@ std::string Inflate(const uint8_t* bytes, const Png& png, uint64_t needed, uint6
             return "its image data has no zlib header";
         skip = 2;
     }
-    // One byte more than the rows, to see a stream that goes on past them.
-    rows = static_cast<uint8_t*>(std::malloc(needed + 1));
-    if (!rows)
-        return "its rows do not fit in memory";
     z_stream z{};
     if (inflateInit2(&z, -MAX_WBITS) != Z_OK)
         return "zlib cannot be set up";
-    z.next_out = rows;
-    z.avail_out = static_cast<uInt>(needed + 1);
-    uint64_t blocks = 0;
+    std::vector<uint8_t> scratch(256 << 10);
+    uint64_t produced = 0, blocks = 0;
     std::string problem;
     for (;;) {
         while (z.avail_in == 0 && chunk < png.data.size()) {
@@ -191,15 +188,19 @@ std::string Inflate(const uint8_t* bytes, const Png& png, uint64_t needed, uint6
             z.avail_in = png.data[chunk].second - static_cast<uInt>(from);
             ++chunk;
         }
-        // With Z_BLOCK inflate returns at the end of each block, the last one too.
+        z.next_out = scratch.data();
+        z.avail_out = static_cast<uInt>(scratch.size());
         const int rc = inflate(&z, Z_BLOCK);
-        const uint64_t produced = z.total_out;
+        produced += scratch.size() - z.avail_out;
         if (produced > needed) {
             problem = "its image data inflates to more than the " + std::to_string(needed) + " bytes its " +
                       std::to_string(png.width) + " x " + std::to_string(png.height) + " pixels need";
             break;
         }
-        if (rc == Z_OK && (z.data_type & 128) && ++blocks > maxBlocks) {
+        // With Z_BLOCK inflate returns at the end of each block, the last one too.
+        if (rc == Z_OK && (z.data_type & 128))
+            ++blocks;
+        if (blocks > maxBlocks) {
             problem = "its image data is cut into more than " + std::to_string(maxBlocks) + " deflate blocks";
             break;
         }
@@ -220,24 +221,19 @@ std::string Inflate(const uint8_t* bytes, const Png& png, uint64_t needed, uint6
         }
     }
     inflateEnd(&z);
-    if (!problem.empty()) {
-        std::free(rows);
-        rows = nullptr;
-    }
     return problem;
 }
 
-// The decoder's most memory at once, phase by phase, given the data chunk it
-// reads whole: that chunk and the rows it copies out (its first guess at
-// their size, doubled while short); the rows and the pixels (with the pass
-// being de-interlaced); the palette's expansion; the conversion to four
-// channels; the conversion of 16-bit channels to 8. The rows inflated here,
-// freed once the decoder has read them, are never held beside its rows.
-uint64_t DecodeBytes(const Png& png, uint64_t needed, uint64_t dataChunk)
+// The decoder's most memory at once, phase by phase: the compressed data and
+// the inflated rows; the rows and the pixels (with the pass being
+// de-interlaced); the palette's expansion; the conversion to four channels;
+// the conversion of 16-bit channels to 8.
+uint64_t DecodeBytes(const Png& png, uint64_t needed)
 {
     const uint64_t pixels = uint64_t(png.width) * png.height;
     const uint64_t sample = png.depth == 16 ? 2 : 1;
     const int outChannels = png.palette ? 1 : (png.channels == 3 || png.transparency ? png.channels + 1 : png.channels);
+    // The decoder's first guess at the inflated size, doubled while short.
     uint64_t inflated = (uint64_t(png.width) * png.depth + 7) / 8 * png.height * png.channels + png.height;
     while (inflated < needed)
         inflated *= 2;
@@ -246,7 +242,7 @@ uint64_t DecodeBytes(const Png& png, uint64_t needed, uint64_t dataChunk)
     if (png.interlaced)
         for (const Pass& p : Passes(png))
             pass = std::max(pass, p.columns * p.rows * outChannels * sample);
-    uint64_t most = std::max(std::max<uint64_t>(dataChunk, 4096) + inflated, inflated + image + pass);
+    uint64_t most = std::max(png.dataCapacity + inflated, inflated + image + pass);
     if (png.palette)
         most = std::max(most, inflated + image + pixels * 4);
     else if (outChannels != 4)
@@ -277,22 +273,23 @@ Verdict Check(const uint8_t* bytes, size_t size, const Header&)
     uint64_t needed = 0;
     for (const Pass& p : Passes(png))
         needed += RowBytes(png, p.columns, p.rows);
-    // A deflate block costs zlib a Huffman table or two: a file of empty
-    // blocks would cost seconds. Real encoders end a block every few thousand
-    // bytes, or flush at each row.
+    // A deflate block costs the decoder a Huffman table or two: a file of
+    // empty blocks would cost seconds. Real encoders end a block every few
+    // thousand bytes, or flush at each row.
     const uint64_t maxBlocks = limits::kMaxDeflateBlocks + needed / limits::kDeflateBytesPerBlock +
                                uint64_t(png.height) * limits::kDeflateBlocksPerRow;
-    Verdict verdict = Decodable(DecodeBytes(png, needed, RepackedPng::DataChunkBytes(needed, png.iphone)));
     // A picture beyond the decoding limit is refused for that alone: its data
-    // is not inflated.
-    if (verdict.decodeBytes > limits::kMaxPictureDecodeBytes)
-        return verdict;
-    uint8_t* rows = nullptr;
-    problem = Inflate(bytes, png, needed, maxBlocks, rows);
+    // need not be inflated. Deflate gives at most 1,032 bytes for one, and a
+    // block takes at least ten bits: data too short to go beyond either needs
+    // no inflating either.
+    const uint64_t decodeBytes = DecodeBytes(png, needed);
+    const uint64_t kMostInflated = 1032;
+    if (decodeBytes <= limits::kMaxPictureDecodeBytes &&
+        (png.dataBytes * kMostInflated + kMostInflated > needed || png.dataBytes + 1 > maxBlocks))
+        problem = InflateProblem(bytes, png, needed, maxBlocks);
     if (!problem.empty())
         return Refused(problem);
-    verdict.repacked = std::make_shared<RepackedPng>(bytes, png.dataStart, rows, needed, png.iphone);
-    return verdict;
+    return Decodable(decodeBytes);
 }
 
 }  // namespace

@@ -110,7 +110,7 @@ TEST(PictureCheck, TheDecodersWorkStopsAtItsLimits)
         {"a Radiance HDR of 4096 x 1", RadianceHdr(4096, 1), ""},
         {"a Radiance run of no bytes, which the decoder passes over", ZeroRunHdr(), ""},
         {"a 16-bit PNG beyond the decoding limit", PngOfZerosAs(3088, 3088, 16, 6),
-         "decoding this PNG picture would hold 152583911 bytes, beyond the limit of 152043520 at once"},
+         "decoding this PNG picture would hold 152574992 bytes, beyond the limit of 152043520 at once"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -126,7 +126,7 @@ TEST(PictureCheck, TheDecodersWorkStopsAtItsLimits)
     const picture::Verdict verdict =
         picture::CheckDecoding(bytes, within.size(), picture::ReadHeader(bytes, within.size()));
     EXPECT_EQ(verdict.problem, "");
-    EXPECT_EQ(verdict.decodeBytes, 151006859u);
+    EXPECT_EQ(verdict.decodeBytes, 150998016u);
     EXPECT_LE(verdict.decodeBytes, limits::kMaxPictureDecodeBytes);
 }
 

@@ -316,7 +316,7 @@ const std::vector<HostilePictureFile>& HostilePictureFiles()
          [] { return ProgressiveJpeg(2048, 2048, 1, 40000); }, "more than 64 scans"},
         {"png16-4096.png", "a 16-bit PNG of 4096 x 4096, decoded at 16 bits first",
          [] { return PngOfZerosAs(4096, 4096, 16, 6); },
-         "decoding this PNG picture would hold 268453899 bytes, beyond the limit of 152043520 at once"},
+         "decoding this PNG picture would hold 268439552 bytes, beyond the limit of 152043520 at once"},
         {"hdr-4096.hdr", "a Radiance HDR of 4096 x 4096, decoded as floats first", [] { return RadianceHdr(4096, 4096); },
          "decoding this Radiance HDR picture would hold 335560704 bytes, beyond the limit of 152043520 at once"},
         {"tga-no-pixels.tga", "an 18-byte TGA declaring 4096 x 4096", [] { return TgaHeader(4096, 4096); },
