@@ -5,12 +5,14 @@
 // given), the best of five loads through the texture service, beside the
 // decoder alone on the same bytes (the header read, the decoding and the
 // B,G,R,A turn the service did before the checks).
+#include "OversizedFiles.h"
 #include "PictureSamples.h"
 
 #include "system/TextureService.h"
 
 #include <stb_image.h>
 #include <stb_image_write.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <chrono>
@@ -38,7 +40,7 @@ double Best(const std::function<void()>& work)
 }
 
 // Game art: flat regions with edges and an alpha disc; and a noisy photo.
-std::string Encoded(int side, bool photo, bool jpeg)
+std::vector<uint8_t> Pixels(int side, bool photo)
 {
     std::vector<uint8_t> rgba(size_t(side) * side * 4);
     std::mt19937 random(7);
@@ -51,6 +53,12 @@ std::string Encoded(int side, bool photo, bool jpeg)
                 p[c] = photo ? uint8_t(x * 3 + y * 5 + c * 40 + random() % 16) : uint8_t(cell * 50 + c * 30);
             p[3] = photo || int64_t(dx) * dx + int64_t(dy) * dy < int64_t(side) * side / 5 ? 255 : 0;
         }
+    return rgba;
+}
+
+std::string Encoded(int side, bool photo, bool jpeg)
+{
+    const std::vector<uint8_t> rgba = Pixels(side, photo);
     std::string out;
     auto sink = [](void* context, void* data, int size) {
         static_cast<std::string*>(context)->append(static_cast<char*>(data), size_t(size));
@@ -62,6 +70,38 @@ std::string Encoded(int side, bool photo, bool jpeg)
     return out;
 }
 
+// Game art as an encoder that flushes zlib after every row writes it: two
+// deflate blocks a row, as many as a picture may have.
+std::string FlushedEachRow(int side)
+{
+    const std::vector<uint8_t> rgba = Pixels(side, false);
+    z_stream z{};
+    deflateInit(&z, 6);
+    std::string data;
+    std::vector<uint8_t> row(size_t(side) * 4 + 1), out(deflateBound(&z, uLong(row.size())) + 64);
+    for (int y = 0; y < side; ++y) {
+        row[0] = 0;
+        std::copy_n(&rgba[size_t(y) * side * 4], size_t(side) * 4, &row[1]);
+        z.next_in = row.data();
+        z.avail_in = uInt(row.size());
+        do {
+            z.next_out = out.data();
+            z.avail_out = uInt(out.size());
+            deflate(&z, y + 1 == side ? Z_FINISH : Z_FULL_FLUSH);
+            data.append(reinterpret_cast<char*>(out.data()), out.size() - z.avail_out);
+        } while (z.avail_out == 0);
+    }
+    deflateEnd(&z);
+    std::string png = "\x89PNG\r\n\x1A\n", header;
+    test::putBE(header, uint32_t(side), 4);
+    test::putBE(header, uint32_t(side), 4);
+    header += std::string{'\x08', '\x06', '\0', '\0', '\0'};
+    test::AppendPngChunk(png, "IHDR", header);
+    test::AppendPngChunk(png, "IDAT", data);
+    test::AppendPngChunk(png, "IEND", std::string());
+    return png;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -71,6 +111,7 @@ int main(int argc, char** argv)
         {"art.png", Encoded(side, false, false)},
         {"photo.png", Encoded(side, true, false)},
         {"photo.jpg", Encoded(side, true, true)},
+        {"flushed-rows.png", FlushedEachRow(side)},
     };
     for (test::PictureSample& sample : test::PictureSamples(side, side))
         pictures.emplace_back(sample.name, std::move(sample.bytes));

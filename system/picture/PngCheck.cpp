@@ -177,7 +177,9 @@ std::string InflateProblem(const uint8_t* bytes, const Png& png, uint64_t needed
     z_stream z{};
     if (inflateInit2(&z, -MAX_WBITS) != Z_OK)
         return "zlib cannot be set up";
-    std::vector<uint8_t> scratch(256 << 10);
+    // Where the inflated bytes go to be counted: one buffer a thread, kept, so
+    // a load touches no fresh memory for it.
+    thread_local std::vector<uint8_t> scratch(128 << 10);
     uint64_t produced = 0, blocks = 0;
     std::string problem;
     for (;;) {
