@@ -281,9 +281,9 @@ Verdict Check(const uint8_t* bytes, size_t size, const Header&)
     const uint64_t maxBlocks = limits::kMaxDeflateBlocks + needed / limits::kDeflateBytesPerBlock +
                                uint64_t(png.height) * limits::kDeflateBlocksPerRow;
     // A picture beyond the decoding limit is refused for that alone: its data
-    // need not be inflated. Deflate gives at most 1,032 bytes for one, and a
-    // block takes at least ten bits: data too short to go beyond either needs
-    // no inflating either.
+    // need not be inflated. Deflate gives at most 1,032 bytes for each of its
+    // own, and a block takes at least ten bits: data too short to go beyond
+    // either needs no inflating either.
     const uint64_t decodeBytes = DecodeBytes(png, needed);
     const uint64_t kMostInflated = 1032;
     if (decodeBytes <= limits::kMaxPictureDecodeBytes &&
