@@ -1,8 +1,8 @@
 // GIF, the first frame, read as the decoder reads it: the whole screen is
-// allocated three times over from the header, and a frame whose data ends
-// early leaves the rest of the screen blank. The frame's LZW codes are walked
-// here, counting the pixels they give, so a file must hold the pixels of the
-// frame it declares.
+// allocated three times over from the header, and a frame smaller than the
+// screen, or whose data ends early, leaves the rest of it blank. The first
+// frame must cover the screen, and its LZW codes are walked here, counting the
+// pixels they give, so a file holds the pixels of the picture it declares.
 #include "system/picture/ByteReader.h"
 #include "system/picture/Formats.h"
 
@@ -139,9 +139,13 @@ Verdict Check(const uint8_t* bytes, size_t size, const Header& header)
             in.Skip(3 * (2 << (frameFlags & 7)));
         else if (!(flags & 0x80))
             return Refused("a frame without colours");
+        // The decoder makes up the rest of the screen (its background): a few
+        // bytes would make a large picture.
+        if (w != header.width || h != header.height)
+            return Refused("its first frame covers " + std::to_string(w) + " x " + std::to_string(h) + " of its " +
+                           std::to_string(header.width) + " x " + std::to_string(header.height) +
+                           " pixels; the rest would be made up");
         const uint64_t wanted = uint64_t(w) * uint64_t(h);
-        if (wanted == 0)
-            return Refused("a first frame of no pixels");
         uint64_t pixels = 0;
         const std::string problem = CountPixels(in, wanted, pixels);
         if (!problem.empty())

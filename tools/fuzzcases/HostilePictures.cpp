@@ -259,6 +259,51 @@ std::string GifHeader(int w, int h)
     return g;
 }
 
+std::string GifFrame(int screenW, int screenH, int frameW, int frameH)
+{
+    std::string g = "GIF89a";
+    putLE(g, static_cast<uint32_t>(screenW), 2);
+    putLE(g, static_cast<uint32_t>(screenH), 2);
+    g += std::string{'\x87', '\0', '\0'};  // a global table of 256 colours
+    for (int i = 0; i < 256; ++i)
+        g += std::string{static_cast<char>(i), static_cast<char>(255 - i), static_cast<char>(i / 2)};
+    g += '\x2C';
+    putLE(g, 0, 4);
+    putLE(g, static_cast<uint32_t>(frameW), 2);
+    putLE(g, static_cast<uint32_t>(frameH), 2);
+    g += '\0';
+    g += '\x08';
+    // Codes of 9 bits, one a pixel, and a clear code before the table would
+    // grow to 10-bit codes.
+    std::string data;
+    uint32_t acc = 0;
+    int bits = 0;
+    auto put = [&](uint32_t code) {
+        acc |= code << bits;
+        for (bits += 9; bits >= 8; bits -= 8) {
+            data += static_cast<char>(acc & 0xFF);
+            acc >>= 8;
+        }
+    };
+    const int64_t pixels = int64_t(frameW) * frameH;
+    for (int64_t i = 0; i < pixels; ++i) {
+        if (i % 250 == 0)
+            put(256);
+        put(uint32_t(i * 5 % 256));
+    }
+    put(257);
+    if (bits > 0)
+        data += static_cast<char>(acc & 0xFF);
+    for (size_t at = 0; at < data.size(); at += 255) {
+        const size_t n = std::min<size_t>(255, data.size() - at);
+        g += static_cast<char>(n);
+        g += data.substr(at, n);
+    }
+    g += '\0';
+    g += '\x3B';
+    return g;
+}
+
 std::string PsdHeader(int w, int h)
 {
     std::string p = "8BPS";
@@ -325,6 +370,9 @@ const std::vector<HostilePictureFile>& HostilePictureFiles()
          "the file ends before its picture: its pixel data needs 8388608 bytes, 0 are there"},
         {"gif-no-pixels.gif", "a 32-byte GIF declaring 4096 x 4096", [] { return GifHeader(4096, 4096); },
          "the file ends before its picture: its first frame's data gives 0 of its 16777216 pixels"},
+        {"gif-one-pixel-frame.gif", "a GIF whose 4096 x 4096 screen holds a frame of one pixel",
+         [] { return GifFrame(4096, 4096, 1, 1); },
+         "its first frame covers 1 x 1 of its 4096 x 4096 pixels; the rest would be made up"},
         {"psd-no-pixels.psd", "a 40-byte PSD declaring 4096 x 4096", [] { return PsdHeader(4096, 4096); },
          "the file ends before its picture: its pixel data needs 50331648 bytes, 0 are there"},
         {"pic-no-pixels.pic", "a 109-byte PIC declaring 4096 x 4096", [] { return PicHeader(4096, 4096); },

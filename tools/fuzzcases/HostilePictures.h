@@ -40,6 +40,10 @@ std::string ProgressiveJpeg(int w, int h, int components, int scans);
 // Headers of w x h true-colour pictures with no pixel data after them.
 std::string TgaHeader(int w, int h);   // 18 bytes
 std::string GifHeader(int w, int h);   // 32 bytes: one frame, its data empty
+
+// A GIF whose screen is screenW x screenH, its one frame (at the top left)
+// frameW x frameH pixels of whole data.
+std::string GifFrame(int screenW, int screenH, int frameW, int frameH);
 std::string PsdHeader(int w, int h);   // 40 bytes, uncompressed RGB
 std::string PicHeader(int w, int h);   // 109 bytes: one uncompressed packet
 

@@ -22,47 +22,6 @@ std::string Written(void (*write)(stbi_write_func*, void*, int, int, int, const 
     return out;
 }
 
-// Codes of 9 bits, one a pixel, a clear code before the table would grow.
-std::string Gif(int w, int h)
-{
-    std::string g = GifHeader(w, h);
-    g.resize(g.size() - 2);  // up to the frame's code size
-    g.back() = '\x08';
-    // The global table has two colours: make it 256 (flags 0x87) for 8-bit codes.
-    g[10] = '\x87';
-    std::string table;
-    for (int i = 0; i < 256; ++i)
-        table += std::string{static_cast<char>(i), static_cast<char>(255 - i), static_cast<char>(i / 2)};
-    g = g.substr(0, 13) + table + g.substr(19);
-    std::string data;
-    uint32_t acc = 0;
-    int bits = 0;
-    auto put = [&](uint32_t code) {
-        acc |= code << bits;
-        for (bits += 9; bits >= 8; bits -= 8) {
-            data += static_cast<char>(acc & 0xFF);
-            acc >>= 8;
-        }
-    };
-    const int64_t pixels = int64_t(w) * h;
-    for (int64_t i = 0; i < pixels; ++i) {
-        if (i % 250 == 0)
-            put(256);
-        put(uint32_t(i * 5 % 256));
-    }
-    put(257);
-    if (bits > 0)
-        data += static_cast<char>(acc & 0xFF);
-    for (size_t at = 0; at < data.size(); at += 255) {
-        const size_t n = std::min<size_t>(255, data.size() - at);
-        g += static_cast<char>(n);
-        g += data.substr(at, n);
-    }
-    g += '\0';
-    g += '\x3B';
-    return g;
-}
-
 std::string Psd(int w, int h, bool runLength)
 {
     std::string p = PsdHeader(w, h);
@@ -138,7 +97,7 @@ std::vector<PictureSample> PictureSamples(int w, int h)
         {"four-bit.bmp", w, h, Bmp4(w, h)},
         {"run-length.tga", w, h, Written(tga, w, h, 4)},
         {"grey.tga", w, h, Written(tga, w, h, 1)},
-        {"frame.gif", w, h, Gif(w, h)},
+        {"frame.gif", w, h, GifFrame(w, h, w, h)},
         {"raw.psd", w, h, Psd(w, h, false)},
         {"run-length.psd", w, h, Psd(w, h, true)},
         {"packets.pic", w, h, Pic(w, h)},
