@@ -42,13 +42,41 @@ constexpr uint64_t kMaxProfileBytes = uint64_t(2) << 20;
 constexpr uint64_t kMaxIniBytes = uint64_t(1) << 20;
 
 // Pictures. A side beyond this (or beyond the device's own maximum texture
-// size) cannot be drawn; more pixels than the budget cost more than 64 MiB as
-// B,G,R,A, more than any picture a 1280x720 game shows.
+// size) cannot be drawn. A picture of the budget's pixels is kept as 64 MiB of
+// B,G,R,A, and the driver holds its own 64 MiB texture (85 MiB with mipmaps):
+// 128 MiB once it is drawn, more than any picture a 1280x720 game shows.
 constexpr int kMaxPictureSide = 16384;
 constexpr int64_t kMaxPicturePixels = int64_t(4096) * 4096;
 
-// Font descriptors: page images, each also within the picture limits.
+// What decoding one picture may hold at once, its result included (the file
+// itself, up to kMaxWholeFileBytes, is held beside it): nine bytes a pixel of
+// the budget and 1 MiB for rows and tables. At 4096 x 4096 an 8-bit PNG holds
+// 128 MiB (its inflated rows and its pixels), a baseline JPEG 88 to 128 MiB, a
+// progressive 4:2:0 JPEG 136 MiB, a GIF 144 MiB, BMP, TGA, PSD and PIC files
+// 64 to 112 MiB. Pictures the decoder holds at 16 or 32 bits a channel before
+// making 8-bit pixels (16-bit PNG: 16 bytes a pixel; Radiance HDR: 20),
+// interlaced PNGs (up to 14) and progressive JPEGs of full-size colour (13)
+// are read up to fewer pixels, so none holds more than this.
+constexpr uint64_t kMaxPictureDecodeBytes = uint64_t(145) << 20;
+
+// Work of the picture decoder beyond its pixels. Each scan of a progressive
+// JPEG walks the whole picture again (up to 10 ms at 4096 x 4096 on one
+// core): 64 scans cost at most some 0.6 s more than one; real encoders write
+// 10 to 20. Each table definition is rebuilt (some 3 us). Each deflate block
+// of a PNG rebuilds the decoder's Huffman tables (1.5 us): a picture may have
+// 64 blocks, one more per KiB of its inflated rows and two more per row
+// (encoders that flush each row), at most 0.4 s of tables at 4096 x 4096.
+constexpr int kMaxJpegScans = 64;
+constexpr int kMaxJpegTables = 256;
+constexpr uint64_t kMaxDeflateBlocks = 64;
+constexpr uint64_t kDeflateBytesPerBlock = 1024;
+constexpr uint64_t kDeflateBlocksPerRow = 2;
+
+// Font descriptors: page images, each within the picture limits, and all of a
+// font's pages together within the picture budget's pixels (a font's pages
+// cost what one picture at the budget costs).
 constexpr int kMaxFontPages = 16;
+constexpr int64_t kMaxFontPixels = kMaxPicturePixels;
 
 // Movie frames: 1080p. A playing movie holds 60 bytes for each pixel of its
 // frame: the decoder's three reference frames and its tables 12, the player's

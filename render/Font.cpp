@@ -7,6 +7,7 @@
 #include "render/Sprite.h"
 #include "render/SystemLink.h"
 #include "system/HGE.h"
+#include "system/TextureService.h"
 #include "system/services/res/XmlFile.h"
 
 #include <algorithm>
@@ -14,6 +15,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <map>
 
 namespace pr {
 
@@ -80,20 +82,7 @@ void Font::Load(const ph::string& fileName)
                   << " are read";
     }
     pages_.resize(pageCount);
-
-    Renderer* renderer = Renderer::Instance();
-    for (pugi::xml_node page : font.child("pages").children("page")) {
-        int id = page.attribute("id").as_int();
-        if (id < 0 || id >= pageCount)
-            continue;
-        ph::string file = dir + page.attribute("file").as_string();
-        // Pages load as named: no probing, no cache.
-        Texture* tex = renderer ? renderer->LoadTexture(file, false) : new DX9Texture(file, false);
-        if (tex && tex->GetNativeTexture())
-            pages_[id] = tex;
-        if (tex)
-            tex->Release();
-    }
+    LoadPages(font.child("pages"), dir, path);
 
     pugi::xml_node chars = font.child("chars");
     int present = 0;
@@ -124,6 +113,52 @@ void Font::Load(const ph::string& fileName)
             s->SetHotSpot(0, 0);
             glyphs_[i] = s;
         }
+    }
+}
+
+void Font::LoadPages(const pugi::xml_node& pages, const ph::string& dir, const ph::string& path)
+{
+    // A later listing of an id replaces an earlier one, so only the last is
+    // loaded; a picture named by several ids is decoded once; and all of the
+    // font's pictures together stay within the pixels of one picture at the
+    // budget.
+    const int pageCount = static_cast<int>(pages_.size());
+    std::vector<ph::string> files(pageCount);
+    std::vector<int> listings(pageCount, 0);
+    for (pugi::xml_node page : pages.children("page")) {
+        const int id = page.attribute("id").as_int();
+        if (id < 0 || id >= pageCount)
+            continue;
+        files[id] = dir + page.attribute("file").as_string();
+        ++listings[id];
+    }
+    for (int id = 0; id < pageCount; ++id) {
+        if (listings[id] > 1) {
+            PH_LOG(0) << "Font " << path << ": page " << id << " is listed " << listings[id]
+                      << " times; only the last listing is loaded";
+        }
+    }
+    std::map<ph::string, Texture*> decoded;  // by file; null for one that did not load
+    int64_t pixelsLeft = limits::kMaxFontPixels;
+    for (int id = 0; id < pageCount; ++id) {
+        if (listings[id] == 0)
+            continue;
+        auto known = decoded.find(files[id]);
+        if (known != decoded.end()) {
+            pages_[id] = known->second;
+            continue;
+        }
+        const PixelAllowance allowance{pixelsLeft, "the " + std::to_string(pixelsLeft) + " pixels left to the pages of font " +
+                                                       path + " (" + std::to_string(limits::kMaxFontPixels) +
+                                                       " for all of them)"};
+        DX9Texture* tex = new DX9Texture(files[id], false, &allowance);
+        Texture* page = tex->GetNativeTexture() ? tex : nullptr;
+        if (page) {
+            pages_[id] = page;
+            pixelsLeft -= int64_t(page->GetImageWidth()) * page->GetImageHeight();
+        }
+        decoded[files[id]] = page;
+        tex->Release();
     }
 }
 

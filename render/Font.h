@@ -9,6 +9,10 @@
 
 class HGE;
 
+namespace pugi {
+class xml_node;
+}
+
 namespace pr {
 
 class Sprite;
@@ -97,6 +101,8 @@ public:
 
 private:
     void Load(const ph::string& fileName);
+    // The page pictures the "page" elements name, into pages_ (already sized).
+    void LoadPages(const pugi::xml_node& pages, const ph::string& dir, const ph::string& path);
     const char16_t* ToUtf16(const char* bytes, size_t length);
     // Unscaled sum of advances from p up to the next line feed or the end.
     float LineAdvance(const char16_t* p) const;

@@ -47,7 +47,7 @@ DX9Texture::DX9Texture(int width, int height)
     surfaceHeight_ = record_->height;
 }
 
-DX9Texture::DX9Texture(const ph::string& path, bool mipmaps)
+DX9Texture::DX9Texture(const ph::string& path, bool mipmaps, const PixelAllowance* allowance)
 {
     ph::IInputStream* stream = ph::FileSystem::instance()->openForReading(path);
     if (!stream)
@@ -55,7 +55,7 @@ DX9Texture::DX9Texture(const ph::string& path, bool mipmaps)
     uint32_t size = stream->size();
     const char* data = size ? stream->data() : nullptr;
     if (data) {
-        LoadFromMemory(data, size, mipmaps, path);
+        LoadFromMemory(data, size, mipmaps, path, allowance);
     } else if (size == 0) {
         PH_LOG(0) << "Picture " << path << " not loaded: the file is empty";
     }
@@ -74,13 +74,14 @@ DX9Texture::~DX9Texture()
     TextureService::Instance().Free(record_);
 }
 
-bool DX9Texture::LoadFromMemory(const void* data, size_t size, bool mipmaps, const ph::string& source)
+bool DX9Texture::LoadFromMemory(const void* data, size_t size, bool mipmaps, const ph::string& source,
+                                const PixelAllowance* allowance)
 {
     // The decoder reads the content whatever the format asked for, so the second
     // attempt of the original (the file's own format) could not succeed where the
     // first failed.
     std::string reason;
-    record_ = TextureService::Instance().Load(data, size, mipmaps, &reason);
+    record_ = TextureService::Instance().Load(data, size, mipmaps, &reason, allowance);
     if (!record_) {
         PH_LOG(0) << "Picture " << source << " not loaded: " << reason;
         PH_LOG(2) << "Can't create texture.";

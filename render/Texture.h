@@ -7,6 +7,7 @@
 #include <cstdint>
 
 struct GfxTexture;
+struct PixelAllowance;
 
 namespace pr {
 
@@ -64,8 +65,9 @@ class DX9Texture : public VideoTexture {
 public:
     // Empty (zeroed) texture of the size; "Can't create texture." when refused.
     DX9Texture(int width, int height);
-    // Decodes the file read through the file system.
-    DX9Texture(const ph::string& path, bool mipmaps);
+    // Decodes the file read through the file system; refused beyond the
+    // allowance's pixels when one is given.
+    DX9Texture(const ph::string& path, bool mipmaps, const PixelAllowance* allowance = nullptr);
     DX9Texture(const void* data, size_t size, bool mipmaps);
     ~DX9Texture() override;
 
@@ -82,7 +84,8 @@ public:
 
 private:
     // `source` names the bytes in the error line of a picture that is refused.
-    bool LoadFromMemory(const void* data, size_t size, bool mipmaps, const ph::string& source);
+    bool LoadFromMemory(const void* data, size_t size, bool mipmaps, const ph::string& source,
+                        const PixelAllowance* allowance = nullptr);
 
     bool locked_ = false;
     GfxTexture* record_ = nullptr;

@@ -3,6 +3,7 @@
 #include "platform/display/GfxBackend.h"
 
 #include "foundation/InputLimits.h"
+#include "system/picture/PictureCheck.h"
 
 #include <stb_image.h>
 
@@ -10,34 +11,6 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-
-namespace {
-
-// Why the chunks of a PNG cannot be right: a chunk that claims more bytes than
-// the file has left. The decoder reserves a data chunk's claimed size before it
-// reads it, so a 78-byte file would cost gigabytes. Empty for any other file.
-std::string PngChunkProblem(const stbi_uc* bytes, size_t size)
-{
-    static const stbi_uc kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    if (size < sizeof kSignature || std::memcmp(bytes, kSignature, sizeof kSignature) != 0)
-        return std::string();
-    // Each chunk: length (big-endian), type, data, CRC.
-    for (size_t at = sizeof kSignature; size - at >= 8;) {
-        const uint64_t length = uint64_t(bytes[at]) << 24 | uint64_t(bytes[at + 1]) << 16 |
-                                uint64_t(bytes[at + 2]) << 8 | uint64_t(bytes[at + 3]);
-        const std::string type(reinterpret_cast<const char*>(bytes + at + 4), 4);
-        const size_t left = size - at - 8;
-        if (length > left)
-            return "chunk " + type + " claims " + std::to_string(length) + " bytes, the file has " +
-                   std::to_string(left) + " left";
-        if (type == "IEND")
-            break;
-        at += 8 + static_cast<size_t>(length) + std::min<size_t>(4, left - length);
-    }
-    return std::string();
-}
-
-}  // namespace
 
 TextureService& TextureService::Instance()
 {
@@ -50,16 +23,16 @@ bool TextureService::Alive(const GfxTexture* tex) const
     return backend_ && tex->deviceName && tex->generation == backend_->Generation();
 }
 
-std::string TextureService::SizeProblem(int w, int h) const
+std::string TextureService::SizeProblem(int64_t w, int64_t h) const
 {
     const std::string size = std::to_string(w) + " x " + std::to_string(h) + " pixels";
     if (w <= 0 || h <= 0)
         return size + " is no picture";
-    const int deviceSide = backend_ ? backend_->MaxTextureSize() : 0;
-    const int maxSide = deviceSide > 0 ? std::min(deviceSide, limits::kMaxPictureSide) : limits::kMaxPictureSide;
+    const int64_t deviceSide = backend_ ? backend_->MaxTextureSize() : 0;
+    const int64_t maxSide = deviceSide > 0 ? std::min<int64_t>(deviceSide, limits::kMaxPictureSide) : limits::kMaxPictureSide;
     if (w > maxSide || h > maxSide)
         return size + " exceed the largest texture side, " + std::to_string(maxSide);
-    if (static_cast<int64_t>(w) * h > limits::kMaxPicturePixels)
+    if (w * h > limits::kMaxPicturePixels)
         return size + " exceed the picture budget of " + std::to_string(limits::kMaxPicturePixels) + " pixels";
     return std::string();
 }
@@ -79,7 +52,8 @@ GfxTexture* TextureService::Create(int w, int h)
     return tex;
 }
 
-GfxTexture* TextureService::Load(const void* data, size_t size, bool mipmaps, std::string* reason)
+GfxTexture* TextureService::Load(const void* data, size_t size, bool mipmaps, std::string* reason,
+                                 const PixelAllowance* allowance)
 {
     std::string why;
     if (!reason)
@@ -93,21 +67,34 @@ GfxTexture* TextureService::Load(const void* data, size_t size, bool mipmaps, st
         return nullptr;
     }
     const auto* bytes = static_cast<const stbi_uc*>(data);
-    int w = 0, h = 0, n = 0;
-    // The header alone: a picture too large for the limits is refused before
-    // the decoder allocates anything.
-    if (!stbi_info_from_memory(bytes, static_cast<int>(size), &w, &h, &n)) {
-        *reason = stbi_failure_reason() ? stbi_failure_reason() : "not a picture";
-        return nullptr;
-    }
-    *reason = SizeProblem(w, h);
+    // The header alone first: a picture too large for the limits is refused
+    // before its data is walked or anything is decoded.
+    const picture::Header header = picture::ReadHeader(bytes, size);
+    *reason = header.problem;
     if (reason->empty())
-        *reason = PngChunkProblem(bytes, size);
+        *reason = SizeProblem(header.width, header.height);
+    if (reason->empty() && allowance && header.width * header.height > allowance->pixels)
+        *reason = std::to_string(header.width) + " x " + std::to_string(header.height) + " pixels exceed " +
+                  allowance->what;
     if (!reason->empty())
         return nullptr;
+    const picture::Verdict verdict = picture::CheckDecoding(bytes, size, header);
+    *reason = verdict.problem;
+    if (reason->empty() && verdict.decodeBytes > limits::kMaxPictureDecodeBytes)
+        *reason = std::string("decoding this ") + picture::FormatName(header.format) + " picture would hold " +
+                  limits::beyondLimit(verdict.decodeBytes, limits::kMaxPictureDecodeBytes) + " at once";
+    if (!reason->empty())
+        return nullptr;
+    int w = 0, h = 0, n = 0;
     stbi_uc* rgba = stbi_load_from_memory(bytes, static_cast<int>(size), &w, &h, &n, 4);
     if (!rgba) {
         *reason = stbi_failure_reason() ? stbi_failure_reason() : "cannot be decoded";
+        return nullptr;
+    }
+    if (w != header.width || h != header.height) {
+        stbi_image_free(rgba);
+        *reason = "decoded as " + std::to_string(w) + " x " + std::to_string(h) + " pixels, not the " +
+                  std::to_string(header.width) + " x " + std::to_string(header.height) + " of its header";
         return nullptr;
     }
     // The decoder's block becomes the copy, turned into B,G,R,A in place: one

@@ -67,6 +67,13 @@ struct GfxTexture {
     int lockX = 0, lockY = 0, lockW = 0, lockH = 0;
 };
 
+// A pixel limit below the picture budget for one load, and the words that
+// finish the refusal "W x H pixels exceed ...".
+struct PixelAllowance {
+    int64_t pixels;
+    std::string what;
+};
+
 class TextureService {
 public:
     // The process-wide service; it outlives every device.
@@ -84,10 +91,12 @@ public:
     // the picture limits (InputLimits.h) or the device's maximum texture size.
     GfxTexture* Create(int w, int h);
     // Decodes PNG, JPEG, BMP, TGA ... by content. The size in the picture's
-    // header is checked as Create checks it before anything is decoded. Null when
-    // the bytes are no picture or are refused; `reason` then says why (the
-    // decoder's own words or the limit).
-    GfxTexture* Load(const void* data, size_t size, bool mipmaps, std::string* reason = nullptr);
+    // header is checked as Create checks it (and against `allowance` when
+    // given), then the whole file is checked as its decoder will read it
+    // (system/picture), all before anything is decoded. Null when the bytes are
+    // no picture or are refused; `reason` then says why.
+    GfxTexture* Load(const void* data, size_t size, bool mipmaps, std::string* reason = nullptr,
+                     const PixelAllowance* allowance = nullptr);
     // Wraps a device texture that has no CPU copy (a render target's colour).
     GfxTexture* WrapDeviceTexture(uint32_t name, int w, int h);
     // Frees the copy, and the device texture when its device is still alive.
@@ -105,6 +114,6 @@ public:
 private:
     bool Alive(const GfxTexture* tex) const;
     // Why a picture of w x h cannot be a texture; empty when it can.
-    std::string SizeProblem(int w, int h) const;
+    std::string SizeProblem(int64_t w, int64_t h) const;
     gfx::IGfxBackend* backend_ = nullptr;
 };

@@ -5,6 +5,7 @@
 // run; the files the engine must refuse must also say so in the log.
 #include "FuzzSupport.h"
 #include "FuzzTargetTable.h"
+#include "HostilePictures.h"
 #include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -59,6 +60,8 @@ const Refusal kRefusals[] = {
      "claims 4294967280 bytes"},
     {"profile", "over-the-limit.sav", "a save one byte beyond the limit", "beyond the limit of 2097152"},
     {"string_table", "zero-byte.txt", "an escaped zero byte inside a value", "a zero byte at line 2"},
+    {"font", "pages-listed-twice.fnt", "a descriptor listing page 0 twice and naming its picture for page 1 too",
+     "page 0 is listed 2 times; only the last listing is loaded"},
 };
 
 std::vector<fs::path> CorpusFolders(const std::string& target)
@@ -66,9 +69,24 @@ std::vector<fs::path> CorpusFolders(const std::string& target)
     return {fs::path(VEYL_FUZZ_CORPUS_DIR) / target, fs::path(VEYL_FUZZ_CASES_DIR) / target};
 }
 
+// The pictures that once crashed, hung or bloated the decoder, with theirs.
+const std::vector<Refusal>& PictureRefusals()
+{
+    static const std::vector<Refusal> refusals = [] {
+        std::vector<Refusal> all;
+        for (const test::HostilePictureFile& f : test::HostilePictureFiles())
+            all.push_back({"picture", f.file.c_str(), f.what.c_str(), f.reason.c_str()});
+        return all;
+    }();
+    return refusals;
+}
+
 const Refusal* FindRefusal(const std::string& target, const std::string& file)
 {
     for (const Refusal& r : kRefusals)
+        if (target == r.target && file == r.file)
+            return &r;
+    for (const Refusal& r : PictureRefusals())
         if (target == r.target && file == r.file)
             return &r;
     return nullptr;
@@ -139,7 +157,9 @@ INSTANTIATE_TEST_SUITE_P(Targets, CorpusReplay, ::testing::ValuesIn(fuzz::kTarge
 
 TEST(CorpusReplayTable, EveryRefusalHasItsFile)
 {
-    for (const Refusal& r : kRefusals) {
+    std::vector<Refusal> all(std::begin(kRefusals), std::end(kRefusals));
+    all.insert(all.end(), PictureRefusals().begin(), PictureRefusals().end());
+    for (const Refusal& r : all) {
         bool found = false;
         for (const fs::path& folder : CorpusFolders(r.target))
             found |= fs::is_regular_file(folder / r.file);

@@ -1,35 +1,25 @@
 #include "FuzzTargets.h"
 #include "FuzzSupport.h"
 
-#include "foundation/InputLimits.h"
 #include "render/Texture.h"
-
-#include <stb_image.h>
 
 // The input as a colour picture loaded by name the way sprites load theirs:
 // "pictures/picture" is probed, found as "picture.rgb.jpg" and decoded by
 // content through the texture service, and the red channel of its fixed alpha
 // partner (3 x 5) is merged in. The pixels are then read back.
 //
-// A picture the engine accepts but larger than a quarter megapixel is skipped:
-// its decode runs the code of a small one, only over more rows, and costs the
-// fuzzer a hundred times the time. One beyond the engine's limits is still
-// loaded, since refusing it is what is tested.
+// Every input is loaded, however large the picture it declares: a few bytes
+// declaring a large picture are where the decoder went wrong, and what the
+// engine may refuse or decode is what is tested.
 int FuzzPicture(const uint8_t* data, size_t size)
 {
-    const int64_t kMaxFuzzedPixels = 512 * 512;
-    int w = 0, h = 0, channels = 0;
-    if (stbi_info_from_memory(data, static_cast<int>(size), &w, &h, &channels) && w <= limits::kMaxPictureSide &&
-        h <= limits::kMaxPictureSide && int64_t(w) * h <= limits::kMaxPicturePixels &&
-        int64_t(w) * h > kMaxFuzzedPixels)
-        return 0;
     fuzz::WriteScratchFile(fuzz::input::kPicture, data, size);
     pr::Texture* texture = pr::LoadTexture("pictures/picture", ph::string());
     if (!texture)
         return 0;
     fuzz::NoteParsed();
-    w = texture->GetWidth();
-    h = texture->GetHeight();
+    const int w = texture->GetWidth();
+    const int h = texture->GetHeight();
     texture->TestAlpha({0, 0}, 1);
     texture->TestAlpha({w - 1, h - 1}, 1);
     texture->TestAlpha({w, h}, 1);

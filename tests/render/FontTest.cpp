@@ -344,6 +344,29 @@ TEST(Font, DescriptorFolderWithMixedSeparators)
     EXPECT_FALSE(again.IsEmpty());
 }
 
+TEST(Font, EachPictureOfThePagesIsDecodedOnce)
+{
+    // Page 0 listed twice (the last listing is the one loaded), page 1 naming
+    // the same picture, '!' drawn from page 1.
+    RenderEnv env;
+    std::string xml = WriteMetricFont(env.dir.path(), "m.fnt");
+    xml.replace(xml.find("pages=\"1\""), 9, "pages=\"2\"");
+    const size_t pages = xml.find("<pages>");
+    xml.replace(pages, xml.find("</pages>") - pages,
+                "<pages><page id=\"0\" file=\"other.png\"/><page id=\"0\" file=\"m.fnt_page.png\"/>"
+                "<page id=\"1\" file=\"m.fnt_page.png\"/>");
+    const size_t bang = xml.find("id=\"33\"");
+    xml.replace(xml.find("page=\"0\"", bang), 8, "page=\"1\"");
+    env.dir.write("m.fnt", xml);
+    LogCapture log(1);
+    pr::Font font("m.fnt");
+    EXPECT_EQ(font.GetPageCount(), 2);
+    ASSERT_NE(font.GetGlyph(u'A')->GetTexture(), nullptr);
+    EXPECT_EQ(font.GetGlyph(u'!')->GetTexture(), font.GetGlyph(u'A')->GetTexture());
+    EXPECT_EQ(log.count("page 0 is listed 2 times; only the last listing is loaded"), 1) << log.joined();
+    EXPECT_EQ(log.count("other.png"), 0) << log.joined();
+}
+
 TEST(ResourceCache, KeysRetriesAndTheSystemFont)
 {
     RenderEnv env;

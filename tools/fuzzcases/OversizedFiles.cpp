@@ -11,18 +11,6 @@ namespace {
 
 const uint64_t kMiB = uint64_t(1) << 20;
 
-void putLE(std::string& s, uint32_t v, int bytes)
-{
-    for (int i = 0; i < bytes; ++i)
-        s += static_cast<char>((v >> (8 * i)) & 0xFF);
-}
-
-void putBE(std::string& s, uint32_t v, int bytes)
-{
-    for (int i = bytes - 1; i >= 0; --i)
-        s += static_cast<char>((v >> (8 * i)) & 0xFF);
-}
-
 // Raw deflate of `whole` MiB and `tail` more zero bytes. Every MiB after the
 // first compresses to the same block run (its matches reach only back into
 // zeros), so that run is made once and repeated.
@@ -69,7 +57,21 @@ uLong checkOfZeros(uint64_t n, uLong start, Check check, Combine combine)
     return combine(value, check(start, zeros.data(), static_cast<uInt>(n)), static_cast<z_off_t>(n));
 }
 
-void pngChunk(std::string& png, const char* type, const std::string& data)
+}  // namespace
+
+void putLE(std::string& s, uint32_t v, int bytes)
+{
+    for (int i = 0; i < bytes; ++i)
+        s += static_cast<char>((v >> (8 * i)) & 0xFF);
+}
+
+void putBE(std::string& s, uint32_t v, int bytes)
+{
+    for (int i = bytes - 1; i >= 0; --i)
+        s += static_cast<char>((v >> (8 * i)) & 0xFF);
+}
+
+void AppendPngChunk(std::string& png, const char* type, const std::string& data)
 {
     putBE(png, static_cast<uint32_t>(data.size()), 4);
     const std::string typed = std::string(type, 4) + data;
@@ -77,7 +79,13 @@ void pngChunk(std::string& png, const char* type, const std::string& data)
     putBE(png, static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(typed.data()), typed.size())), 4);
 }
 
-}  // namespace
+std::string ZlibOfZeros(uint64_t bytes)
+{
+    std::string z = "\x78\xDA";
+    z += deflateZeros(bytes / kMiB, bytes % kMiB);
+    putBE(z, static_cast<uint32_t>(checkOfZeros(bytes, adler32(0, nullptr, 0), adler32, adler32_combine)), 4);
+    return z;
+}
 
 std::string BmpHeader(int w, int h)
 {
@@ -126,13 +134,10 @@ std::string PngOfZeros(int w, int h)
     putBE(ihdr, static_cast<uint32_t>(h), 4);
     ihdr += "\x08\x06";        // 8 bits, RGBA
     ihdr += std::string(3, '\0');  // deflate, adaptive filters, no interlace
-    pngChunk(png, "IHDR", ihdr);
+    AppendPngChunk(png, "IHDR", ihdr);
     const uint64_t raw = (uint64_t(w) * 4 + 1) * uint64_t(h);  // a filter byte (none) a row
-    std::string idat = "\x78\xDA";
-    idat += deflateZeros(raw / kMiB, raw % kMiB);
-    putBE(idat, static_cast<uint32_t>(checkOfZeros(raw, adler32(0, nullptr, 0), adler32, adler32_combine)), 4);
-    pngChunk(png, "IDAT", idat);
-    pngChunk(png, "IEND", std::string());
+    AppendPngChunk(png, "IDAT", ZlibOfZeros(raw));
+    AppendPngChunk(png, "IEND", std::string());
     return png;
 }
 
@@ -144,7 +149,7 @@ std::string PngClaimingData(uint32_t length)
     putBE(ihdr, 3, 4);
     ihdr += "\x08\x06";
     ihdr += std::string(3, '\0');
-    pngChunk(png, "IHDR", ihdr);
+    AppendPngChunk(png, "IHDR", ihdr);
     putBE(png, length, 4);
     png += "IDAT";
     png += std::string(21, '\x5A');

@@ -17,6 +17,13 @@ std::string JpegHeader(int w, int h);
 std::string PngOfZeros(int w, int h);
 // A 4 x 3 PNG whose image data chunk claims `length` bytes and holds 21.
 std::string PngClaimingData(uint32_t length);
+// `bytes` bytes of v appended, least (LE) or most (BE) significant first.
+void putLE(std::string& s, uint32_t v, int bytes);
+void putBE(std::string& s, uint32_t v, int bytes);
+// A PNG chunk (length, type, data, CRC) appended to `png`.
+void AppendPngChunk(std::string& png, const char* type, const std::string& data);
+// A zlib stream (header, deflate, Adler-32) of `bytes` zero bytes.
+std::string ZlibOfZeros(uint64_t bytes);
 // A zip file at `path` holding one deflated entry `name` of `bytes` zero
 // bytes (a whole number of MiB), with its true CRC.
 void WriteZipOfZeros(const std::string& path, const std::string& name, uint64_t bytes);

@@ -1,12 +1,15 @@
 // fuzzcases: writes the fuzz corpus files that are binary or large, one folder
-// per fuzz target: small valid samples of the formats, and the files the engine
-// must refuse or cut down (pictures claiming 16384 x 16384 or a data chunk of
-// 736 MiB, a pack entry of
+// per fuzz target: small valid samples of the formats (of every picture format
+// the decoder reads), and the files the engine must refuse or cut down
+// (pictures claiming 16384 x 16384 or a data chunk of 736 MiB, the pictures
+// that crashed, hung or bloated the decoder, a pack entry of
 // 1 GiB, an effect with an absurd rate, short and broken records). The large
 // ones are small to write: deflate turns 1 GiB of zeros into 1 MB.
 //
 //   fuzzcases <output folder>
+#include "HostilePictures.h"
 #include "OversizedFiles.h"
+#include "PictureSamples.h"
 #include "foundation/FileStreams.h"
 #include "foundation/InputLimits.h"
 #include "foundation/Profile.h"
@@ -64,6 +67,10 @@ bool Pictures(const std::string& dir)
     ok &= WriteFile(dir + "not-a-picture.png", Bytes("\x89PNG\r\n\x1a\nthis is no picture", 26));
     ok &= WriteFile(dir + "png-16384-zeros.png", test::PngOfZeros(kHugeSide, kHugeSide));
     ok &= WriteFile(dir + "png-idat-771751957.png", test::PngClaimingData(771751957));
+    for (const test::PictureSample& sample : test::PictureSamples(8, 6))
+        ok &= WriteFile(dir + "sample-" + sample.name, sample.bytes);
+    for (const test::HostilePictureFile& file : test::HostilePictureFiles())
+        ok &= WriteFile(dir + file.file, file.bytes());
     return ok;
 }
 

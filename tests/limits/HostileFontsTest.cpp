@@ -1,0 +1,102 @@
+// Font descriptors whose pages would cost far more than the pictures they
+// are: pages that together hold sixteen pictures at the budget, and one page
+// listed thousands of times. Each font loads in a child process of its own
+// (LoadInChild.h) so its heap and time are its own.
+#include "HostilePictures.h"
+#include "LoadInChild.h"
+
+#include "foundation/InputLimits.h"
+#include "render/Font.h"
+#include "render/Sprite.h"
+#include "support/AllocationMeter.h"
+#include "support/RenderFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+using namespace test;
+
+namespace {
+
+// A font descriptor naming `pages` (id, file) and one glyph on page 0.
+std::string FontDescriptor(const std::vector<std::pair<int, std::string>>& pages)
+{
+    std::string xml = "<font><common lineHeight=\"16\" pages=\"16\"/><pages>";
+    for (const auto& page : pages)
+        xml += "<page id=\"" + std::to_string(page.first) + "\" file=\"" + page.second + "\"/>";
+    xml += "</pages><chars count=\"1\"><char id=\"65\" x=\"0\" y=\"0\" width=\"8\" height=\"12\" xoffset=\"0\" "
+           "yoffset=\"0\" xadvance=\"9\" page=\"0\"/></chars></font>";
+    return xml;
+}
+
+// What loading the font did, from the child: loaded when page 0 did.
+LoadReport LoadFont(const std::string& name)
+{
+    return LoadInChild(
+        [&] {
+            pr::Font* font = new pr::Font(name);
+            const pr::Sprite* glyph = font->GetGlyph(u'A');
+            const bool loaded = glyph && glyph->GetTexture();
+            font->Release();
+            return loaded;
+        },
+        60);
+}
+
+// The hostile font costs at most 64 MiB and 1 s more than the same font
+// with its one real page.
+void ExpectNoDearerThan(const LoadReport& hostile, const LoadReport& valid)
+{
+    ASSERT_TRUE(valid.finished) << valid.Describe();
+    EXPECT_TRUE(valid.loaded);
+    if (!AllocationMeter::Available())
+        return;
+    EXPECT_LE(hostile.peakHeap, valid.peakHeap + (size_t(64) << 20));
+    EXPECT_LE(hostile.seconds, valid.seconds + 1.0);
+}
+
+TEST(HostileFont, PagesShareOnePictureBudget)
+{
+    // Sixteen pages of 4096 x 4096, each a 2 KB PNG: one page's pixels are
+    // all a font's pages may have together.
+    RenderEnv env;
+    env.MakeDir("fonts");
+    const std::string page = PngOfZerosAs(4096, 4096, 1, 0);
+    std::vector<std::pair<int, std::string>> pages;
+    for (int id = 0; id < limits::kMaxFontPages; ++id) {
+        pages.emplace_back(id, "p" + std::to_string(id) + ".png");
+        env.dir.write("fonts/p" + std::to_string(id) + ".png", page);
+    }
+    env.dir.write("fonts/big.fnt", FontDescriptor(pages));
+    env.dir.write("fonts/one.fnt", FontDescriptor({pages[0]}));
+    const LoadReport report = LoadFont("fonts/big.fnt");
+    ASSERT_TRUE(report.finished) << report.Describe();
+    EXPECT_TRUE(report.loaded);
+    for (int id = 1; id < limits::kMaxFontPages; ++id)
+        EXPECT_TRUE(report.Said("Picture fonts/p" + std::to_string(id) +
+                                ".png not loaded: 4096 x 4096 pixels exceed the 0 pixels left to the pages of font " +
+                                env.Path("fonts/big.fnt") + " (16777216 for all of them)"))
+            << ::testing::PrintToString(report.complaints);
+    ExpectNoDearerThan(report, LoadFont("fonts/one.fnt"));
+}
+
+TEST(HostileFont, APageListedThousandsOfTimesIsDecodedOnce)
+{
+    RenderEnv env;
+    env.MakeDir("fonts");
+    env.dir.write("fonts/page.png", PngOfZerosAs(1024, 1024, 8, 6));
+    env.dir.write("fonts/many.fnt", FontDescriptor(std::vector<std::pair<int, std::string>>(3000, {0, "page.png"})));
+    env.dir.write("fonts/once.fnt", FontDescriptor({{0, "page.png"}}));
+    const LoadReport report = LoadFont("fonts/many.fnt");
+    ASSERT_TRUE(report.finished) << report.Describe();
+    EXPECT_TRUE(report.loaded);
+    EXPECT_TRUE(report.Said("Font " + env.Path("fonts/many.fnt") +
+                            ": page 0 is listed 3000 times; only the last listing is loaded"))
+        << ::testing::PrintToString(report.complaints);
+    ExpectNoDearerThan(report, LoadFont("fonts/once.fnt"));
+}
+
+}  // namespace
