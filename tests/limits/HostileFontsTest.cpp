@@ -1,9 +1,9 @@
 // Font descriptors whose pages would cost far more than the pictures they
 // are: pages that together hold sixteen pictures at the budget, and one page
 // listed thousands of times. Each font loads in a child process of its own
-// (LoadInChild.h) so its heap and time are its own.
+// (RunApart.h) so its heap and time are its own.
 #include "HostilePictures.h"
-#include "LoadInChild.h"
+#include "RunApart.h"
 
 #include "foundation/InputLimits.h"
 #include "render/Font.h"
@@ -33,25 +33,25 @@ std::string FontDescriptor(const std::vector<std::pair<int, std::string>>& pages
 }
 
 // What loading the font did, from the child: loaded when page 0 did.
-LoadReport LoadFont(const std::string& name)
+ApartRun LoadFont(const std::string& name)
 {
-    return LoadInChild(
+    return RunApart(
         [&] {
             pr::Font* font = new pr::Font(name);
             const pr::Sprite* glyph = font->GetGlyph(u'A');
             const bool loaded = glyph && glyph->GetTexture();
             font->Release();
-            return loaded;
+            return std::string(loaded ? "loaded" : "");
         },
         60);
 }
 
 // The hostile font costs at most 64 MiB and 1 s more than the same font
 // with its one real page.
-void ExpectNoDearerThan(const LoadReport& hostile, const LoadReport& valid)
+void ExpectNoDearerThan(const ApartRun& hostile, const ApartRun& valid)
 {
-    ASSERT_TRUE(valid.finished) << valid.Describe();
-    EXPECT_TRUE(valid.loaded);
+    ASSERT_EQ(valid.ended, "");
+    EXPECT_EQ(valid.result, "loaded");
     if (!AllocationMeter::Available())
         return;
     EXPECT_LE(hostile.peakHeap, valid.peakHeap + (size_t(64) << 20));
@@ -72,14 +72,14 @@ TEST(HostileFont, PagesShareOnePictureBudget)
     }
     env.dir.write("fonts/big.fnt", FontDescriptor(pages));
     env.dir.write("fonts/one.fnt", FontDescriptor({pages[0]}));
-    const LoadReport report = LoadFont("fonts/big.fnt");
-    ASSERT_TRUE(report.finished) << report.Describe();
-    EXPECT_TRUE(report.loaded);
+    const ApartRun report = LoadFont("fonts/big.fnt");
+    ASSERT_EQ(report.ended, "");
+    EXPECT_EQ(report.result, "loaded");
     for (int id = 1; id < limits::kMaxFontPages; ++id)
-        EXPECT_TRUE(report.Said("Picture fonts/p" + std::to_string(id) +
+        EXPECT_TRUE(report.Logged("Picture fonts/p" + std::to_string(id) +
                                 ".png not loaded: 4096 x 4096 pixels exceed the 0 pixels left to the pages of font " +
                                 env.Path("fonts/big.fnt") + " (16777216 for all of them)"))
-            << ::testing::PrintToString(report.complaints);
+            << report.LogText();
     ExpectNoDearerThan(report, LoadFont("fonts/one.fnt"));
 }
 
@@ -90,12 +90,12 @@ TEST(HostileFont, APageListedThousandsOfTimesIsDecodedOnce)
     env.dir.write("fonts/page.png", PngOfZerosAs(1024, 1024, 8, 6));
     env.dir.write("fonts/many.fnt", FontDescriptor(std::vector<std::pair<int, std::string>>(3000, {0, "page.png"})));
     env.dir.write("fonts/once.fnt", FontDescriptor({{0, "page.png"}}));
-    const LoadReport report = LoadFont("fonts/many.fnt");
-    ASSERT_TRUE(report.finished) << report.Describe();
-    EXPECT_TRUE(report.loaded);
-    EXPECT_TRUE(report.Said("Font " + env.Path("fonts/many.fnt") +
+    const ApartRun report = LoadFont("fonts/many.fnt");
+    ASSERT_EQ(report.ended, "");
+    EXPECT_EQ(report.result, "loaded");
+    EXPECT_TRUE(report.Logged("Font " + env.Path("fonts/many.fnt") +
                             ": page 0 is listed 3000 times; only the last listing is loaded"))
-        << ::testing::PrintToString(report.complaints);
+        << report.LogText();
     ExpectNoDearerThan(report, LoadFont("fonts/once.fnt"));
 }
 

@@ -5,7 +5,7 @@
 // refused with a WARN or ERROR line naming the file and the reason, before
 // anything the size of its picture is allocated, within 1 s.
 #include "HostilePictures.h"
-#include "LoadInChild.h"
+#include "RunApart.h"
 #include "OversizedFiles.h"
 #include "PictureSamples.h"
 
@@ -32,7 +32,7 @@ const size_t kMiB = size_t(1) << 20;
 
 // Where the meter counts, a refused file never costs the heap its picture
 // would: at most the file itself (read whole) and 1 MiB of checking.
-void ExpectRefusedCheaply(const LoadReport& report, size_t fileBytes)
+void ExpectRefusedCheaply(const ApartRun& report, size_t fileBytes)
 {
     if (!AllocationMeter::Available())
         return;
@@ -48,18 +48,18 @@ TEST_P(HostilePicture, IsRefusedWithItsReasonBeforeDecoding)
     RenderEnv env;
     const std::string bytes = c.bytes();
     env.dir.write(c.file, bytes);
-    const LoadReport report = LoadInChild(
+    const ApartRun report = RunApart(
         [&] {
             pr::Texture* tex = pr::LoadTexture(c.file, "");
             if (tex)
                 tex->Release();
-            return tex != nullptr;
+            return std::string(tex ? "loaded" : "");
         },
         20);
-    ASSERT_TRUE(report.finished) << c.what << ": " << report.Describe();
-    EXPECT_FALSE(report.loaded) << c.what;
-    EXPECT_TRUE(report.Said("Picture " + c.file + " not loaded: " + c.reason))
-        << c.what << "\n" << ::testing::PrintToString(report.complaints);
+    ASSERT_EQ(report.ended, "") << c.what;
+    EXPECT_EQ(report.result, "") << c.what;
+    EXPECT_TRUE(report.Logged("Picture " + c.file + " not loaded: " + c.reason))
+        << c.what << "\n" << report.LogText();
     ExpectRefusedCheaply(report, bytes.size());
 }
 
@@ -128,17 +128,17 @@ TEST(PictureFiles, NamesOfNoRegularFileAreRefusedAloud)
     svc::ResourcePacks packs(dir.path());
     for (const std::string& name : {dir.file("pipe.png"), dir.file("folder.png"), std::string("/dev/zero")}) {
         SCOPED_TRACE(name);
-        const LoadReport report = LoadInChild(
+        const ApartRun report = RunApart(
             [&] {
                 uint32_t size = 0;
                 void* data = packs.load(name.c_str(), &size);
                 svc::ResourcePacks::free(data);
-                return data != nullptr;
+                return std::string(data ? "loaded" : "");
             },
             10);
-        ASSERT_TRUE(report.finished) << report.Describe();
-        EXPECT_FALSE(report.loaded);
-        EXPECT_TRUE(report.Said("File " + name + " not read: not a regular file"))
-            << ::testing::PrintToString(report.complaints);
+        ASSERT_EQ(report.ended, "");
+        EXPECT_EQ(report.result, "");
+        EXPECT_TRUE(report.Logged("File " + name + " not read: not a regular file"))
+            << report.LogText();
     }
 }

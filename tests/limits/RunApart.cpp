@@ -84,6 +84,22 @@ std::string measure(const std::function<std::string()>& work, int logThreshold)
 
 }  // namespace
 
+bool ApartRun::Logged(const std::string& fragment) const
+{
+    for (const LogCapture::Line& line : log)
+        if (line.text.find(fragment) != std::string::npos)
+            return true;
+    return false;
+}
+
+std::string ApartRun::LogText() const
+{
+    std::string text;
+    for (const LogCapture::Line& line : log)
+        text += line.text + "\n";
+    return text;
+}
+
 ApartRun RunApart(const std::function<std::string()>& work, unsigned timeoutSeconds, int logThreshold)
 {
     ApartRun run;

@@ -17,6 +17,10 @@ struct ApartRun {
     size_t peakHeap = 0;                // AllocationMeter's peak above the start; 0 without a meter
     double seconds = 0;                 // wall time of the work
     double cpuSeconds = 0;              // its user and system time: what the work cost whatever the machine's load
+
+    // Whether a captured line holds `fragment`; the lines, one a row, for a failure's message.
+    bool Logged(const std::string& fragment) const;
+    std::string LogText() const;
 };
 
 // Runs `work` in a child with a LogCapture and an AllocationMeter made just
