@@ -31,18 +31,6 @@ bool TextLayout::Settings::operator==(const Settings& o) const
            sameSetting(spacing, o.spacing) && halign == o.halign;
 }
 
-TextLayout::Settings TextLayout::FontSettings(const Font& font, int halign)
-{
-    Settings s;
-    s.scale = font.GetScale();
-    s.proportion = font.GetProportion();
-    s.rotation = font.GetRotation();
-    s.tracking = font.GetTracking();
-    s.spacing = font.GetSpacing();
-    s.halign = halign;
-    return s;
-}
-
 void TextLayout::Box::Add(const Box& o)
 {
     minX = std::min(minX, o.minX);
@@ -127,11 +115,12 @@ void TextLayout::Build(Font* font, const std::string& utf8, const Settings& sett
     Clear();
     font_ = font;
     settings_ = settings;
-    if (!font || font->IsEmpty() || utf8.empty())
+    // Render takes a C string: a zero byte ends the text. Its lengths are
+    // 32-bit too.
+    const size_t length = std::min(utf8.find('\0'), utf8.size());
+    if (!font || font->IsEmpty() || length == 0)
         return;
-
-    // Render's limit is the same: lengths are 32-bit there too.
-    const uint32_t bytes = static_cast<uint32_t>(std::min<size_t>(utf8.size(), UINT32_MAX));
+    const uint32_t bytes = static_cast<uint32_t>(std::min<size_t>(length, UINT32_MAX));
     text_.resize(ph::countUtf16Units(utf8.data(), bytes));
     ph::decodeUtf8(&text_[0], utf8.data(), bytes);
     const uint32_t n = static_cast<uint32_t>(text_.size());

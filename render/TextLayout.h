@@ -27,15 +27,14 @@ public:
         bool operator==(const Settings& o) const;
         bool operator!=(const Settings& o) const { return !(*this == o); }
     };
-    // The font's own scale, proportion, rotation, tracking and spacing.
-    static Settings FontSettings(const Font& font, int halign);
 
     TextLayout() = default;
     TextLayout(const TextLayout&) = delete;
     TextLayout& operator=(const TextLayout&) = delete;
 
     // Lays the UTF-8 text out as Font::Render would draw it at (0, 0) with the
-    // settings (invalid bytes dropped, as Render does).
+    // settings (invalid bytes dropped and the text ending at a zero byte, as
+    // Render does).
     void Build(Font* font, const std::string& utf8, const Settings& settings);
     // Forgets the text and lets the font go.
     void Clear();

@@ -27,7 +27,7 @@ void SimpleLabel::SetText(const ph::string& text)
     text_ = text;
     font();  // loads it now rather than in the middle of a frame
     flags_ |= kLayoutNeeded;
-    textChanged_ = true;
+    glyphs_.Clear();  // laid out again at the next draw
 }
 
 void SimpleLabel::SetTextColor(int a, int r, int g, int b) { textColor_ = widgets::ComposeColor(a, r, g, b); }
@@ -100,10 +100,8 @@ void SimpleLabel::render()
     // Laid out in the font's own settings for this label, as a draw through
     // the font would take them.
     const pr::TextLayout::Settings settings = glyphSettings(*f);
-    if (textChanged_ || !glyphs_.IsLaidOutIn(f, settings)) {
+    if (!glyphs_.IsLaidOutIn(f, settings))
         glyphs_.Build(f, text_, settings);
-        textChanged_ = false;
-    }
 
     const float m = layoutScale();
     const int horizontal = settings.halign;

@@ -70,7 +70,6 @@ private:
     uint32_t flags_ = 0;
     ph::Rect textExtent_;
     pr::TextLayout glyphs_;
-    bool textChanged_ = true;  // since the glyphs were placed
 };
 
 // "left", "right", "center" and "top", "bottom", "center", compared exactly; any

@@ -245,9 +245,11 @@ TEST_F(LabelLayoutTest, LaidOutOncePerChangeOfWhatThePlacesDependOn)
 // only in frames after a change.
 TEST_F(LabelLayoutTest, KeptPlacesMatchFreshOnesOverRandomChanges)
 {
-    const char* const texts[] = {"", "a", "Hello, world", "two\nlines", "\n\nafter blank lines\n",
+    using namespace std::string_literals;
+    const std::string texts[] = {"", "a", "Hello, world", "two\nlines", "\n\nafter blank lines\n",
                                  "caf\xC3\xA9 \xE2\x82\xAC 5", "\xD0\xB6 not in the font", "bad \xFF byte",
-                                 "a long line of text that runs on and on past the first run of glyphs"};
+                                 "a long line of text that runs on and on past the first run of glyphs",
+                                 "ends at\0 a zero byte"s};
     const char* const fonts[] = {"metric.fnt", "tall.fnt", "missing.fnt"};
     const float scales[] = {1.0f, 0.5f, 2.0f, 3.0f};
     const float trackings[] = {0.0f, 1.0f, -2.5f};
