@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr float kPx = 0.01f;
+constexpr float kPx = gf::physics::kMetresPerPixel;
 
 ph::Vector<float> mousePosition()
 {

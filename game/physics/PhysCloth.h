@@ -2,6 +2,7 @@
 #include "foundation/Geometry.h"
 #include "foundation/Pointer.h"
 #include "game/physics/DistortionMesh.h"
+#include "game/physics/PhysicsLimits.h"
 #include "scene/Element.h"
 
 #include <cstdint>
@@ -35,7 +36,7 @@ double OctaveNoise1D(double x, double frequencyBase, double persistence, int32_t
 // a metre.
 class PhysCloth : public wf::Element {
 public:
-    static constexpr float kMetresPerPixel = 0.01f;
+    static constexpr float kMetresPerPixel = physics::kMetresPerPixel;
     static constexpr float kMaxStep = 2.0f / 3.0f;
 
     // Rows and columns from 2 to DistortionMesh::kMaxPoints, a picture of

@@ -16,7 +16,7 @@ namespace gf {
 
 namespace {
 
-constexpr float kPx = 0.01f;
+constexpr float kPx = gf::physics::kMetresPerPixel;
 
 // Leaves and pins never touch each other.
 b2FixtureDef leafFixture(const b2Shape* shape, float density)

@@ -2,19 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <sstream>
 
 namespace gf {
 namespace physics {
-
-std::string CheckRange(const char* name, float value, float low, float high)
-{
-    if (std::isfinite(value) && value >= low && value <= high)
-        return std::string();
-    std::ostringstream why;
-    why << name << " is " << value << " (a number from " << low << " to " << high << ")";
-    return why.str();
-}
 
 std::string FirstOf(std::initializer_list<std::string> reasons)
 {

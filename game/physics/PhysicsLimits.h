@@ -13,6 +13,8 @@
 //   such values with a coordinate (a mass times an angular frequency squared, say)
 //   stays near 1e28, far below FLT_MAX (3.4e38), so no force, stiffness or
 //   velocity Box2D derives from them overflows.
+#include "foundation/NumberCheck.h"
+
 #include <initializer_list>
 #include <string>
 
@@ -23,9 +25,7 @@ constexpr float kMaxPixels = 1.0e6f;
 constexpr float kMaxMagnitude = 1.0e6f;
 constexpr float kMetresPerPixel = 0.01f;
 
-// Empty when `value` is a finite number from `low` to `high`; otherwise
-// "<name> is <value> (<what is accepted>)".
-std::string CheckRange(const char* name, float value, float low, float high);
+using ph::CheckRange;
 // A coordinate or length in pixels.
 inline std::string CheckPixels(const char* name, float value) { return CheckRange(name, value, -kMaxPixels, kMaxPixels); }
 // Any other quantity of either sign.

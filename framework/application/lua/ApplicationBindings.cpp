@@ -2,14 +2,13 @@
 
 #include "framework/application/lua/ApplicationBindings.h"
 
+#include "foundation/NumberCheck.h"
 #include "framework/ScriptEngine.h"
 #include "framework/application/Application.h"
 #include "render/Sprite.h"
 #include "system/HGE.h"
 #include "system/services/localization/StringTables.h"
 
-#include <cmath>
-#include <sstream>
 #include <stdexcept>
 
 namespace {
@@ -49,13 +48,9 @@ float getMousePosY()
 // <value> (...)" (luabind turns the exception into the script's error).
 void checkMouseCoordinate(const char* name, float value)
 {
-    const float kMaxPixels = 1.0e6f;
-    if (std::isfinite(value) && std::fabs(value) <= kMaxPixels)
-        return;
-    std::ostringstream why;
-    why << "SetMousePos: " << name << " is " << value << " (a number from " << -kMaxPixels << " to " << kMaxPixels
-        << ")";
-    throw std::runtime_error(why.str());
+    const std::string why = ph::CheckRange(name, value, -1.0e6f, 1.0e6f);
+    if (!why.empty())
+        throw std::runtime_error("SetMousePos: " + why);
 }
 
 // Screen pixels, not design coordinates: the values go to the system unscaled.
