@@ -178,11 +178,7 @@ void CompositeObject::renderTree(int32_t frameId)
 {
     SortIfNeeded();
     const size_t n = children_.size();
-    if (UpdateTransform(frameId)) {
-        for (auto& child : children_)
-            if (child)
-                child->SetTransformDirty();
-    }
+    UpdateTransform(frameId);  // its children see the new serial and follow
     if (n == 0) {  // most drawn objects: nothing behind or in front
         render();
         return;
