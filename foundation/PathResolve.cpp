@@ -62,12 +62,17 @@ std::vector<ph::string> splitComponents(const ph::string& path)
 }
 
 // Walks the components from `base` (empty or ending in '/'), trying the exact name
-// before its case variants and backing out of a folder that leads nowhere.
-bool walk(const ph::string& base, const std::vector<ph::string>& parts, size_t i, Kind kind, ph::string& out)
+// before its case variants and backing out of a folder that leads nowhere. The
+// first path met that names something of another kind goes to `other`.
+bool walk(const ph::string& base, const std::vector<ph::string>& parts, size_t i, Kind kind, ph::string& out,
+          ph::string* other)
 {
     if (i == parts.size()) {
-        if (!isKind(base, kind))
+        if (!isKind(base, kind)) {
+            if (other && other->empty() && isKind(base, Kind::Any))
+                *other = base;
             return false;
+        }
         out = base;
         return true;
     }
@@ -76,8 +81,8 @@ bool walk(const ph::string& base, const std::vector<ph::string>& parts, size_t i
     auto tryName = [&](const ph::string& candidate) {
         ph::string next = base + candidate;
         if (last)
-            return walk(next, parts, i + 1, kind, out);
-        return isKind(next, Kind::Directory) && walk(next + "/", parts, i + 1, kind, out);
+            return walk(next, parts, i + 1, kind, out, other);
+        return isKind(next, Kind::Directory) && walk(next + "/", parts, i + 1, kind, out, other);
     };
     if (tryName(name))
         return true;
@@ -89,18 +94,21 @@ bool walk(const ph::string& base, const std::vector<ph::string>& parts, size_t i
     return false;
 }
 
-ph::string resolve(const ph::string& path, Kind kind)
+ph::string resolve(const ph::string& path, Kind kind, ph::string* other = nullptr)
 {
     ph::string normalized = normalizePathSeparators(path);
     if (normalized.empty())
         return ph::string();
-    if (kind == Kind::File && normalized.back() == '/')
+    if (kind == Kind::File && normalized.back() == '/') {
+        if (other && isKind(normalized, Kind::Any))
+            *other = normalized;
         return ph::string();
+    }
     if (isKind(normalized, kind))
         return normalized;
     ph::string out;
     ph::string root = normalized.front() == '/' ? "/" : "";
-    if (!walk(root, splitComponents(normalized), 0, kind, out))
+    if (!walk(root, splitComponents(normalized), 0, kind, out, other))
         return ph::string();
     return out;
 }
@@ -120,13 +128,14 @@ ph::string resolveExistingDirectory(const ph::string& path) { return resolve(pat
 
 ph::string resolveRegularFile(const ph::string& path, std::string& reason)
 {
-    ph::string found = resolve(path, Kind::File);
+    // Something else under that name (a FIFO, a device, a folder) is named as
+    // such, found by the same walk.
+    ph::string other;
+    ph::string found = resolve(path, Kind::File, &other);
     if (!found.empty()) {
         reason.clear();
         return found;
     }
-    // Something else under that name (a FIFO, a device, a folder) is named as such.
-    const ph::string other = resolve(path, Kind::Any);
     reason = other.empty() ? std::string() : whyNotRegularFile(other);
     if (reason.empty())
         reason = kFileNotFound;

@@ -1,12 +1,10 @@
 #pragma once
+#include "foundation/RegularFile.h"
 #include "foundation/String.h"
 
 #include <string>
 
 namespace ph {
-
-// The reason resolveRegularFile gives when nothing is at a path.
-constexpr char kFileNotFound[] = "file not found";
 
 // Paths from scripts and data were written for Windows: '\' separates folders and
 // names match without regard to case. These map such a path onto this disk.

@@ -13,7 +13,7 @@ namespace {
 std::string describeErrno(int error)
 {
     if (error == ENOENT || error == ENOTDIR)
-        return "file not found";
+        return kFileNotFound;
     return std::strerror(error);
 }
 

@@ -8,6 +8,9 @@
 
 namespace ph {
 
+// The reason given when nothing is at a path.
+constexpr char kFileNotFound[] = "file not found";
+
 // A read-only descriptor (close-on-exec, blocking reads) of the regular file at
 // `path`, or -1 with `reason` set: "file not found", "not a regular file", or the
 // system's words for any other failure (permission denied, ...).

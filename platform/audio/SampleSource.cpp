@@ -61,7 +61,7 @@ SampleSourcePtr OpenSampleSource(const std::string& path)
     const int fd = ph::openRegularFile(path, &why);
     if (fd < 0) {
         // A file that is there but cannot be read is an error; a missing one is not.
-        PH_LOG(why == "file not found" ? 1 : 0) << "Cannot open sound file \"" << path << "\": " << why;
+        PH_LOG(why == ph::kFileNotFound ? 1 : 0) << "Cannot open sound file \"" << path << "\": " << why;
         return nullptr;
     }
     SF_INFO info{};

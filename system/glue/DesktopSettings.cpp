@@ -2,12 +2,12 @@
 
 #include "foundation/InputLimits.h"
 #include "foundation/Log.h"
-#include "foundation/RegularFile.h"
 #include "foundation/TempFiles.h"
+#include "system/services/res/ResourcePath.h"
 
-#include <fstream>
+#include <cstdlib>
+#include <memory>
 #include <sstream>
-#include <sys/stat.h>
 
 namespace wf {
 
@@ -16,23 +16,14 @@ const char* const DesktopSettings::kSection = "Control Panel\\Desktop";
 DesktopSettings::Values DesktopSettings::Load() const
 {
     Values values;
-    // A FIFO in the save folder would hold the read for ever.
-    const std::string why = ph::whyNotRegularFile(path_);
-    if (!why.empty()) {
-        if (why != "file not found") {
-            PH_LOG(0) << "File " << path_ << " not read: " << why;
-        }
+    // Read as every ini file is: only a regular file (a FIFO in the save folder
+    // would hold the read for ever), within the limit on ini files, and a
+    // refusal logged.
+    uint32_t size = 0;
+    std::unique_ptr<char, void (*)(void*)> bytes(svc::readWholeFile(path_, size, limits::kMaxIniBytes), std::free);
+    if (!bytes)
         return values;
-    }
-    struct stat st;
-    if (::stat(path_.c_str(), &st) == 0 && uint64_t(st.st_size) > limits::kMaxIniBytes) {
-        PH_LOG(0) << "File " << path_
-                  << " not read: " << limits::beyondLimit(uint64_t(st.st_size), limits::kMaxIniBytes);
-        return values;
-    }
-    std::ifstream in(path_, std::ios::binary);
-    if (!in)
-        return values;
+    std::istringstream in(std::string(bytes.get(), size));
     std::string line;
     bool inSection = false;
     const std::string header = std::string("[") + kSection + "]";

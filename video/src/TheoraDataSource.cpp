@@ -15,7 +15,7 @@ namespace {
 std::string cannotOpen(const std::string& filename, const std::string& reason)
 {
     std::string text = "Can't open video file: " + filename;
-    if (reason != "file not found")
+    if (reason != ph::kFileNotFound)
         text += ": " + reason;
     return text;
 }
