@@ -192,9 +192,12 @@ bool ResourcePacks::attach(const char* file, const char* password)
     // load later opens the same file.
     std::string why;
     const std::string found = ph::resolveRegularFile(path, why);
-    if (found.empty() && why == ph::kFileNotFound)
+    if (found.empty()) {
+        if (why != ph::kFileNotFound)
+            PH_LOG(1) << "resource pack " << path << " is not a readable zip archive: " << why;
         return false;
-    ZipHandle zip(found.empty() ? path : found);
+    }
+    ZipHandle zip(found);
     if (!zip.file) {
         PH_LOG(1) << "resource pack " << path << " is not a readable zip archive"
                   << (zip.problem.empty() ? "" : ": " + zip.problem);
