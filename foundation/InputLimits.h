@@ -60,9 +60,9 @@ constexpr int64_t kMaxPicturePixels = int64_t(4096) * 4096;
 constexpr uint64_t kMaxPictureDecodeBytes = uint64_t(145) << 20;
 
 // Work of the picture decoder beyond its pixels. Each scan of a progressive
-// JPEG walks the whole picture again (up to 10 ms at 4096 x 4096 on one
-// core): 64 scans cost at most some 0.6 s more than one; real encoders write
-// 10 to 20. Each table definition is rebuilt (some 3 us). Each deflate block
+// JPEG walks the whole picture again: 64 scans cost at most some 0.4 s more
+// than one at 4096 x 4096; real encoders write 10 to 20. A sequential JPEG is
+// decoded whole by each scan, so it may have one a component. Each table definition is rebuilt (some 3 us). Each deflate block
 // of a PNG rebuilds the decoder's Huffman tables (1.5 us): a picture may have
 // 64 blocks, one more per KiB of its inflated rows and two more per row
 // (encoders that flush each row), at most 0.4 s of tables at 4096 x 4096.

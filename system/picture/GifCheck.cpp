@@ -27,8 +27,10 @@ void SkipSubBlocks(ByteReader& in)
         in.Skip(length);
 }
 
-// The pixels the frame's codes give, at most `wanted`; the reason when the
-// decoder would refuse them.
+// The pixels the frame's codes give; the reason when the decoder would refuse
+// them. The decoder walks every code's string up to the end code, drawing or
+// not, so codes that give more than the frame's pixels are refused: their
+// walking, not the picture, would set the decoder's time.
 std::string CountPixels(ByteReader& in, uint64_t wanted, uint64_t& pixels)
 {
     const int codeSize = in.U8();
@@ -80,8 +82,8 @@ std::string CountPixels(ByteReader& in, uint64_t wanted, uint64_t& pixels)
                 return "picture data with a code not yet defined";
             }
             pixels += length[code];
-            if (pixels >= wanted)
-                return std::string();
+            if (pixels > wanted + 8192)  // a last code's string may run past the frame's end
+                return "picture data that gives more than its " + std::to_string(wanted) + " pixels";
             if ((avail & mask) == 0 && avail <= 0x0FFF) {
                 ++size;
                 mask = (1 << size) - 1;

@@ -150,8 +150,11 @@ public:
             std::string problem;
             if (m == kSos) {
                 problem = ScanHeader(jpeg);
-                if (problem.empty() && ++scans > limits::kMaxJpegScans)
-                    problem = "more than " + std::to_string(limits::kMaxJpegScans) + " scans";
+                // Every scan of a sequential picture decodes the whole picture:
+                // one a component at most, as encoders write them.
+                const int most = jpeg.progressive ? limits::kMaxJpegScans : int(jpeg.components.size());
+                if (problem.empty() && ++scans > most)
+                    problem = "more than " + std::to_string(most) + " scans";
                 if (!problem.empty())
                     return problem;
                 if (!CodedData(codedBytes, m))

@@ -44,7 +44,7 @@ struct Png {
     uint32_t paletteEntries = 0;
     bool transparency = false;  // a tRNS key colour on a picture without alpha
     bool iphone = false;        // CgBI: raw deflate, no zlib header
-    std::vector<std::pair<size_t, uint32_t>> data;  // offset and length of each IDAT
+    size_t firstData = 0;  // where the first IDAT chunk starts (its length field); 0 for none
     uint64_t dataBytes = 0;
     uint64_t dataCapacity = 0;  // the decoder's buffer for them, grown as it grows it
 };
@@ -97,7 +97,7 @@ std::string ParseChunks(const uint8_t* bytes, size_t size, bool headerOnly, Png&
                 return "a palette of " + std::to_string(length) + " bytes";
             png.paletteEntries = length / 3;
         } else if (type == Type("tRNS")) {
-            if (!png.data.empty())
+            if (png.firstData)
                 return "transparency after the image data";
             if (png.palette) {
                 if (png.paletteEntries == 0 || length > png.paletteEntries)
@@ -120,10 +120,11 @@ std::string ParseChunks(const uint8_t* bytes, size_t size, bool headerOnly, Png&
                 while (png.dataBytes + length > png.dataCapacity)
                     png.dataCapacity *= 2;
             }
-            png.data.emplace_back(at, length);
+            if (!png.firstData)
+                png.firstData = at - 8;
             png.dataBytes += length;
         } else if (type == Type("IEND")) {
-            return png.data.empty() ? "no image data" : std::string();
+            return png.firstData ? std::string() : "no image data";
         } else if (!(type & (1u << 29))) {
             return "chunk " + TypeName(type) + " is not known and must be understood";
         }
@@ -158,18 +159,53 @@ std::vector<Pass> Passes(const Png& png)
     return passes;
 }
 
+// The IDAT chunks, walked again over the chunks ParseChunks accepted: no list
+// of them is kept, as a file may hold millions.
+class DataChunks {
+public:
+    DataChunks(const uint8_t* bytes, size_t size, size_t first) : bytes_(bytes), size_(size), at_(first) {}
+    // The next IDAT chunk's data; false after the last.
+    bool Next(const uint8_t*& data, uint32_t& length)
+    {
+        while (at_ + 8 <= size_) {
+            ByteReader in(bytes_ + at_, 8);
+            length = in.U32BE();
+            const uint32_t type = in.U32BE();
+            if (type == Type("IEND"))
+                break;
+            data = bytes_ + at_ + 8;
+            const size_t end = at_ + 8 + size_t(length);
+            at_ = end + std::min<size_t>(4, size_ - end);  // the CRC, when it is there
+            if (type == Type("IDAT"))
+                return true;
+        }
+        at_ = size_;
+        return false;
+    }
+
+private:
+    const uint8_t* bytes_;
+    size_t size_;
+    size_t at_;
+};
+
 // Inflates the image data as the decoder would, without keeping it: why it
 // cannot be given to the decoder, or empty.
-std::string InflateProblem(const uint8_t* bytes, const Png& png, uint64_t needed, uint64_t maxBlocks)
+std::string InflateProblem(const uint8_t* bytes, size_t size, const Png& png, uint64_t needed, uint64_t maxBlocks)
 {
-    size_t chunk = 0, skip = 0;
+    DataChunks chunks(bytes, size, png.firstData);
+    const uint8_t* data = nullptr;
+    uint32_t length = 0;
+    bool more = true;
+    size_t skip = 0;
     if (!png.iphone) {
         // The zlib header, checked as the decoder checks it; the data follows raw.
         uint8_t header[2] = {0, 0};
         size_t got = 0;
-        for (size_t c = 0; c < png.data.size() && got < 2; ++c)
-            for (uint32_t i = 0; i < png.data[c].second && got < 2; ++i)
-                header[got++] = bytes[png.data[c].first + i];
+        DataChunks start(bytes, size, png.firstData);
+        while (got < 2 && start.Next(data, length))
+            for (uint32_t i = 0; i < length && got < 2; ++i)
+                header[got++] = data[i];
         if (got < 2 || (header[0] * 256 + header[1]) % 31 != 0 || (header[1] & 32) || (header[0] & 15) != 8)
             return "its image data has no zlib header";
         skip = 2;
@@ -183,12 +219,11 @@ std::string InflateProblem(const uint8_t* bytes, const Png& png, uint64_t needed
     uint64_t produced = 0, blocks = 0;
     std::string problem;
     for (;;) {
-        while (z.avail_in == 0 && chunk < png.data.size()) {
-            const size_t from = std::min<size_t>(skip, png.data[chunk].second);
+        while (z.avail_in == 0 && more && (more = chunks.Next(data, length))) {
+            const size_t from = std::min<size_t>(skip, length);
             skip -= from;
-            z.next_in = const_cast<Bytef*>(bytes + png.data[chunk].first + from);
-            z.avail_in = png.data[chunk].second - static_cast<uInt>(from);
-            ++chunk;
+            z.next_in = const_cast<Bytef*>(data + from);
+            z.avail_in = length - static_cast<uInt>(from);
         }
         z.next_out = scratch.data();
         z.avail_out = static_cast<uInt>(scratch.size());
@@ -212,7 +247,7 @@ std::string InflateProblem(const uint8_t* bytes, const Png& png, uint64_t needed
                           " bytes its pixels need";
             break;
         }
-        if (rc == Z_BUF_ERROR && z.avail_in == 0 && chunk == png.data.size()) {
+        if (rc == Z_BUF_ERROR && z.avail_in == 0 && !more) {
             problem = "its image data ends after " + std::to_string(produced) + " of the " +
                       std::to_string(needed) + " bytes its pixels need";
             break;
@@ -288,7 +323,7 @@ Verdict Check(const uint8_t* bytes, size_t size, const Header&)
     const uint64_t kMostInflated = 1032;
     if (decodeBytes <= limits::kMaxPictureDecodeBytes &&
         (png.dataBytes * kMostInflated + kMostInflated > needed || png.dataBytes + 1 > maxBlocks))
-        problem = InflateProblem(bytes, png, needed, maxBlocks);
+        problem = InflateProblem(bytes, size, png, needed, maxBlocks);
     if (!problem.empty())
         return Refused(problem);
     return Decodable(decodeBytes);

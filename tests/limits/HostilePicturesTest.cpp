@@ -117,6 +117,30 @@ TEST(PictureDecoding, APictureAtTheBudgetLoads)
     }
 }
 
+// A PNG may split its image data into any number of chunks, empty ones too:
+// its check keeps nothing for each, so a 1 x 1 picture of a million chunks
+// costs what the decoder itself holds.
+TEST(PictureDecoding, ManyImageDataChunksCostTheCheckNoMemoryEach)
+{
+    if (!AllocationMeter::Available())
+        GTEST_SKIP() << "no heap meter in this build";
+    const std::string whole = PngOfZerosAs(1, 1, 8, 6);
+    const size_t iend = whole.size() - 12;
+    std::string png = whole.substr(0, iend);
+    // The decoder does not check the CRCs: zeros do.
+    const std::string empty("\0\0\0\0IDAT\0\0\0\0", 12);
+    for (int i = 0; i < 1000000; ++i)
+        png += empty;
+    png += whole.substr(iend);
+    AllocationMeter meter;
+    std::string reason;
+    GfxTexture* tex = TextureService::Instance().Load(png.data(), png.size(), false, &reason);
+    const size_t peak = meter.PeakExtra();
+    ASSERT_NE(tex, nullptr) << reason;
+    TextureService::Instance().Free(tex);
+    EXPECT_LE(peak, size_t(1) << 20) << "peak " << (peak >> 20) << " MiB";
+}
+
 // Pictures the system layer reads by name (Texture_Load) go through the
 // resource reader: a name that is a FIFO, a device or a folder is refused
 // aloud, and a FIFO never blocks the read.

@@ -230,6 +230,36 @@ std::string ProgressiveJpeg(int w, int h, int components, int scans)
     return j;
 }
 
+std::string SequentialJpeg(int w, int h, int components, int scans)
+{
+    std::string j = "\xFF\xD8";
+    jpegSegment(j, 0xDB, std::string(1, '\0') + std::string(64, '\x01'));
+    std::string frame = "\x08";
+    putBE(frame, static_cast<uint32_t>(h), 2);
+    putBE(frame, static_cast<uint32_t>(w), 2);
+    frame += static_cast<char>(components);
+    for (int c = 1; c <= components; ++c)
+        frame += std::string{static_cast<char>(c), '\x11', '\0'};
+    jpegSegment(j, 0xC0, frame);
+    // DC: every difference is 0; AC: every block ends at once.
+    jpegSegment(j, 0xC4, oneCodeTable(0, 0x00));
+    jpegSegment(j, 0xC4, oneCodeTable(1, 0x00));
+    const uint32_t blocks = uint32_t((w + 7) / 8) * uint32_t((h + 7) / 8) * uint32_t(components);
+    std::string header(1, static_cast<char>(components));
+    for (int c = 1; c <= components; ++c)
+        header += std::string{static_cast<char>(c), '\0'};
+    header += std::string{'\0', '\x3F', '\0'};
+    for (int scan = 0; scan < scans; ++scan) {
+        ScanBits bits;
+        for (uint32_t b = 0; b < blocks; ++b)
+            bits.Put(0, 2);
+        jpegSegment(j, 0xDA, header);
+        j += bits.Finish();
+    }
+    j += "\xFF\xD9";
+    return j;
+}
+
 std::string TgaHeader(int w, int h)
 {
     std::string t(12, '\0');
@@ -292,6 +322,55 @@ std::string GifFrame(int screenW, int screenH, int frameW, int frameH)
         put(uint32_t(i * 5 % 256));
     }
     put(257);
+    if (bits > 0)
+        data += static_cast<char>(acc & 0xFF);
+    for (size_t at = 0; at < data.size(); at += 255) {
+        const size_t n = std::min<size_t>(255, data.size() - at);
+        g += static_cast<char>(n);
+        g += data.substr(at, n);
+    }
+    g += '\0';
+    g += '\x3B';
+    return g;
+}
+
+std::string GifOfLongStrings(size_t dataBytes)
+{
+    std::string g = "GIF89a";
+    putLE(g, 1, 2);
+    putLE(g, 1, 2);
+    g += std::string{'\x80', '\0', '\0'};  // a global table of two colours
+    g += std::string{'\0', '\0', '\0', '\xFF', '\xFF', '\xFF'};
+    g += '\x2C';
+    putLE(g, 0, 4);
+    putLE(g, 1, 2);
+    putLE(g, 1, 2);
+    g += '\0';
+    g += '\x02';  // code size 2: clear is 4, the end 5, new codes from 6
+    std::string data;
+    uint32_t acc = 0;
+    int bits = 0;
+    auto put = [&](uint32_t code, int size) {
+        acc |= code << bits;
+        for (bits += size; bits >= 8; bits -= 8) {
+            data += static_cast<char>(acc & 0xFF);
+            acc >>= 8;
+        }
+    };
+    while (data.size() < dataBytes) {
+        put(4, 3);
+        put(0, 3);
+        // Each new code is the one about to be defined: the previous string
+        // and its first pixel, one longer each time; the table full, the last
+        // code again and again, as the decoder allows up to 8192 of them.
+        int size = 3;
+        for (int avail = 6; avail < 8192; ++avail) {
+            put(uint32_t(avail < 4096 ? avail : 4095), size);
+            if (((avail + 1) & ((1 << size) - 1)) == 0 && avail + 1 <= 0xFFF)
+                ++size;
+        }
+    }
+    put(5, 12);
     if (bits > 0)
         data += static_cast<char>(acc & 0xFF);
     for (size_t at = 0; at < data.size(); at += 255) {
@@ -373,6 +452,10 @@ const std::vector<HostilePictureFile>& HostilePictureFiles()
         {"gif-one-pixel-frame.gif", "a GIF whose 4096 x 4096 screen holds a frame of one pixel",
          [] { return GifFrame(4096, 4096, 1, 1); },
          "its first frame covers 1 x 1 of its 4096 x 4096 pixels; the rest would be made up"},
+        {"gif-long-strings.gif", "a 1 x 1 GIF of 200 KB of codes for the longest strings, each walked by the decoder",
+         [] { return GifOfLongStrings(200000); }, "picture data that gives more than its 1 pixels"},
+        {"jpeg-sequential-8-scans.jpg", "a sequential JPEG whose 8 scans each decode the whole picture again",
+         [] { return SequentialJpeg(64, 64, 3, 8); }, "more than 3 scans"},
         {"psd-no-pixels.psd", "a 40-byte PSD declaring 4096 x 4096", [] { return PsdHeader(4096, 4096); },
          "the file ends before its picture: its pixel data needs 50331648 bytes, 0 are there"},
         {"pic-no-pixels.pic", "a 109-byte PIC declaring 4096 x 4096", [] { return PicHeader(4096, 4096); },

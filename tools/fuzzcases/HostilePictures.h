@@ -37,6 +37,11 @@ std::string PngWithEmptyBlocks(int w, int h, uint64_t emptyBlocks);
 // turn), then its end. No scan at all for 0.
 std::string ProgressiveJpeg(int w, int h, int components, int scans);
 
+// A sequential (baseline) JPEG of w x h black pixels with `components` (no
+// subsampling), each of its `scans` scans of all the components coding the
+// whole picture again.
+std::string SequentialJpeg(int w, int h, int components, int scans);
+
 // Headers of w x h true-colour pictures with no pixel data after them.
 std::string TgaHeader(int w, int h);   // 18 bytes
 std::string GifHeader(int w, int h);   // 32 bytes: one frame, its data empty
@@ -44,6 +49,9 @@ std::string GifHeader(int w, int h);   // 32 bytes: one frame, its data empty
 // A GIF whose screen is screenW x screenH, its one frame (at the top left)
 // frameW x frameH pixels of whole data.
 std::string GifFrame(int screenW, int screenH, int frameW, int frameH);
+// A 1 x 1 GIF whose data, some `dataBytes` of it, are codes of the longest
+// strings the LZW table can grow, again and again after its one pixel.
+std::string GifOfLongStrings(size_t dataBytes);
 std::string PsdHeader(int w, int h);   // 40 bytes, uncompressed RGB
 std::string PicHeader(int w, int h);   // 109 bytes: one uncompressed packet
 
