@@ -135,6 +135,9 @@ void giveCompanion(lua_State* L)
     lua_pop(L, 1);
     if (!has) {
         lua_createtable(L, 1, 0);
+        // Making it may end a cycle whose sentinel makes the table again.
+        lua_rawgetp(L, LUA_REGISTRYINDEX, &gCompanionsKey);
+        lua_replace(L, companions);
         lua_pushvalue(L, 1);
         lua_rawseti(L, -2, 1);
         lua_pushvalue(L, 1);
@@ -207,6 +210,18 @@ int debugSetmetatableGuarded(lua_State* L)
     return 1;
 }
 
+// debug.getmetatable(value), as the debug library's, except for a full
+// userdata: its metatable (an engine class's, shared by all its objects) holds
+// the finalizer that runs protected, which a script must not replace.
+int debugGetmetatableGuarded(lua_State* L)
+{
+    luaL_checkany(L, 1);
+    luaL_argcheck(L, lua_type(L, 1) != LUA_TUSERDATA, 1, "a userdata's metatable is not given out");
+    if (!lua_getmetatable(L, 1))
+        lua_pushnil(L);
+    return 1;
+}
+
 void pushGuarded(lua_State* L, lua_CFunction function, int upvalues)
 {
     for (int i = 0; i < 3; ++i)
@@ -243,6 +258,15 @@ void ProtectScriptFinalizers(lua_State* L)
     if (lua_istable(L, -1)) {
         pushGuarded(L, &debugSetmetatableGuarded, upvalues);
         lua_setfield(L, -2, "setmetatable");
+        lua_pushcfunction(L, &debugGetmetatableGuarded);
+        lua_setfield(L, -2, "getmetatable");
+    }
+    // getmetatable reaches the files' metatable, shared by every file a script
+    // opens; its __gc stays the library's own.
+    luaL_getmetatable(L, LUA_FILEHANDLE);
+    if (lua_istable(L, -1)) {
+        lua_pushboolean(L, 0);
+        lua_setfield(L, -2, "__metatable");
     }
     lua_settop(L, upvalues - 1);
 }

@@ -20,7 +20,8 @@ namespace script {
 // value that is not a function is not called, tables are finalized at most
 // once and newest first, and the metatable is left as the script made it.
 // A full userdata (an engine object, a file) keeps the metatable it was made
-// with: debug.setmetatable refuses to change it.
+// with: debug.setmetatable refuses to change it, debug.getmetatable to give it
+// out, and getmetatable answers false for a file.
 //
 // Call once, with the base and debug libraries open, before any script runs.
 void ProtectScriptFinalizers(lua_State* L);

@@ -116,7 +116,8 @@ int searchpathRegular(lua_State* L)
 int searchLuaText(lua_State* L)
 {
     const char* name = luaL_checkstring(L, 1);
-    lua_getfield(L, lua_upvalueindex(1), "searchpath");
+    // Lua's own searcher calls its own search too, whatever package.searchpath holds.
+    lua_pushcfunction(L, &searchpathRegular);
     lua_pushvalue(L, 1);
     lua_getfield(L, lua_upvalueindex(1), "path");
     if (!lua_isstring(L, -1))

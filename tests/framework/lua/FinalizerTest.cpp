@@ -299,3 +299,17 @@ TEST_F(FinalizerTest, MemoryOfFinalizedTablesIsGivenBack)
     EXPECT_GT(held - before, 1000);
     EXPECT_LT(after - before, 64) << "held " << held - before << " KiB while the tables lived";
 }
+
+// The metatables holding finalizers that run protected (a file's, an engine
+// class's) are out of a script's reach: its own finalizer there would run
+// unprotected, and a replaced one would free nothing again.
+TEST_F(FinalizerTest, ScriptsCannotReachTheFinalizersOfUserdata)
+{
+    test::Run("fz_file = type(getmetatable(io.stdout))\n"
+              "fz_debug = tostring((pcall(debug.getmetatable, io.stdout)))\n"
+              "local m = {}\n"
+              "fz_table = tostring(debug.getmetatable(setmetatable({}, m)) == m)");
+    EXPECT_EQ(test::String("fz_file"), "boolean");
+    EXPECT_EQ(test::String("fz_debug"), "false");
+    EXPECT_EQ(test::String("fz_table"), "true");
+}

@@ -531,6 +531,14 @@ TEST_F(TextOnlyTest, FileRoadsRefuseWhatIsNotARegularFile)
     }
     EXPECT_EQ(outcome("package.searchpath('pipe', package.path)").rfind("nil: ", 0), 0u);
     EXPECT_EQ(outcome("package.searchpath('text', package.path)"), "value: " + dir.file("data/scripts/text.lua"));
+    // require searches with its own function, as Lua's does: one a script put
+    // in package.searchpath cannot hand it no name (which would read standard
+    // input) or a name it never checked.
+    test::Run("tc_searchpath = package.searchpath\n"
+              "package.searchpath = function() return true end");
+    const std::string replaced = outcome("require('nothing')");
+    test::Run("package.searchpath = tc_searchpath");
+    EXPECT_NE(replaced.find("module 'nothing' not found"), std::string::npos) << replaced;
     ::alarm(0);
 }
 
