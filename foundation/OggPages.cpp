@@ -1,0 +1,82 @@
+#include "foundation/OggPages.h"
+
+#include <cstring>
+
+namespace ph {
+namespace {
+
+uint32_t readLe32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+
+}  // namespace
+
+bool parseOggPageHeader(const uint8_t* bytes, size_t available, OggPageHeader& page)
+{
+    if (available < kOggPageHeaderBytes || std::memcmp(bytes, "OggS", 4) != 0 || bytes[4] != 0)
+        return false;
+    const size_t segments = bytes[26];
+    if (available < kOggPageHeaderBytes + segments)
+        return false;
+    page.flags = bytes[5];
+    page.granule = int64_t(uint64_t(readLe32(bytes + 6)) | uint64_t(readLe32(bytes + 10)) << 32);
+    page.serial = readLe32(bytes + 14);
+    page.sequence = readLe32(bytes + 18);
+    page.segments = static_cast<uint8_t>(segments);
+    page.headerBytes = kOggPageHeaderBytes + segments;
+    page.bodyBytes = 0;
+    for (size_t i = 0; i < segments; ++i) {
+        page.lacing[i] = bytes[kOggPageHeaderBytes + i];
+        page.bodyBytes += page.lacing[i];
+    }
+    return true;
+}
+
+bool OggPacketSizes::within(uint64_t size)
+{
+    const bool header = packets_ < kHeaderPackets;
+    const uint64_t limit = header ? headerLimit_ : dataLimit_;
+    if (size <= limit)
+        return true;
+    problem_ = std::string(header ? "header packet " : "packet ") + std::to_string(packets_ + 1) +
+               " is beyond the limit of " + std::to_string(limit) + " bytes";
+    return false;
+}
+
+bool OggPacketSizes::admit(const OggPageHeader& page)
+{
+    if (!problem_.empty())
+        return false;
+    size_t i = 0;
+    if (started_ && page.sequence != nextSequence_) {
+        // libogg drops the packet a lost page broke off.
+        running_ = 0;
+        open_ = false;
+    }
+    if (page.continued() && !open_) {
+        // The rest of a packet this stream never saw the start of: skipped.
+        while (i < page.segments && page.lacing[i++] == 255) {
+        }
+    }
+    started_ = true;
+    nextSequence_ = page.sequence + 1;
+    for (; i < page.segments; ++i) {
+        running_ += page.lacing[i];
+        if (!within(running_))
+            return false;
+        if (page.lacing[i] < 255) {
+            ++packets_;
+            running_ = 0;
+        }
+    }
+    open_ = page.segments > 0 ? page.lacing[page.segments - 1] == 255 : open_;
+    return true;
+}
+
+void OggPacketSizes::reset()
+{
+    running_ = 0;
+    open_ = false;
+    started_ = false;
+    problem_.clear();
+}
+
+}  // namespace ph

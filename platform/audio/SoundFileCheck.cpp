@@ -1,0 +1,186 @@
+#include "platform/audio/SoundFileCheck.h"
+
+#include "foundation/InputLimits.h"
+#include "foundation/OggPages.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include <unistd.h>
+
+namespace snd {
+namespace {
+
+// A window of the file held in memory: the walks below read headers a few
+// bytes apart, and a file of tiny pages or blocks must not cost a system call
+// for each.
+class FileWindow {
+public:
+    FileWindow(int fd, uint64_t size) : fd_(fd), size_(size), bytes_(kCapacity) {}
+
+    // The bytes from `offset`, up to `count` of them (at most the capacity);
+    // `got` tells how many there are before the end of the file.
+    const uint8_t* at(uint64_t offset, size_t count, size_t& got)
+    {
+        count = std::min(count, kCapacity);
+        if (offset < start_ || offset + count > start_ + length_)
+            fill(offset);
+        got = offset >= start_ + length_ ? 0 : size_t(std::min<uint64_t>(count, start_ + length_ - offset));
+        return bytes_.data() + (offset - start_);
+    }
+
+    static constexpr size_t kCapacity = size_t(64) << 10;
+
+private:
+    void fill(uint64_t offset)
+    {
+        start_ = offset;
+        length_ = 0;
+        const size_t want = size_t(std::min<uint64_t>(kCapacity, offset < size_ ? size_ - offset : 0));
+        while (length_ < want) {
+            const ssize_t n = ::pread(fd_, bytes_.data() + length_, want - length_, off_t(offset + length_));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            length_ += size_t(n);
+        }
+    }
+
+    int fd_;
+    uint64_t size_;
+    std::vector<uint8_t> bytes_;
+    uint64_t start_ = 0;
+    size_t length_ = 0;
+};
+
+std::string pieceBeyondLimit(const std::string& what, uint64_t offset, uint64_t size)
+{
+    return what + " at byte " + std::to_string(offset) + " is " +
+           limits::beyondLimit(size, limits::kMaxMediaPacketBytes);
+}
+
+// Leading ID3v2 tags, one after another: libmpg123 keeps each whole.
+bool walkId3Tags(FileWindow& file, uint64_t& offset, std::string& problem)
+{
+    for (;;) {
+        size_t got = 0;
+        const uint8_t* h = file.at(offset, 10, got);
+        if (got < 10 || std::memcmp(h, "ID3", 3) != 0 || h[3] == 0xFF || h[4] == 0xFF ||
+            ((h[6] | h[7] | h[8] | h[9]) & 0x80))
+            return true;
+        const uint64_t body = uint64_t(h[6]) << 21 | uint64_t(h[7]) << 14 | uint64_t(h[8]) << 7 | h[9];
+        const uint64_t tag = 10 + body + ((h[5] & 0x10) ? 10 : 0);
+        if (tag > limits::kMaxMediaPacketBytes) {
+            problem = pieceBeyondLimit("an ID3v2 tag", offset, tag);
+            return false;
+        }
+        offset += tag;
+    }
+}
+
+// FLAC metadata blocks: libFLAC reads each but padding whole.
+bool walkFlacBlocks(FileWindow& file, uint64_t offset, std::string& problem)
+{
+    const int kPadding = 1;
+    offset += 4;
+    for (int index = 1;; ++index) {
+        size_t got = 0;
+        const uint8_t* h = file.at(offset, 4, got);
+        if (got < 4)
+            return true;
+        const uint64_t length = uint64_t(h[1]) << 16 | uint64_t(h[2]) << 8 | h[3];
+        if ((h[0] & 0x7F) != kPadding && length > limits::kMaxMediaPacketBytes) {
+            problem = pieceBeyondLimit("FLAC metadata block " + std::to_string(index), offset, length);
+            return false;
+        }
+        if (h[0] & 0x80)
+            return true;
+        offset += 4 + length;
+    }
+}
+
+// Where the next page starts at or after `offset`, as libogg's synchroniser
+// finds it: the capture pattern within the bytes one page could take. False
+// when none is there, or the file ends first.
+bool findPage(FileWindow& file, uint64_t size, uint64_t& offset, ph::OggPageHeader& page)
+{
+    const uint64_t end = std::min<uint64_t>(size, offset + ph::kOggMaxPageBytes + 4096);
+    while (offset < end) {
+        size_t got = 0;
+        const uint8_t* bytes = file.at(offset, ph::kOggPageHeaderBytes + 255, got);
+        if (ph::parseOggPageHeader(bytes, got, page))
+            return offset + page.headerBytes + page.bodyBytes <= size;
+        const void* next = got > 1 ? std::memchr(bytes + 1, 'O', got - 1) : nullptr;
+        offset = next ? offset + uint64_t(static_cast<const uint8_t*>(next) - bytes) : offset + std::max<size_t>(got, 1);
+    }
+    return false;
+}
+
+// The pages of the first logical stream, the one libsndfile decodes. Its
+// packets are held whole by libogg, so each is checked; the stream ends at
+// its last page, at a chained stream's first page, or where pages end.
+void walkOggPages(FileWindow& file, uint64_t start, uint64_t size, SoundFileLayout& layout)
+{
+    ph::OggPacketSizes packets(limits::kMaxMediaPacketBytes, limits::kMaxMediaPacketBytes);
+    ph::OggPageHeader page;
+    uint64_t offset = start;
+    uint64_t end = start;
+    uint32_t serial = 0;
+    bool begun = false, pastHeaders = false;
+    while (findPage(file, size, offset, page)) {
+        if (begun && page.first() && pastHeaders) {
+            layout.rest = "a chained Ogg stream";
+            break;
+        }
+        pastHeaders |= !page.first();
+        if (!begun) {
+            serial = page.serial;
+            begun = true;
+        }
+        offset += page.headerBytes + page.bodyBytes;
+        if (page.serial != serial)
+            continue;
+        if (!packets.admit(page)) {
+            layout.problem = "Ogg " + packets.problem();
+            return;
+        }
+        end = offset;
+        if (page.last()) {
+            ph::OggPageHeader next;
+            const bool chained = findPage(file, size, offset, next) && next.first();
+            layout.rest = chained ? "a chained Ogg stream" : "data after the end of its Ogg stream";
+            break;
+        }
+    }
+    if (!begun)
+        return;  // no page at all: the decoder says what the file is
+    if (layout.rest.empty())
+        layout.rest = "bytes that hold no whole Ogg page";
+    layout.playable = end;
+}
+
+}  // namespace
+
+SoundFileLayout checkSoundFile(int fd, uint64_t size)
+{
+    SoundFileLayout layout;
+    layout.playable = size;
+    FileWindow file(fd, size);
+    uint64_t offset = 0;
+    if (!walkId3Tags(file, offset, layout.problem))
+        return layout;
+    size_t got = 0;
+    const uint8_t* magic = file.at(offset, 4, got);
+    if (got == 4 && std::memcmp(magic, "fLaC", 4) == 0)
+        walkFlacBlocks(file, offset, layout.problem);
+    else if (got == 4 && std::memcmp(magic, "OggS", 4) == 0)
+        walkOggPages(file, offset, size, layout);
+    if (layout.playable >= size)
+        layout.rest.clear();
+    return layout;
+}
+
+}  // namespace snd
