@@ -58,6 +58,8 @@ bool OggPacketSizes::admit(const OggPageHeader& page)
     }
     started_ = true;
     nextSequence_ = page.sequence + 1;
+    if (i == page.segments)
+        return true;  // nothing of this page is kept
     for (; i < page.segments; ++i) {
         running_ += page.lacing[i];
         if (!within(running_))
@@ -67,12 +69,13 @@ bool OggPacketSizes::admit(const OggPageHeader& page)
             running_ = 0;
         }
     }
-    open_ = page.segments > 0 ? page.lacing[page.segments - 1] == 255 : open_;
+    open_ = page.lacing[page.segments - 1] == 255;
     return true;
 }
 
 void OggPacketSizes::reset()
 {
+    packets_ = 0;
     running_ = 0;
     open_ = false;
     started_ = false;

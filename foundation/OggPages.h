@@ -57,8 +57,8 @@ public:
     // Packets completed so far, and the bytes of the one in progress.
     uint64_t packets() const { return packets_; }
     uint64_t pending() const { return running_; }
-    // The stream read again from another place (ogg_stream_reset): no packet in
-    // progress; the packets counted so far stay counted, so headers stay headers.
+    // The stream read again, from its start or elsewhere (ogg_stream_reset):
+    // counted from nothing, so the headers met again count as headers.
     void reset();
 
 private:

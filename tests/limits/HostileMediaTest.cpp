@@ -155,6 +155,15 @@ TEST_F(HostileMediaTest, EachFileIsRefusedOrPlayedWithinItsLimits)
          size_t(limits::kMaxMoviePixels * limits::kMovieBytesPerPixel) + kMovieAlignment, kAtTheLimit},
         {"a movie followed by 600 MB of zeros", "movies/demo.ogv", makeMovieWithZeros, Load::Movie, true,
          "no Ogg page in the", kSmall, kHostile},
+        {"a movie whose comment header is one comment of 2 MiB", "movies/demo.ogv",
+         [](const std::string& path) { copyMovie("comment-2mib.ogv", path); }, Load::Movie, false,
+         "Theora header packet 2 is beyond the limit of 1048576 bytes", kSmall, kHostile},
+        {"a movie whose comment header is 300,000 empty comments", "movies/demo.ogv",
+         [](const std::string& path) { copyMovie("comments-300000.ogv", path); }, Load::Movie, false,
+         "Theora header packet 2 is beyond the limit of 1048576 bytes", kSmall, kHostile},
+        {"a 64 x 48 movie whose first frame's packet is 2 MiB", "movies/demo.ogv",
+         [](const std::string& path) { copyMovie("packet-2mib.ogv", path); }, Load::Movie, false,
+         "Theora packet 4 is beyond the limit of 77824 bytes", kSmall, kHostile},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
