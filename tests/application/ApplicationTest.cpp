@@ -178,10 +178,14 @@ TEST(ApplicationLifecycle, AppIniThatIsAFifoIsNotCopied)
     ASSERT_EQ(chdir(cwd.path().c_str()), 0);
     ::alarm(10);
     {
+        test::LogCapture cap(1);
         AppRun run;
         ASSERT_TRUE(run.Init());
         EXPECT_TRUE(run.app->IsFullScreen());
         EXPECT_EQ(Slurp(run.dir.file("app.ini")), "");
+        // Not a silent refusal: the line names the file and what it is.
+        EXPECT_EQ(cap.count("File app.ini not copied to " + run.dir.file("app.ini") + ": not a regular file"), 1)
+            << cap.joined();
     }
     ::alarm(0);
     ASSERT_EQ(chdir(saved), 0);
