@@ -120,7 +120,7 @@ int FuzzPathLookup(const uint8_t* data, size_t size)
         const std::string path = root + treePath(in);
         switch (op % 4) {
         case 0: ::mkdir(path.c_str(), 0700); break;
-        case 1: ::close(::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600)); break;
+        case 1: ::close(::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW, 0600)); break;
         case 2: ::symlink(in.next() % 2 ? ("../" + treePath(in)).c_str() : treePath(in).c_str(), path.c_str()); break;
         case 3: ::mkfifo(path.c_str(), 0600); break;
         }

@@ -392,7 +392,7 @@ TEST(ResourceCache, KeysRetriesAndTheSystemFont)
         LogCapture cap(2);
         EXPECT_EQ(cache.GetTexture("data/later.png"), nullptr);
         EXPECT_EQ(cache.GetTexture("data/later.png"), nullptr);
-        EXPECT_EQ(cap.count("Texture not found: data/later.png"), 2);
+        EXPECT_EQ(cap.count("Picture data/later.png not loaded: file not found"), 1);
     }
     WritePng(env.Path("data/later.png"), 2, 2, [](int, int) { return 0xFFFFFFFFu; });
     EXPECT_NE(cache.GetTexture("data/later.png"), nullptr);
