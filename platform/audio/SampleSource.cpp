@@ -187,8 +187,8 @@ SampleSourcePtr OpenSampleSource(const std::string& path)
         // Read to the end, within what a buffered sound may hold.
         const int64_t most = limits::kMaxBufferedSoundSamples / info.channels;
         if (!source->countFrames(most)) {
-            refuse(path, "its length is not stated, and it holds more than " + std::to_string(most) +
-                             " frames, the most that are decoded to find it");
+            refuse(path, "its length is unknown or cannot be true, and it holds more than " + std::to_string(most) +
+                             " frames, the most decoded to find it");
             return nullptr;
         }
     }
