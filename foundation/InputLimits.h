@@ -95,6 +95,12 @@ constexpr int64_t kMovieBytesPerPixel = 60;
 // 262,000 empty comments, costs 13 MB and 0.2 s while the file opens.
 constexpr uint64_t kMaxMediaPacketBytes = uint64_t(1) << 20;
 
+// What libvorbis holds for the codebooks of one Vorbis stream, as its setup
+// header declares them (10 bytes an entry, 4 a value of a vector lookup):
+// real encoders' books take under 0.4 MB, while a setup header of a few
+// kilobytes may declare books of 8 million entries each.
+constexpr uint64_t kMaxVorbisCodebookBytes = uint64_t(16) << 20;
+
 // A movie's video packets, one frame each: at most this many bytes a pixel of
 // the frame and 64 KiB more. libtheora at its best quality spends 1.8 bytes a
 // pixel on a frame of noise; a 64 x 64 movie's packets may take 80 KiB, a

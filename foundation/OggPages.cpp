@@ -41,19 +41,23 @@ bool OggPacketSizes::within(uint64_t size)
     return false;
 }
 
-bool OggPacketSizes::admit(const OggPageHeader& page)
+bool OggPacketSizes::admit(const OggPageHeader& page, const uint8_t* body)
 {
     if (!problem_.empty())
         return false;
-    size_t i = 0;
+    size_t i = 0, at = 0;
     if (started_ && page.sequence != nextSequence_) {
         // libogg drops the packet a lost page broke off.
         running_ = 0;
         open_ = false;
+        partial_.clear();
     }
     if (page.continued() && !open_) {
         // The rest of a packet this stream never saw the start of: skipped.
-        while (i < page.segments && page.lacing[i++] == 255) {
+        while (i < page.segments) {
+            at += page.lacing[i];
+            if (page.lacing[i++] < 255)
+                break;
         }
     }
     started_ = true;
@@ -64,7 +68,13 @@ bool OggPacketSizes::admit(const OggPageHeader& page)
         running_ += page.lacing[i];
         if (!within(running_))
             return false;
+        if (body && packets_ < keep_)
+            partial_.append(reinterpret_cast<const char*>(body) + at, page.lacing[i]);
+        at += page.lacing[i];
         if (page.lacing[i] < 255) {
+            if (body && packets_ < keep_)
+                kept_.push_back(std::move(partial_));
+            partial_.clear();
             ++packets_;
             running_ = 0;
         }
@@ -75,6 +85,8 @@ bool OggPacketSizes::admit(const OggPageHeader& page)
 
 void OggPacketSizes::reset()
 {
+    kept_.clear();
+    partial_.clear();
     packets_ = 0;
     running_ = 0;
     open_ = false;

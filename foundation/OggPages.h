@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace ph {
 
@@ -51,8 +52,12 @@ public:
     // Takes the next page of the stream (pages of other streams must not come
     // here). False when a packet it ends or continues is beyond its limit; then
     // problem() says which packet, and every later page is refused too until a
-    // reset.
-    bool admit(const OggPageHeader& page);
+    // reset. Given the page's body (a pointer that is not null, even for an
+    // empty one), the first keepPackets() packets are kept as libogg gives
+    // them out.
+    bool admit(const OggPageHeader& page, const uint8_t* body = nullptr);
+    void keepPackets(uint64_t count) { keep_ = count; }
+    const std::vector<std::string>& keptPackets() const { return kept_; }
     const std::string& problem() const { return problem_; }
     // Packets completed so far, and the bytes of the one in progress.
     uint64_t packets() const { return packets_; }
@@ -72,6 +77,9 @@ private:
     bool started_ = false;  // a page came since the last reset
     uint32_t nextSequence_ = 0;
     std::string problem_;
+    uint64_t keep_ = 0;
+    std::vector<std::string> kept_;
+    std::string partial_;  // the kept packet in progress
 };
 
 }  // namespace ph

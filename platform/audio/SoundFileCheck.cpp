@@ -2,6 +2,7 @@
 
 #include "foundation/InputLimits.h"
 #include "foundation/OggPages.h"
+#include "foundation/VorbisSetup.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -122,9 +123,24 @@ bool findPage(FileWindow& file, uint64_t size, uint64_t& offset, ph::OggPageHead
 // The pages of the first logical stream, the one libsndfile decodes. Its
 // packets are held whole by libogg, so each is checked; the stream ends at
 // its last page, at a chained stream's first page, or where pages end.
+// The codebooks a Vorbis stream's setup header declares, as libvorbis would
+// allocate for them.
+std::string vorbisSetupProblem(const std::vector<std::string>& headers)
+{
+    if (headers.size() < 3 || headers[0].compare(0, 7, "\x01vorbis") != 0)
+        return std::string();
+    const uint64_t bytes =
+        ph::vorbisCodebookBytes(reinterpret_cast<const uint8_t*>(headers[2].data()), headers[2].size());
+    if (bytes <= limits::kMaxVorbisCodebookBytes)
+        return std::string();
+    return "its Vorbis codebooks take " + limits::beyondLimit(bytes, limits::kMaxVorbisCodebookBytes);
+}
+
 void walkOggPages(FileWindow& file, uint64_t start, uint64_t size, SoundFileLayout& layout)
 {
     ph::OggPacketSizes packets(limits::kMaxMediaPacketBytes, limits::kMaxMediaPacketBytes);
+    packets.keepPackets(ph::OggPacketSizes::kHeaderPackets);
+    bool setupChecked = false;
     ph::OggPageHeader page;
     uint64_t offset = start;
     uint64_t end = start;
@@ -140,12 +156,22 @@ void walkOggPages(FileWindow& file, uint64_t start, uint64_t size, SoundFileLayo
             serial = page.serial;
             begun = true;
         }
-        offset += page.headerBytes + page.bodyBytes;
+        const uint64_t bodyAt = offset + page.headerBytes;
+        offset = bodyAt + page.bodyBytes;
         if (page.serial != serial)
             continue;
-        if (!packets.admit(page)) {
+        // The header packets are read whole, a page body at a time.
+        size_t got = 0;
+        const uint8_t* body = setupChecked ? nullptr : file.at(bodyAt, page.bodyBytes, got);
+        if (!packets.admit(page, got == page.bodyBytes ? body : nullptr)) {
             layout.problem = "Ogg " + packets.problem();
             return;
+        }
+        if (!setupChecked && packets.packets() >= ph::OggPacketSizes::kHeaderPackets) {
+            setupChecked = true;
+            layout.problem = vorbisSetupProblem(packets.keptPackets());
+            if (!layout.problem.empty())
+                return;
         }
         end = offset;
         if (page.last()) {

@@ -2,7 +2,8 @@
 // one stream (long packets, continued flags set or not, pages lost, repeated
 // or out of order) go to both, and after each page the packets libogg gave
 // out and the bytes it holds of the next one must be what OggPacketSizes
-// counted; a limit is passed exactly when libogg holds a larger packet.
+// counted, and the packets it kept the bytes libogg gave out; a limit is
+// passed exactly when libogg holds a larger packet.
 // Longer runs by hand: OGG_PAGES_SEEDS=2000 OGG_PAGES_STEPS=500 foundation_tests
 #include "foundation/OggPages.h"
 
@@ -45,7 +46,8 @@ RawPage makePage(std::mt19937& random, uint32_t sequence)
     for (int i = 0; i < segments; ++i) {
         const int lacing = random() % 2 ? 255 : std::uniform_int_distribution<int>(0, 254)(random);
         page.header.push_back(static_cast<unsigned char>(lacing));
-        page.body.resize(page.body.size() + size_t(lacing));
+        for (int b = 0; b < lacing; ++b)
+            page.body.push_back(static_cast<unsigned char>(random()));
     }
     return page;
 }
@@ -60,6 +62,8 @@ TEST(OggPacketSizes, CountsWhatLiboggAssembles)
         const uint64_t limit = std::uniform_int_distribution<uint64_t>(100, 3000)(random);
         ph::OggPacketSizes sizes(limit, limit);
         ph::OggPacketSizes unlimited(UINT64_MAX, UINT64_MAX);
+        unlimited.keepPackets(UINT64_MAX);
+        std::vector<std::string> givenBytes;
         ogg_stream_state stream;
         ogg_stream_init(&stream, 0x5eed);
         uint64_t given = 0;
@@ -76,6 +80,7 @@ TEST(OggPacketSizes, CountsWhatLiboggAssembles)
                 ogg_stream_reset(&stream);
                 sizes.reset();
                 unlimited.reset();
+                givenBytes.clear();
                 given = 0;
                 refused = false;
             }
@@ -90,19 +95,22 @@ TEST(OggPacketSizes, CountsWhatLiboggAssembles)
             ASSERT_EQ(header.bodyBytes, raw.body.size());
 
             const bool admitted = sizes.admit(header);
-            ASSERT_TRUE(unlimited.admit(header));
+            static const uint8_t kNoBytes = 0;  // a body of no bytes is still a body
+            ASSERT_TRUE(unlimited.admit(header, raw.body.empty() ? &kNoBytes : raw.body.data()));
             ASSERT_EQ(ogg_stream_pagein(&stream, &page), 0);
             uint64_t largest = 0;
             ogg_packet packet;
             for (int result; (result = ogg_stream_packetout(&stream, &packet)) != 0;) {
                 if (result > 0) {
                     ++given;
+                    givenBytes.emplace_back(reinterpret_cast<const char*>(packet.packet), size_t(packet.bytes));
                     largest = std::max<uint64_t>(largest, uint64_t(packet.bytes));
                 }
             }
             const uint64_t held = uint64_t(stream.body_fill - stream.body_returned);
             EXPECT_EQ(unlimited.packets(), given);
             EXPECT_EQ(unlimited.pending(), held);
+            EXPECT_TRUE(unlimited.keptPackets() == givenBytes);
             // Once refused, a stream stays refused until a reset.
             const bool beyond = largest > limit || held > limit;
             if (!refused) {

@@ -261,6 +261,39 @@ std::string WithVorbisComments(const std::string& ogg, uint32_t comments, uint32
     return withHeaders(ogg, headers);
 }
 
+std::string WithVorbisCodebooks(const std::string& ogg, int books, uint32_t entries)
+{
+    // Vorbis packs bits from the least significant one up.
+    std::string packet("\x05vorbis", 7);
+    uint64_t bit = 0;
+    auto put = [&](uint64_t value, int count) {
+        for (int i = 0; i < count; ++i, ++bit) {
+            if (bit / 8 >= packet.size() - 7)
+                packet += '\0';
+            if ((value >> i) & 1)
+                packet[7 + bit / 8] = char(packet[7 + bit / 8] | (1 << (bit % 8)));
+        }
+    };
+    int lengthBits = 0;
+    for (uint32_t v = entries; v; v >>= 1)
+        ++lengthBits;
+    const int length = std::max(lengthBits, 1);  // enough codes of one length for every entry
+    put(uint64_t(books - 1), 8);
+    for (int b = 0; b < books; ++b) {
+        put(0x564342, 24);  // sync
+        put(1, 16);         // dimensions
+        put(entries, 24);
+        put(1, 1);  // ordered
+        put(uint64_t(length - 1), 5);
+        put(entries, lengthBits);  // that many entries of the first length
+        put(0, 4);                 // no vector lookup
+    }
+    put(0, 64);
+    std::vector<Packet> headers = headerPackets(ogg);
+    headers[1].bytes = packet;
+    return withHeaders(ogg, headers);
+}
+
 std::string WithDataPacket(const std::string& ogg, size_t bytes)
 {
     std::vector<Packet> headers = headerPackets(ogg);
@@ -337,6 +370,9 @@ const std::vector<HostileSoundFile>& HostileSoundFiles()
         {"ogg-4000000-comments.ogg", "a 16 MB Ogg Vorbis of 1 s holding 4,000,000 empty comments: 185 MB",
          [] { return WithVorbisComments(OggVorbis(8000, 1, 8000), 4000000, 0); },
          "Ogg header packet 2 is beyond the limit of 1048576 bytes", false},
+        {"ogg-codebooks-16x8388607.ogg", "a 10 KB Ogg Vorbis whose setup declares 16 books of 8,388,607 entries: 130 MB",
+         [] { return WithVorbisCodebooks(OggVorbis(8000, 1, 8000), 16, (1u << 23) - 1); },
+         "its Vorbis codebooks take 1342177120 bytes, beyond the limit of 16777216", false},
         {"ogg-packet-2mib.ogg", "an Ogg Vorbis whose first sound packet is 2 MiB",
          [] { return WithDataPacket(OggVorbis(8000, 1, 8000), size_t(2) << 20); },
          "Ogg packet 4 is beyond the limit of 1048576 bytes", false},

@@ -10,6 +10,7 @@
 
 #include "foundation/InputLimits.h"
 #include "foundation/Log.h"
+#include "foundation/VorbisSetup.h"
 
 #include <algorithm>
 #include <cmath>
@@ -202,6 +203,9 @@ void TheoraVideoClip_Theora::readTheoraVorbisHeaders()
                 break;
             if (result < 0)
                 THEORA_THROW("Error parsing vorbis stream headers");
+            if (ph::vorbisCodebookBytes(packet.packet, size_t(packet.bytes)) > limits::kMaxVorbisCodebookBytes)
+                THEORA_THROW("Movie " + mName + " refused: its Vorbis codebooks are beyond the limit of " +
+                             std::to_string(limits::kMaxVorbisCodebookBytes) + " bytes");
             if (vorbis_synthesis_headerin(&mVorbisInfo, &mVorbisComment, &packet) != 0)
                 THEORA_THROW("invalid stream");
             ++mVorbisStreams;
