@@ -55,6 +55,8 @@ const Refusal kRefusals[] = {
     {"sound", "silence-2p25.flac", "4 KB of FLAC silence that decodes to 2^25 samples",
      "too long to be held in memory (33554432 samples, beyond the limit"},
     {"theora", "trailing-zeros.ogv", "a movie followed by 100,000 zeros", ": no Ogg page in the "},
+    {"theora", "packet-2mib.ogv", "a 16 x 16 movie whose first frame's packet is 2 MiB",
+     ": Theora packet 4 is beyond the limit of 66560 bytes; the rest of the file is not read"},
     {"profile", "count-3e38.sav", "a 29-byte save whose count is 3e38, read as the demo reads it",
      "read past its data"},
     {"profile", "string-claims-4294967280.sav", "a save whose string claims 4,294,967,280 bytes",
