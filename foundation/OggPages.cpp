@@ -1,5 +1,6 @@
 #include "foundation/OggPages.h"
 
+#include <array>
 #include <cstring>
 
 namespace ph {
@@ -28,6 +29,30 @@ bool parseOggPageHeader(const uint8_t* bytes, size_t available, OggPageHeader& p
         page.bodyBytes += page.lacing[i];
     }
     return true;
+}
+
+bool oggPageChecksumMatches(const uint8_t* page, size_t bytes)
+{
+    // CRC-32 with the polynomial 0x04c11db7, most significant bit first, over
+    // the page with its check sum field taken as zero.
+    static const auto table = [] {
+        std::array<uint32_t, 256> t{};
+        for (uint32_t i = 0; i < 256; ++i) {
+            uint32_t r = i << 24;
+            for (int k = 0; k < 8; ++k)
+                r = (r & 0x80000000u) ? (r << 1) ^ 0x04c11db7u : r << 1;
+            t[i] = r;
+        }
+        return t;
+    }();
+    if (bytes < kOggPageHeaderBytes)
+        return false;
+    uint32_t crc = 0;
+    for (size_t i = 0; i < bytes; ++i) {
+        const uint8_t b = i >= 22 && i < 26 ? 0 : page[i];
+        crc = (crc << 8) ^ table[((crc >> 24) ^ b) & 0xFF];
+    }
+    return crc == readLe32(page + 22);
 }
 
 bool OggPacketSizes::within(uint64_t size)

@@ -35,6 +35,10 @@ struct OggPageHeader {
 // the lacing values); false when they hold no whole page header.
 bool parseOggPageHeader(const uint8_t* bytes, size_t available, OggPageHeader& page);
 
+// Whether a whole page (header and body, `bytes` long) carries the check sum
+// of its bytes: libogg's synchroniser passes over a page that does not.
+bool oggPageChecksumMatches(const uint8_t* page, size_t bytes);
+
 // Follows the packets of one logical stream through its pages, as
 // ogg_stream_pagein and ogg_stream_packetout join them: a packet runs on across
 // pages while its lacing values are 255, a page out of sequence drops the packet

@@ -103,26 +103,33 @@ bool walkFlacBlocks(FileWindow& file, uint64_t offset, std::string& problem)
     }
 }
 
-// Where the next page starts at or after `offset`, as libogg's synchroniser
-// finds it: the capture pattern within the bytes one page could take. False
-// when none is there, or the file ends first.
-bool findPage(FileWindow& file, uint64_t size, uint64_t& offset, ph::OggPageHeader& page)
+// The next page at or after `offset`, as libogg's synchroniser finds it: the
+// capture pattern, a whole header and body, and their check sum (a page that
+// fails it is passed over, as libogg passes over it: the packets it joins are
+// the ones counted). Null when none starts within the bytes one page could
+// take, or the file ends first; else the page's bytes, valid until the
+// window moves.
+const uint8_t* findPage(FileWindow& file, uint64_t size, uint64_t& offset, ph::OggPageHeader& page)
 {
     const uint64_t end = std::min<uint64_t>(size, offset + ph::kOggMaxPageBytes + 4096);
     while (offset < end) {
         size_t got = 0;
         const uint8_t* bytes = file.at(offset, ph::kOggPageHeaderBytes + 255, got);
-        if (ph::parseOggPageHeader(bytes, got, page))
-            return offset + page.headerBytes + page.bodyBytes <= size;
+        if (ph::parseOggPageHeader(bytes, got, page)) {
+            const size_t length = page.headerBytes + page.bodyBytes;
+            if (offset + length > size)
+                return nullptr;
+            bytes = file.at(offset, length, got);
+            if (ph::oggPageChecksumMatches(bytes, length))
+                return bytes;
+            bytes = file.at(offset, ph::kOggPageHeaderBytes, got);
+        }
         const void* next = got > 1 ? std::memchr(bytes + 1, 'O', got - 1) : nullptr;
         offset = next ? offset + uint64_t(static_cast<const uint8_t*>(next) - bytes) : offset + std::max<size_t>(got, 1);
     }
-    return false;
+    return nullptr;
 }
 
-// The pages of the first logical stream, the one libsndfile decodes. Its
-// packets are held whole by libogg, so each is checked; the stream ends at
-// its last page, at a chained stream's first page, or where pages end.
 // The codebooks a Vorbis stream's setup header declares, as libvorbis would
 // allocate for them.
 std::string vorbisSetupProblem(const std::vector<std::string>& headers)
@@ -136,6 +143,9 @@ std::string vorbisSetupProblem(const std::vector<std::string>& headers)
     return "its Vorbis codebooks take " + limits::beyondLimit(bytes, limits::kMaxVorbisCodebookBytes);
 }
 
+// The pages of the first logical stream, the one libsndfile decodes. Its
+// packets are held whole by libogg, so each is checked; the stream ends at
+// its last page, at a chained stream's first page, or where pages end.
 void walkOggPages(FileWindow& file, uint64_t start, uint64_t size, SoundFileLayout& layout)
 {
     ph::OggPacketSizes packets(limits::kMaxMediaPacketBytes, limits::kMaxMediaPacketBytes);
@@ -146,7 +156,7 @@ void walkOggPages(FileWindow& file, uint64_t start, uint64_t size, SoundFileLayo
     uint64_t end = start;
     uint32_t serial = 0;
     bool begun = false, pastHeaders = false;
-    while (findPage(file, size, offset, page)) {
+    while (const uint8_t* bytes = findPage(file, size, offset, page)) {
         if (begun && page.first() && pastHeaders) {
             layout.rest = "a chained Ogg stream";
             break;
@@ -156,14 +166,11 @@ void walkOggPages(FileWindow& file, uint64_t start, uint64_t size, SoundFileLayo
             serial = page.serial;
             begun = true;
         }
-        const uint64_t bodyAt = offset + page.headerBytes;
-        offset = bodyAt + page.bodyBytes;
+        offset += page.headerBytes + page.bodyBytes;
         if (page.serial != serial)
             continue;
-        // The header packets are read whole, a page body at a time.
-        size_t got = 0;
-        const uint8_t* body = setupChecked ? nullptr : file.at(bodyAt, page.bodyBytes, got);
-        if (!packets.admit(page, got == page.bodyBytes ? body : nullptr)) {
+        // The header packets are kept whole, to be read.
+        if (!packets.admit(page, setupChecked ? nullptr : bytes + page.headerBytes)) {
             layout.problem = "Ogg " + packets.problem();
             return;
         }
@@ -176,7 +183,7 @@ void walkOggPages(FileWindow& file, uint64_t start, uint64_t size, SoundFileLayo
         end = offset;
         if (page.last()) {
             ph::OggPageHeader next;
-            const bool chained = findPage(file, size, offset, next) && next.first();
+            const bool chained = findPage(file, size, offset, next) != nullptr && next.first();
             layout.rest = chained ? "a chained Ogg stream" : "data after the end of its Ogg stream";
             break;
         }

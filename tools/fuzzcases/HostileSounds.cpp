@@ -171,15 +171,38 @@ std::string joined(const std::vector<std::string>& pages)
 // The stream with its header pages (those after the first whose granule is
 // 0) rebuilt from `headers` and `extra` packets after them; later pages are
 // renumbered to follow.
-std::string withHeaders(const std::string& ogg, const std::vector<Packet>& headers)
+// The first page after the headers (whose granule positions are 0).
+size_t firstSoundPage(const std::vector<std::string>& pages)
+{
+    size_t first = 1;
+    while (first < pages.size() && le32(pages[first], 6) == 0 && le32(pages[first], 10) == 0)
+        ++first;
+    return first;
+}
+
+// With a decoy, the last header packet is laid first in pages whose check sums
+// are wrong (which libogg passes over) and then, under the same page numbers,
+// as `headers` have it.
+std::string withHeaders(const std::string& ogg, const std::vector<Packet>& headers, const Packet* decoy = nullptr)
 {
     std::vector<std::string> pages = OggPageList(ogg);
-    size_t firstSound = 1;
-    while (firstSound < pages.size() && le32(pages[firstSound], 6) == 0 && le32(pages[firstSound], 10) == 0)
-        ++firstSound;
+    const size_t firstSound = firstSoundPage(pages);
     uint32_t sequence = 1;
     std::vector<std::string> out = {pages[0]};
-    for (std::string& page : paginate(headers, pageSerial(pages[0]), sequence, 0))
+    std::vector<Packet> laid = headers;
+    if (decoy) {
+        laid.pop_back();
+        for (std::string& page : paginate(laid, pageSerial(pages[0]), sequence, 0))
+            out.push_back(std::move(page));
+        const uint32_t last = sequence;
+        for (std::string& page : paginate({*decoy}, pageSerial(pages[0]), sequence, 0)) {
+            page[22] = char(page[22] ^ 0x5A);
+            out.push_back(std::move(page));
+        }
+        sequence = last;
+        laid = {headers.back()};
+    }
+    for (std::string& page : paginate(laid, pageSerial(pages[0]), sequence, 0))
         out.push_back(std::move(page));
     for (size_t p = firstSound; p < pages.size(); ++p) {
         setSequence(pages[p], sequence++);
@@ -191,10 +214,7 @@ std::string withHeaders(const std::string& ogg, const std::vector<Packet>& heade
 std::vector<Packet> headerPackets(const std::string& ogg)
 {
     std::vector<std::string> pages = OggPageList(ogg);
-    size_t firstSound = 1;
-    while (firstSound < pages.size() && le32(pages[firstSound], 6) == 0 && le32(pages[firstSound], 10) == 0)
-        ++firstSound;
-    std::vector<Packet> packets = packetsOf(pages, 1, firstSound);
+    std::vector<Packet> packets = packetsOf(pages, 1, firstSoundPage(pages));
     if (packets.size() != 2)
         throw std::runtime_error("an Ogg Vorbis stream whose headers are not two packets after the first page");
     return packets;
@@ -261,7 +281,7 @@ std::string WithVorbisComments(const std::string& ogg, uint32_t comments, uint32
     return withHeaders(ogg, headers);
 }
 
-std::string WithVorbisCodebooks(const std::string& ogg, int books, uint32_t entries)
+std::string WithVorbisCodebooks(const std::string& ogg, int books, uint32_t entries, bool behindDecoy)
 {
     // Vorbis packs bits from the least significant one up.
     std::string packet("\x05vorbis", 7);
@@ -290,8 +310,9 @@ std::string WithVorbisCodebooks(const std::string& ogg, int books, uint32_t entr
     }
     put(0, 64);
     std::vector<Packet> headers = headerPackets(ogg);
+    const Packet decoy = headers[1];
     headers[1].bytes = packet;
-    return withHeaders(ogg, headers);
+    return withHeaders(ogg, headers, behindDecoy ? &decoy : nullptr);
 }
 
 std::string WithDataPacket(const std::string& ogg, size_t bytes)
@@ -372,6 +393,9 @@ const std::vector<HostileSoundFile>& HostileSoundFiles()
          "Ogg header packet 2 is beyond the limit of 1048576 bytes", false},
         {"ogg-codebooks-16x8388607.ogg", "a 10 KB Ogg Vorbis whose setup declares 16 books of 8,388,607 entries: 130 MB",
          [] { return WithVorbisCodebooks(OggVorbis(8000, 1, 8000), 16, (1u << 23) - 1); },
+         "its Vorbis codebooks take 1342177120 bytes, beyond the limit of 16777216", false},
+        {"ogg-codebooks-behind-a-decoy.ogg", "the same books behind the pages of a setup libogg passes over",
+         [] { return WithVorbisCodebooks(OggVorbis(8000, 1, 8000), 16, (1u << 23) - 1, true); },
          "its Vorbis codebooks take 1342177120 bytes, beyond the limit of 16777216", false},
         {"ogg-packet-2mib.ogg", "an Ogg Vorbis whose first sound packet is 2 MiB",
          [] { return WithDataPacket(OggVorbis(8000, 1, 8000), size_t(2) << 20); },

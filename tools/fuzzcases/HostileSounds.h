@@ -22,8 +22,10 @@ std::vector<std::string> OggPageList(const std::string& ogg);
 // comments of `length` bytes each (the packet takes 4 + length a comment).
 std::string WithVorbisComments(const std::string& ogg, uint32_t comments, uint32_t length);
 // With its setup header replaced by one of `books` ordered codebooks of
-// `entries` entries each, all of one length: a few bytes a book.
-std::string WithVorbisCodebooks(const std::string& ogg, int books, uint32_t entries);
+// `entries` entries each, all of one length: a few bytes a book. Behind a
+// decoy, the pages of the old setup header come first with wrong check sums
+// (libogg passes over them), then the new one's under the same page numbers.
+std::string WithVorbisCodebooks(const std::string& ogg, int books, uint32_t entries, bool behindDecoy = false);
 // With a packet of `bytes` zero bytes between its headers and its sound.
 std::string WithDataPacket(const std::string& ogg, size_t bytes);
 // With its last page's granule position replaced.
