@@ -194,7 +194,9 @@ SampleSourcePtr OpenSampleSource(const std::string& path)
     }
     if (!usable || info.frames <= 0) {
         PH_LOG(0) << "Sound file \"" << path << "\" has an unusable format (" << info.channels << " channels, "
-                  << info.samplerate << " Hz, " << info.frames << " frames)";
+                  << info.samplerate << " Hz, "
+                  << (info.frames >= kUnstatedLength ? std::string("unknown") : std::to_string(info.frames))
+                  << " frames)";
         return nullptr;
     }
     source->clipFloatSamples();
