@@ -175,15 +175,18 @@ bool Application::InitSystem()
             c = '/';
     }
     ph::FileSystem::instance()->setRoot(root);
+    // The game sets its save folder before this; without one, saves and
+    // settings stay in the application folder. The log stays there either way.
     if (saveFolder_.empty())
         saveFolder_ = folder;
-    gLogFilePath = saveFolder_ + "Log.log";
+    gLogFilePath = root + "Log.log";
     // Saves cut short by a crash or a kill leave their temporary files behind.
     ph::removeStaleTempFiles(saveFolder_);
     int desktopW = 0, desktopH = 0;
     if (impl && impl->Display() && impl->Display()->DesktopSize(&desktopW, &desktopH))
         SetDesktopSize(desktopW, desktopH);
-    CopyIfMissing(iniFileName_, saveFolder_ + iniFileName_);
+    // The game's own app.ini starts the settings of a new save folder.
+    CopyIfMissing(root + iniFileName_, saveFolder_ + iniFileName_);
     hge_->System_SetStateString(HGE_INIFILE, (saveFolder_ + iniFileName_).c_str());
     if (icon_ != 0)
         hge_->System_SetStateString(HGE_ICON, reinterpret_cast<const char*>(static_cast<uintptr_t>(icon_)));
