@@ -15,7 +15,7 @@ float RandomTime(scenediff::Rng& rng);
 float RandomStep(scenediff::Rng& rng);
 // A change that is not a frame, by the test or, when `self` is a timer, by
 // that timer's callback (which acts on itself more often than not). `targets`
-// are the timers alive and not dead; a new timer gets the id `nextId`.
+// are the timers not yet deleted; a new timer gets the id `nextId`.
 Op RandomChange(scenediff::Rng& rng, const std::vector<int>& targets, int self, int nextId);
 
 // The steps of one run, from its seed.

@@ -5,7 +5,7 @@
 
 namespace timermodel {
 
-Model::Model() : lists_(kParents), parentPaused_(kParents, false) {}
+Model::Model() : lists_(kParents), emptied_(kParents, false), parentPaused_(kParents, false) {}
 
 int64_t Model::Units(float seconds)
 {
@@ -22,6 +22,7 @@ std::string Model::Apply(const Op& op)
             return "the engine made timer " + std::to_string(op.timer) + " where the model makes timer " +
                    std::to_string(timers_.size());
         timers_.emplace_back();
+        watched_.push_back(op.timer);
     } else if (op.what != Do::PauseParent && op.what != Do::Frame) {
         if (op.timer < 0 || op.timer >= static_cast<int>(timers_.size()) || timers_[op.timer].gone)
             return "a step acts on timer " + std::to_string(op.timer) + ", which the model has no more";
@@ -81,11 +82,16 @@ void Model::remove(int id)
         return;
     std::vector<int>& list = lists_[parent];
     *std::find(list.begin(), list.end(), id) = -1;
+    emptied_[parent] = true;
     timers_[id].parent = -1;
 }
 
 void Model::compact(int parent)
 {
+    // Dead timers go with the emptied entries, and only with them.
+    if (!emptied_[parent])
+        return;
+    emptied_[parent] = false;
     std::vector<int>& list = lists_[parent];
     std::vector<int> kept;
     for (int id : list) {
@@ -140,6 +146,10 @@ std::string Model::Frame(int64_t dt, std::deque<Firing>& firings)
     for (int p = 0; p < kParents; ++p) {
         if (parentPaused_[p])
             continue;
+        if (lists_[p].empty()) {
+            emptied_[p] = false;
+            continue;
+        }
         // Entries appended during the pass wait for the next frame.
         const size_t n = lists_[p].size();
         for (size_t i = 0; i < n && i < lists_[p].size(); ++i) {
@@ -168,9 +178,16 @@ std::string Model::Frame(int64_t dt, std::deque<Firing>& firings)
 
 void Model::EndOfPool()
 {
-    for (Timer& t : timers_)
+    std::vector<int> watched;
+    for (int id : watched_) {
+        Timer& t = timers_[id];
+        if (t.gone)
+            continue;
         if (!t.kept && t.parent < 0)
             t.gone = true;
+        watched.push_back(id);
+    }
+    watched_ = watched;
 }
 
 }  // namespace timermodel

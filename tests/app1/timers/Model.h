@@ -40,6 +40,9 @@ public:
     void EndOfPool();
 
     const std::vector<Timer>& Timers() const { return timers_; }
+    // Timers not gone, and those gone at the last end of a pool: the ones a
+    // comparison must look at (the others were found gone before).
+    const std::vector<int>& Watched() const { return watched_; }
     const std::vector<int>& List(int parent) const { return lists_[parent]; }  // -1: an emptied entry
     bool ParentPaused(int parent) const { return parentPaused_[parent]; }
     // Whole units of a time the test made, or -1 when it is not a whole number of them.
@@ -52,7 +55,9 @@ private:
     void compact(int parent);
 
     std::vector<Timer> timers_;
+    std::vector<int> watched_;
     std::vector<std::vector<int>> lists_;
+    std::vector<bool> emptied_;  // a list holds an emptied entry: compacted after its pass
     std::vector<bool> parentPaused_;
 };
 

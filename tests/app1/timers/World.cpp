@@ -52,15 +52,13 @@ World::~World()
     root_.reset();
 }
 
-void World::Gone(int id) { timers_[id] = nullptr; }
-
-std::vector<int> World::Targets() const
+void World::Gone(int id)
 {
-    std::vector<int> ids;
-    for (int id = 0; id < IdLimit(); ++id)
-        if (timers_[id] && !timers_[id]->IsDead())
-            ids.push_back(id);
-    return ids;
+    timers_[id] = nullptr;
+    const int last = alive_.back();
+    alive_[place_[id]] = last;
+    place_[last] = place_[id];
+    alive_.pop_back();
 }
 
 void World::change(const Op& op)
@@ -72,6 +70,8 @@ void World::change(const Op& op)
         t = new TrackedTimer(this, op.timer, op.seconds, echo);
         echo->Release();
         timers_.push_back(t);
+        place_.push_back(alive_.size());
+        alive_.push_back(op.timer);
         kept_.emplace_back(nullptr);
         ph::Autorelease(t);  // as a script's factory leaves it
         t->SetCyclic(op.flag);
@@ -104,7 +104,7 @@ void World::Fired(int id)
     Model::Firing firing{id, {}};
     const int actions = callbacks_.Chance(50) ? 0 : callbacks_.Between(1, 3);
     for (int i = 0; i < actions; ++i) {
-        const Op op = RandomChange(callbacks_, Targets(), timers_[id] && !timers_[id]->IsDead() ? id : -1, IdLimit());
+        const Op op = RandomChange(callbacks_, Targets(), id, IdLimit());
         change(op);
         firing.actions.push_back(op);
     }
@@ -173,7 +173,7 @@ std::string World::compare() const
                 return p;
         return parent ? -2 : -1;
     };
-    for (int id = 0; id < IdLimit(); ++id) {
+    for (int id : model_.Watched()) {
         const Model::Timer& m = expected[id];
         const wf::Timer* t = timers_[id];
         if (!t != m.gone) {

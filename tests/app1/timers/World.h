@@ -27,8 +27,8 @@ public:
 
     // "" or the first disagreement with the model.
     std::string Apply(const Op& op);
-    // Timers that are alive and not dead, by id.
-    std::vector<int> Targets() const;
+    // Timers not yet deleted, dead ones too, by id.
+    const std::vector<int>& Targets() const { return alive_; }
     int IdLimit() const { return static_cast<int>(timers_.size()); }
     // From now on, each firing and what its callback did is written to `text`.
     void Journal(std::string* text) { journal_ = text; }
@@ -47,6 +47,8 @@ private:
     ph::Pointer<wf::CompositeObject> root_;
     std::vector<wf::CompositeObject*> parents_;  // held by the root
     std::vector<wf::Timer*> timers_;             // null once deleted
+    std::vector<int> alive_;                     // ids of the timers not deleted
+    std::vector<size_t> place_;                  // where each id is in alive_
     std::vector<ph::Pointer<wf::Timer>> kept_;
     Model model_;
     std::deque<Model::Firing> fired_;
