@@ -343,6 +343,26 @@ TEST_F(WidgetTest, ButtonHitsOpaquePixelsUnlessItsBoundsAreEnough)
     EXPECT_FALSE(bare->HitTest(ph::Vector<float>(5, 5)));
 }
 
+// A button with a picture takes the picture's box as its bounds at every
+// transform update: bounds a script set draw, hit and centre the caption
+// nowhere else.
+TEST_F(WidgetTest, AButtonIsDrawnAndHitOnItsPictureWhateverBoundsAreSet)
+{
+    auto b = button();
+    b->SetBounds(0, 0, 30, 30);
+    SimpleLabel* caption = b->GetCaption();
+    const std::vector<hgeQuad> quads = draw(*b);
+    ASSERT_EQ(quads.size(), 1u);
+    EXPECT_FLOAT_EQ(quads[0].v[0].x, 150.0f);
+    EXPECT_FLOAT_EQ(quads[0].v[0].y, 50.0f);
+    EXPECT_FLOAT_EQ(quads[0].v[2].x, 250.0f);
+    EXPECT_FLOAT_EQ(quads[0].v[2].y, 150.0f);
+    EXPECT_TRUE(b->HitTest(ph::Vector<float>(240, 140)));
+    EXPECT_FALSE(b->HitTest(ph::Vector<float>(251, 140)));
+    EXPECT_FLOAT_EQ(caption->GetX(), 50.0f);
+    EXPECT_FLOAT_EQ(caption->GetY(), 50.0f);
+}
+
 TEST_F(WidgetTest, ReleaseCallsTheActionOnlyAfterAPressAndOnlyWhenEnabled)
 {
     guitest::Log log;
