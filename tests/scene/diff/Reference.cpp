@@ -5,7 +5,6 @@
 #include "app/widgets/SimplePanel.h"
 #include "foundation/Geometry.h"
 #include "render/Sprite.h"
-#include "render/SystemLink.h"
 #include "scene/Element.h"
 #include "scene/SpriteElement.h"
 #include "scene/diff/Rng.h"
@@ -13,7 +12,6 @@
 #include "scene/diff/World.h"
 #include "scene/gui/Button.h"
 #include "scene/gui/GUIControl.h"
-#include "support/RecordingSystem.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -139,13 +137,6 @@ bool sameQuad(const hgeQuad& a, const hgeQuad& b, float tolerance)
             a.v[i].col != b.v[i].col)
             return false;
     return true;
-}
-
-uint32_t withOpacity(uint32_t color, float opacity)
-{
-    float alpha = static_cast<float>(color >> 24) * opacity;
-    alpha = alpha > 0.0f ? std::min(alpha, 255.0f) : 0.0f;
-    return (static_cast<uint32_t>(alpha) << 24) | (color & 0x00FFFFFFu);
 }
 
 // An engine button's picture corners in its own space: the quad's first
@@ -377,14 +368,7 @@ private:
     // moves it).
     std::string drawnAgain(wf::GUIControl* control, size_t& next)
     {
-        HGE* hge = pr::AcquireSystem();
-        auto* system = static_cast<test::RecordingSystem*>(hge);
-        std::vector<hgeQuad> frame = std::move(system->quads);
-        system->quads.clear();
-        control->render();
-        const std::vector<hgeQuad> again = std::move(system->quads);
-        system->quads = std::move(frame);
-        hge->Release();
+        const std::vector<hgeQuad> again = drawnApart([&] { control->render(); });
         const std::vector<hgeQuad>& quads = world_.Quads();
         ++Counts().controls;
         if (next + again.size() > quads.size())

@@ -3,6 +3,7 @@
 #include "scene/diff/Ops.h"
 #include "system/HGE.h"
 
+#include <functional>
 #include <unordered_map>
 #include <vector>
 
@@ -38,6 +39,12 @@ struct Global {
 
 // The link target, else the tree parent when it is an element.
 wf::Element* transformParent(const wf::Element* e);
+
+// The colour with its alpha times the opacity, truncated, NaN as 0.
+uint32_t withOpacity(uint32_t color, float opacity);
+// The quads that `draw` hands the system layer, kept apart from the frame's
+// record (which is left as it was).
+std::vector<hgeQuad> drawnApart(const std::function<void()>& draw);
 
 enum class Answer { No, Yes, Unsure };
 

@@ -26,14 +26,6 @@ using ph::Vector;
 
 namespace {
 
-// The colour with its alpha times the opacity, truncated, NaN as 0.
-uint32_t withOpacity(uint32_t color, float opacity)
-{
-    float alpha = static_cast<float>(color >> 24) * opacity;
-    alpha = alpha > 0.0f ? std::min(alpha, 255.0f) : 0.0f;
-    return (static_cast<uint32_t>(alpha) << 24) | (color & 0x00FFFFFFu);
-}
-
 struct Box {
     float minX = FLT_MAX, minY = FLT_MAX, maxX = -FLT_MAX, maxY = -FLT_MAX;
     void Add(float x, float y)
@@ -44,21 +36,6 @@ struct Box {
         maxY = std::max(maxY, y);
     }
 };
-
-// The quads the font draws for the text at (0, 0) with its settings now, into
-// a list of their own (the frame's record is put back as it was).
-std::vector<hgeQuad> fontQuads(pr::Font& font, int halign, const std::string& text)
-{
-    HGE* hge = pr::AcquireSystem();
-    auto* system = static_cast<test::RecordingSystem*>(hge);
-    std::vector<hgeQuad> frame = std::move(system->quads);
-    system->quads.clear();
-    font.Render(0.0f, 0.0f, halign, text.c_str());
-    std::vector<hgeQuad> drawn = std::move(system->quads);
-    system->quads = std::move(frame);
-    hge->Release();
-    return drawn;
-}
 
 // The lines' box of the text at (0, 0), before turning: across each line's
 // start (where the font aligns it) and every place its pen reaches after a
@@ -104,6 +81,26 @@ Box lineBox(pr::Font& font, int halign, const std::string& text)
 
 }  // namespace
 
+uint32_t withOpacity(uint32_t color, float opacity)
+{
+    float alpha = static_cast<float>(color >> 24) * opacity;
+    alpha = alpha > 0.0f ? std::min(alpha, 255.0f) : 0.0f;
+    return (static_cast<uint32_t>(alpha) << 24) | (color & 0x00FFFFFFu);
+}
+
+std::vector<hgeQuad> drawnApart(const std::function<void()>& draw)
+{
+    HGE* hge = pr::AcquireSystem();
+    auto* system = static_cast<test::RecordingSystem*>(hge);
+    std::vector<hgeQuad> frame = std::move(system->quads);
+    system->quads.clear();
+    draw();
+    std::vector<hgeQuad> drawn = std::move(system->quads);
+    system->quads = std::move(frame);
+    hge->Release();
+    return drawn;
+}
+
 const LabelFrame& Reference::label(const SimpleLabel* l)
 {
     const auto found = labels_.find(l);
@@ -148,7 +145,7 @@ LabelFrame Reference::layOut(const SimpleLabel* l)
         for (float x : {lines.minX, lines.maxX})
             for (float y : {lines.minY, lines.maxY})
                 box.Add(x * c - y * s, x * s + y * c);
-        f.glyphs = fontQuads(font, halign, text);
+        f.glyphs = drawnApart([&] { font.Render(0.0f, 0.0f, halign, text.c_str()); });
         for (const hgeQuad& q : f.glyphs)
             for (const hgeVertex& v : q.v)
                 box.Add(v.x, v.y);
