@@ -1,5 +1,9 @@
 // The scene's kept values against values computed from scratch, over random
-// trees and random changes of every kind the scene offers.
+// trees and random changes of every kind the scene offers, its labels (text,
+// fonts, alignments, scales, angles, links), the game's other widgets and the
+// engine's controls included: after each frame, a label is hit exactly on the
+// box of the glyphs and background it drew, and both are where its layout from
+// scratch (the font's own drawing of its settings) puts them.
 //
 // The normal run takes a few fixed seeds. Longer runs take the first seed, the
 // number of seeds and the steps per seed from the command line or the
@@ -116,9 +120,10 @@ TEST(SceneDifferential, KeptValuesEqualValuesFromScratch)
                 outcome.failures, tally.steps, tally.frames, tally.repeats, tally.largest, outcome.seconds);
     const CheckCounts& c = Counts();
     std::printf("compared: %ld global opacities, %ld global transforms, %ld sprites' corners and bounds, %ld drawn "
-                "quads, %ld hit tests (%ld hits), %ld searches (%ld found one); %ld answers too close to an edge "
-                "to call\n",
-                c.opacities, c.transforms, c.sprites, c.quads, c.hitTests, c.hits, c.searches, c.found, c.unsure);
+                "quads, %ld labels' layouts, %ld panels' and buttons' rectangles, %ld controls drawn again, %ld hit "
+                "tests (%ld hits), %ld searches (%ld found one); %ld answers too close to an edge to call\n",
+                c.opacities, c.transforms, c.sprites, c.quads, c.labels, c.widgets, c.controls, c.hitTests, c.hits,
+                c.searches, c.found, c.unsure);
 }
 
 // The reduction itself: it keeps what a failure needs and nothing else.
