@@ -215,6 +215,27 @@ void AudioManagerImpl::Update(float dt)
     for (const auto& entry : banks)
         for (auto& track : entry.bank)
             track.second->Update(dt, entry.volume);
+    UpdateMovieTracks(dt);
+}
+
+void AudioManagerImpl::UpdateMovieTracks(float dt)
+{
+    size_t kept = 0;
+    for (size_t i = 0; i < movieTracks_.size(); ++i) {
+        MovieTrack& entry = movieTracks_[i];
+        if (entry.track->GetCount() == 1)
+            continue;  // its movie let it go
+        if (!entry.updated && !entry.stalled && entry.track->IsPlaying()) {
+            entry.track->Pause();
+            entry.stalled = true;
+        }
+        entry.updated = false;
+        entry.track->Update(dt, musicVolume_);
+        if (kept != i)
+            movieTracks_[kept] = std::move(entry);
+        ++kept;
+    }
+    movieTracks_.resize(kept);
 }
 
 AudioTrackImpl* AudioManagerImpl::AddTrack(Bank& bank, const ph::string& name, const ph::string& path,
@@ -222,6 +243,17 @@ AudioTrackImpl* AudioManagerImpl::AddTrack(Bank& bank, const ph::string& name, c
 {
     if (AudioTrackImpl* existing = FindTrack(bank, name))
         return existing;
+    ph::Pointer<AudioTrackImpl> track = OpenTrack(name, path, bankVolume, streamed);
+    if (!track)
+        return nullptr;
+    ph::Pointer<AudioTrackImpl>& slot = bank[name];
+    slot = track;
+    return slot.get();
+}
+
+ph::Pointer<AudioTrackImpl> AudioManagerImpl::OpenTrack(const ph::string& name, const ph::string& path,
+                                                        AudioTrackImpl::BankVolumeGetter bankVolume, bool streamed)
+{
     if (!device_ || !device_->isOpen())
         return nullptr;
     // Scripts name files the Windows way; an unresolved name still reaches the
@@ -238,10 +270,10 @@ AudioTrackImpl* AudioManagerImpl::AddTrack(Bank& bank, const ph::string& name, c
         PH_LOG(0) << "Audio: cannot play \"" << file << "\"";
         return nullptr;
     }
-    ph::Pointer<AudioTrackImpl>& slot = bank[name];
-    slot = new AudioTrackImpl(name, std::move(stream), source->getSampleRate(), this, bankVolume);
-    slot->Release();  // the bank's pointer now holds the only reference
-    return slot.get();
+    ph::Pointer<AudioTrackImpl> track(
+        new AudioTrackImpl(name, std::move(stream), source->getSampleRate(), this, bankVolume));
+    track->Release();  // the pointer now holds the only reference
+    return track;
 }
 
 AudioTrackImpl* AudioManagerImpl::FindTrack(Bank& bank, const ph::string& name)
@@ -281,12 +313,38 @@ AudioTrack* AudioManagerImpl::addAmbient(const ph::string& name, const ph::strin
 AudioTrack* AudioManagerImpl::GetAmbient(const ph::string& name) { return FindTrack(ambients_, name); }
 int AudioManagerImpl::RemoveAmbient(const ph::string& name) { return static_cast<int>(ambients_.erase(name)); }
 
+AudioTrack* AudioManagerImpl::addMovieTrack(const ph::string& path)
+{
+    ph::Pointer<AudioTrackImpl> track = OpenTrack(path, path, &AudioManager::GetMusicVolume, true);
+    if (!track)
+        return nullptr;
+    MovieTrack entry;
+    entry.track = track;
+    movieTracks_.push_back(std::move(entry));
+    return track.get();
+}
+
+void AudioManagerImpl::MovieUpdated(AudioTrack* track)
+{
+    for (MovieTrack& entry : movieTracks_) {
+        if (entry.track.get() != track)
+            continue;
+        entry.updated = true;
+        if (entry.stalled) {
+            entry.stalled = false;
+            entry.track->Play();  // on from where the pause left it
+        }
+        return;
+    }
+}
+
 void AudioManagerImpl::RemoveAll()
 {
     sounds_.clear();
     music_.clear();
     voices_.clear();
     ambients_.clear();
+    movieTracks_.clear();
 }
 
 void AudioManagerImpl::PauseAll()
@@ -294,6 +352,8 @@ void AudioManagerImpl::PauseAll()
     for (Bank* bank : {&music_, &sounds_, &voices_, &ambients_})
         for (auto& track : *bank)
             track.second->Suspend();
+    for (MovieTrack& entry : movieTracks_)
+        entry.track->Suspend();
 }
 
 void AudioManagerImpl::ResumeAll()
@@ -301,6 +361,8 @@ void AudioManagerImpl::ResumeAll()
     for (Bank* bank : {&music_, &sounds_, &voices_, &ambients_})
         for (auto& track : *bank)
             track.second->Resume();
+    for (MovieTrack& entry : movieTracks_)
+        entry.track->Resume();
 }
 
 }  // namespace wf
