@@ -239,11 +239,12 @@ void AudioManagerImpl::UpdateMovieTracks(float dt)
 }
 
 AudioTrackImpl* AudioManagerImpl::AddTrack(Bank& bank, const ph::string& name, const ph::string& path,
-                                           AudioTrackImpl::BankVolumeGetter bankVolume, bool streamed)
+                                           AudioTrackImpl::BankVolumeGetter bankVolume, bool streamed,
+                                           VoicePriority priority)
 {
     if (AudioTrackImpl* existing = FindTrack(bank, name))
         return existing;
-    ph::Pointer<AudioTrackImpl> track = OpenTrack(name, path, bankVolume, streamed);
+    ph::Pointer<AudioTrackImpl> track = OpenTrack(name, path, bankVolume, streamed, priority);
     if (!track)
         return nullptr;
     ph::Pointer<AudioTrackImpl>& slot = bank[name];
@@ -252,7 +253,8 @@ AudioTrackImpl* AudioManagerImpl::AddTrack(Bank& bank, const ph::string& name, c
 }
 
 ph::Pointer<AudioTrackImpl> AudioManagerImpl::OpenTrack(const ph::string& name, const ph::string& path,
-                                                        AudioTrackImpl::BankVolumeGetter bankVolume, bool streamed)
+                                                        AudioTrackImpl::BankVolumeGetter bankVolume, bool streamed,
+                                                        VoicePriority priority)
 {
     if (!device_ || !device_->isOpen())
         return nullptr;
@@ -270,6 +272,7 @@ ph::Pointer<AudioTrackImpl> AudioManagerImpl::OpenTrack(const ph::string& name, 
         PH_LOG(0) << "Audio: cannot play \"" << file << "\"";
         return nullptr;
     }
+    stream->setPriority(priority);
     ph::Pointer<AudioTrackImpl> track(
         new AudioTrackImpl(name, std::move(stream), source->getSampleRate(), this, bankVolume));
     track->Release();  // the pointer now holds the only reference
@@ -284,14 +287,14 @@ AudioTrackImpl* AudioManagerImpl::FindTrack(Bank& bank, const ph::string& name)
 
 AudioTrack* AudioManagerImpl::addSound(const ph::string& name, const ph::string& path)
 {
-    return AddTrack(sounds_, name, path, &AudioManager::GetSoundVolume, false);
+    return AddTrack(sounds_, name, path, &AudioManager::GetSoundVolume, false, kEffects);
 }
 AudioTrack* AudioManagerImpl::GetSound(const ph::string& name) { return FindTrack(sounds_, name); }
 int AudioManagerImpl::RemoveSound(const ph::string& name) { return static_cast<int>(sounds_.erase(name)); }
 
 AudioTrack* AudioManagerImpl::addMusic(const ph::string& name, const ph::string& path)
 {
-    AudioTrackImpl* track = AddTrack(music_, name, path, &AudioManager::GetMusicVolume, true);
+    AudioTrackImpl* track = AddTrack(music_, name, path, &AudioManager::GetMusicVolume, true, kMusic);
     if (track)
         track->SetRepeat(true);
     return track;
@@ -301,21 +304,21 @@ int AudioManagerImpl::RemoveMusic(const ph::string& name) { return static_cast<i
 
 AudioTrack* AudioManagerImpl::addVoice(const ph::string& name, const ph::string& path)
 {
-    return AddTrack(voices_, name, path, &AudioManager::GetVoiceVolume, false);
+    return AddTrack(voices_, name, path, &AudioManager::GetVoiceVolume, false, kVoices);
 }
 AudioTrack* AudioManagerImpl::GetVoice(const ph::string& name) { return FindTrack(voices_, name); }
 int AudioManagerImpl::RemoveVoice(const ph::string& name) { return static_cast<int>(voices_.erase(name)); }
 
 AudioTrack* AudioManagerImpl::addAmbient(const ph::string& name, const ph::string& path)
 {
-    return AddTrack(ambients_, name, path, &AudioManager::GetAmbientVolume, false);
+    return AddTrack(ambients_, name, path, &AudioManager::GetAmbientVolume, false, kAmbient);
 }
 AudioTrack* AudioManagerImpl::GetAmbient(const ph::string& name) { return FindTrack(ambients_, name); }
 int AudioManagerImpl::RemoveAmbient(const ph::string& name) { return static_cast<int>(ambients_.erase(name)); }
 
 AudioTrack* AudioManagerImpl::addMovieTrack(const ph::string& path)
 {
-    ph::Pointer<AudioTrackImpl> track = OpenTrack(path, path, &AudioManager::GetMusicVolume, true);
+    ph::Pointer<AudioTrackImpl> track = OpenTrack(path, path, &AudioManager::GetMusicVolume, true, kMusic);
     if (!track)
         return nullptr;
     MovieTrack entry;

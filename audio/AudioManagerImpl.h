@@ -97,12 +97,17 @@ private:
         bool stalled = false;  // paused here because its picture stood still
     };
 
+    // Which tracks keep their voices when every voice of the output plays:
+    // music and movie tracks first, then voices, ambient loops, effects.
+    enum VoicePriority { kEffects = 0, kAmbient = 1, kVoices = 2, kMusic = 3 };
+
     AudioTrackImpl* AddTrack(Bank& bank, const ph::string& name, const ph::string& path,
-                             AudioTrackImpl::BankVolumeGetter bankVolume, bool streamed);
+                             AudioTrackImpl::BankVolumeGetter bankVolume, bool streamed, VoicePriority priority);
     // A new track over the file, held by the returned pointer alone; null
     // (with a log line) when there is no device or the file does not play.
     ph::Pointer<AudioTrackImpl> OpenTrack(const ph::string& name, const ph::string& path,
-                                          AudioTrackImpl::BankVolumeGetter bankVolume, bool streamed);
+                                          AudioTrackImpl::BankVolumeGetter bankVolume, bool streamed,
+                                          VoicePriority priority);
     void UpdateMovieTracks(float dt);
     static AudioTrackImpl* FindTrack(Bank& bank, const ph::string& name);
 
