@@ -71,14 +71,24 @@ ALuint ALVoices::takeFreeLocked()
 
 const ALVoices::Holder* ALVoices::victimLocked(int priority) const
 {
-    // A paused sound is silent: it gives way first, whatever its priority.
+    // A paused sound, or one that has played to its end and not been asked
+    // since, is silent: it gives way first, whatever its priority.
     const Holder* best = nullptr;
-    auto key = [](const Holder& h) { return std::make_tuple(!h.paused, h.priority, h.gain, h.started); };
+    auto silent = [](const Holder& h) {
+        ALint state = AL_PLAYING;
+        alGetSourcei(h.source, AL_SOURCE_STATE, &state);
+        return h.paused || state == AL_STOPPED;
+    };
+    std::tuple<bool, int, float, uint64_t> bestKey;
     for (const Holder& h : holders_) {
-        if (!h.paused && h.priority > priority)
+        const bool quiet = silent(h);
+        if (!quiet && h.priority > priority)
             continue;
-        if (!best || key(h) < key(*best))
+        const auto key = std::make_tuple(!quiet, h.priority, h.gain, h.started);
+        if (!best || key < bestKey) {
             best = &h;
+            bestKey = key;
+        }
     }
     return best;
 }

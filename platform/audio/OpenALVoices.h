@@ -13,10 +13,10 @@ class ALSound;
 // Owns a device's OpenAL sources ("voices"): made as sounds need them, up to
 // the output's limit, and reused. A sound holds one from the moment it plays
 // until it ends, is stopped and rewound, or gives it up. When every voice is
-// in use, a new sound takes the voice of a paused sound, else of the playing
-// sound of the lowest priority no higher than its own, the quietest of those
-// and then the one started first; with none such it does not play. Both are
-// logged with the limit.
+// in use, a new sound takes the voice of a silent sound (paused, or played to
+// its end), else of the playing sound of the lowest priority no higher than
+// its own, the quietest of those and then the one started first; with none
+// such it does not play. Both are logged with the limit.
 //
 // Threads: sounds are started on the main thread; a streamed sound may give
 // its voice back from the streaming thread. The pool's lock is taken inside a

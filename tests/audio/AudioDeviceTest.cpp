@@ -376,11 +376,11 @@ TEST_F(LoopbackTest, HundredsOfSoundsOpenAndPlayWithinTheVoiceLimit)
 // quietest of those, the oldest of equals; with none such it does not play.
 TEST_F(LoopbackTest, WhenEveryVoicePlaysTheLeastNeededSoundGivesWay)
 {
-    const char* const names[] = {"music1", "music2", "loud", "quiet", "late", "paused", "refused"};
+    const char* const names[] = {"music1", "music2", "loud", "quiet", "late", "paused", "refused", "ended"};
     std::map<std::string, snd::OutputStreamPtr> sound;
     for (const char* name : names) {
         const std::string file = dir.file(std::string(name) + ".wav");
-        ASSERT_TRUE(writeTone(file, Format::Wav, 2.0));
+        ASSERT_TRUE(writeTone(file, Format::Wav, std::string(name) == "ended" ? 0.01 : 2.0));
         sound[name] = open(file, std::string(name).rfind("music", 0) == 0);
         ASSERT_TRUE(sound[name]) << name;
     }
@@ -429,6 +429,17 @@ TEST_F(LoopbackTest, WhenEveryVoicePlaysTheLeastNeededSoundGivesWay)
     EXPECT_TRUE(cap.contains("\"" + dir.file("refused.wav") +
                              "\" does not play: all 3 voices play sounds that rank above it"))
         << cap.joined();
+
+    // A sound that played to its end, not asked about since, is silent too.
+    for (const char* name : {"music1", "music2", "quiet"}) {
+        sound[name]->stop();
+        sound[name]->reset();
+    }
+    for (const char* name : {"loud", "late", "ended"})
+        sound[name]->play();
+    render(2000);
+    sound["paused"]->play();
+    EXPECT_EQ(playing(), "late loud paused ");
 }
 
 TEST_F(LoopbackTest, ClosingTheDeviceSilencesItsSoundsAndLeavesThemSafe)

@@ -14,6 +14,7 @@
 #include "scene/diff/Reference.h"
 #include "scene/diff/World.h"
 #include "support/LogCapture.h"
+#include "support/RandomRun.h"
 
 #include <gtest/gtest.h>
 
@@ -27,40 +28,6 @@
 namespace {
 
 using namespace scenediff;
-
-struct Settings {
-    uint64_t firstSeed = 1;
-    int seeds = 60;
-    int steps = 2500;
-};
-
-// "--name=value" from the command line, else the environment variable.
-const char* setting(const char* flag, const char* variable)
-{
-    static std::vector<std::string> args = ::testing::internal::GetArgvs();
-    const size_t length = std::strlen(flag);
-    for (const std::string& arg : args)
-        if (arg.compare(0, length, flag) == 0 && arg.size() > length && arg[length] == '=')
-            return arg.c_str() + length + 1;
-    return std::getenv(variable);
-}
-
-Settings settings()
-{
-    Settings s;
-    const char* seed = setting("--seed", "SCENE_DIFF_SEED");
-    const char* seeds = setting("--seeds", "SCENE_DIFF_SEEDS");
-    const char* steps = setting("--steps", "SCENE_DIFF_STEPS");
-    if (seed) {
-        s.firstSeed = std::strtoull(seed, nullptr, 10);
-        s.seeds = 1;
-    }
-    if (seeds)
-        s.seeds = std::max(1, std::atoi(seeds));
-    if (steps)
-        s.steps = std::max(1, std::atoi(steps));
-    return s;
-}
 
 struct Outcome {
     std::vector<Op> ops;
@@ -137,7 +104,7 @@ std::vector<Op> shortest(const std::vector<Op>& ops)
 
 TEST(SceneDifferential, KeptValuesEqualValuesFromScratch)
 {
-    const Settings s = settings();
+    const test::RandomRun s = test::RandomRunSettings("SCENE_DIFF", {1, 60, 2500});
     test::LogCapture quiet(-1);  // refused links and insertions are part of the mix
     Tally tally;
     int failures = 0;

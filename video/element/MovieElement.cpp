@@ -111,7 +111,7 @@ void MovieElement::PlayMovie(const ph::string& video, const ph::string& audio, b
     // manager deletes the source when the clip cannot be made.
     alpha_ = alpha;
     try {
-        TheoraDataSource* source = new TheoraFileDataSource(ResolveMoviePath(video));
+        TheoraDataSource* source = OpenSource(ResolveMoviePath(video));
         clip_ = manager->createVideoClip(source, alpha ? TH_BGRA : TH_BGRX, kPrecachedFrames, false);
     } catch (const _TheoraGenericException& e) {
         // The script may catch the error; the log says why whatever it does.
@@ -155,6 +155,11 @@ void MovieElement::PlayMovie(const ph::string& video, const ph::string& audio, b
     // The first frame, without looking for the end: the script has not had
     // the chance to set its finish function yet.
     Advance(0.0f);
+}
+
+TheoraDataSource* MovieElement::OpenSource(const ph::string& path)
+{
+    return new TheoraFileDataSource(path);
 }
 
 void MovieElement::StopMovie()

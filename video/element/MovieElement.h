@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
+class TheoraDataSource;
 class TheoraVideoClip;
 class TheoraVideoManager;
 
@@ -92,6 +93,11 @@ public:
     // The on-disk path of a movie named by a script: resolved against the
     // application folder, the joined path itself when no file matches.
     static ph::string ResolveMoviePath(const ph::string& path);
+
+protected:
+    // The bytes of the movie at that path, read as the decoder asks for them.
+    // Tests put a source of their own in between.
+    virtual TheoraDataSource* OpenSource(const ph::string& path);
 
 private:
     void DestroyClip();
