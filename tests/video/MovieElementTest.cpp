@@ -188,7 +188,7 @@ TEST_F(MovieTest, AFirstFrameTheDecodersDoNotGetToInTimeIsNotBlamedOnTheFile)
         } catch (const _TheoraGenericException& e) {
             what = e.what();
         }
-        EXPECT_TRUE(cap.contains("Movie movies/small.ogv not played: the video decoders (1 threads) did not carry "
+        EXPECT_TRUE(cap.contains("Movie movies/small.ogv not played: the video decoders (1 worker) did not carry "
                                  "out its seek to the start within 0.2 s"))
             << cap.joined();
     }

@@ -142,7 +142,8 @@ void MovieElement::PlayMovie(const ph::string& video, const ph::string& audio, b
         }
         // The engine's own delay, not the file's fault: say which step it did not get to.
         std::ostringstream why;
-        why << "the video decoders (" << manager->getNumWorkerThreads() << " threads) "
+        const int workers = manager->getNumWorkerThreads();
+        why << "the video decoders (" << workers << (workers == 1 ? " worker) " : " workers) ")
             << (seekPending ? "did not carry out its seek to the start" : "decoded no frame of it") << " within "
             << firstFrameTimeout_ << " s";
         PH_LOG(0) << "Movie " << video << " not played: " << why.str() << "; the file " << name
