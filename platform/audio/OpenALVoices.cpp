@@ -18,6 +18,9 @@ void ALVoices::setOutputLimit(int voices)
 {
     std::lock_guard<std::mutex> lock(mutex_);
     outputLimit_ = limit_ = std::max(voices, 0);
+    // Starting a sound allocates nothing.
+    holders_.reserve(static_cast<size_t>(outputLimit_));
+    free_.reserve(static_cast<size_t>(outputLimit_));
 }
 
 int ALVoices::limit() const
