@@ -305,9 +305,10 @@ void TheoraVideoClip::popFrame()
         return;
     ++mNumDisplayedFrames;
     mFrameQueue->lock();
-    if (TheoraVideoFrame* shown = mFrameQueue->_getFirstAvailableFrame()) {
-        const float duration = mDuration > 0.0f ? mDuration : 0.0f;
-        mShownUntil = shown->mIteration * duration + shown->mTimeToDisplay + mFrameDuration;
+    // Only an unknown length needs to know how long the last frame stands.
+    if (!(mDuration > 0.0f)) {
+        if (TheoraVideoFrame* shown = mFrameQueue->_getFirstAvailableFrame())
+            mShownUntil = shown->mTimeToDisplay + mFrameDuration;
     }
     mFrameQueue->_pop(1);
     const bool low = isQueueLow();

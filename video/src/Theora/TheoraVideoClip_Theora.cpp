@@ -360,7 +360,7 @@ bool TheoraVideoClip_Theora::decodeNextFrame()
     // A request that moved nothing (repeat turned on) is this work's too; a
     // pending seek is not: what is decoded now belongs to the place it leaves.
     const TheoraVideoClipRequests::Work latest = mRequests.current();
-    if (latest.seekFrame < 0)
+    if (latest.seekFrame < 0 && latest.generation != mWork.generation)
         mWork = latest;
     if (mRequests.endOfStream())
         return false;
