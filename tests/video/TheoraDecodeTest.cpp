@@ -29,7 +29,7 @@ public:
     {
     }
     void setRestarted(bool value) { mRestarted = value; }
-    int seekFrame() const { return mSeekFrame; }
+    int seekFrame() const { return mRequests.seekFrame(); }
 };
 
 std::unique_ptr<OpenClip> open(const std::string& name, TheoraOutputMode mode = TH_BGRX, int frames = 16)
@@ -127,6 +127,8 @@ TEST(TheoraDecode, EndOfStreamWithoutRepeat)
     EXPECT_FALSE(clip->decodeNextFrame());
     EXPECT_FALSE(clip->isDone());
     clip->getFrameQueue()->pop(10);
+    EXPECT_FALSE(clip->isDone());  // the last frame still has its time
+    clip->update(0.4f);
     EXPECT_TRUE(clip->isDone());
 }
 
