@@ -5,6 +5,7 @@
 // application). An example fails on a Lua error or any ERROR line of the log,
 // on an exit other than 0, or when it never reached its end.
 #include "docs/ReferenceText.h"
+#include "e2e/GameRunSupport.h"
 #include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -21,8 +22,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-extern char** environ;
 
 namespace docs {
 namespace {
@@ -100,13 +99,9 @@ bool MakeGame(const test::TempDir& dir, const Example& example)
 // Starts the game headless with its output in run.out; -1 when it cannot start.
 pid_t StartGame(const test::TempDir& dir)
 {
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e)
-        env.push_back(*e);
-    for (const char* setting : {"SDL_VIDEODRIVER=offscreen", "ALSOFT_DRIVERS=null", "VEYLMOOR_HEADLESS=1",
-                                "VEYLMOOR_FIXED_DT=0.05", "VEYLMOOR_FRAMES=40", "VEYLMOOR_INPUT="})
-        env.push_back(setting);
-    env.push_back("XDG_DATA_HOME=" + dir.file("xdg"));
+    std::vector<std::string> env = e2e::ExecutableEnvironment(
+        dir, {"SDL_VIDEODRIVER=offscreen", "ALSOFT_DRIVERS=null", "VEYLMOOR_HEADLESS=1", "VEYLMOOR_FIXED_DT=0.05",
+              "VEYLMOOR_FRAMES=40", "VEYLMOOR_INPUT="});
     std::vector<char*> envp;
     for (std::string& e : env)
         envp.push_back(&e[0]);
