@@ -91,12 +91,8 @@ int WaitExecutable(pid_t pid, int seconds)
     return status;
 }
 
-pid_t StartExecutable(const test::TempDir& dir, const std::vector<std::string>& args,
-                      const std::vector<std::string>& extraEnv, const std::string& cwd)
+std::vector<std::string> ExecutableEnvironment(const test::TempDir& dir, const std::vector<std::string>& extraEnv)
 {
-    const std::string exe = dir.file("veylmoor");
-    if (system(("cp '" VEYL_EXECUTABLE "' '" + exe + "'").c_str()) != 0)
-        return -1;
     // Mesa's llvmpipe keeps allocations it never frees, which the sanitizer
     // build's leak check would report at the program's exit (the gl suites run
     // without it for the same reason); memory errors are still caught.
@@ -119,6 +115,16 @@ pid_t StartExecutable(const test::TempDir& dir, const std::vector<std::string>& 
                   env.end());
         env.push_back(e);
     }
+    return env;
+}
+
+pid_t StartExecutable(const test::TempDir& dir, const std::vector<std::string>& args,
+                      const std::vector<std::string>& extraEnv, const std::string& cwd)
+{
+    const std::string exe = dir.file("veylmoor");
+    if (system(("cp '" VEYL_EXECUTABLE "' '" + exe + "'").c_str()) != 0)
+        return -1;
+    std::vector<std::string> env = ExecutableEnvironment(dir, extraEnv);
     std::vector<char*> argv{const_cast<char*>(exe.c_str())};
     for (const std::string& a : args)
         argv.push_back(const_cast<char*>(a.c_str()));

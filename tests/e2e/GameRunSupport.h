@@ -35,6 +35,12 @@ int RunGameInChild(const test::TempDir& dir, const std::vector<std::pair<std::st
                    std::function<void(wf::Application&)> afterRun = nullptr,
                    std::function<void()> beforeRun = nullptr);
 
+// The environment of an executable started on the game folder `dir`: this
+// process's, with the sanitizer build's leak check off (the GL driver never
+// frees some of its memory), saves under dir/xdg, and `extraEnv` ("NAME=value")
+// in place of variables of the same name.
+std::vector<std::string> ExecutableEnvironment(const test::TempDir& dir, const std::vector<std::string>& extraEnv);
+
 // The executable copied into a game folder (its folder is the application
 // folder), started with a command line, from the test's folder or from `cwd`,
 // with saves under dir/xdg unless `extraEnv` names another XDG_DATA_HOME;
