@@ -12,7 +12,6 @@
 // still shows it.
 #include "gamecore/stackmodel/StackOps.h"
 #include "gamecore/stackmodel/StackWorld.h"
-#include "scene/diff/Reduce.h"
 #include "scene/diff/Rng.h"
 #include "support/LogCapture.h"
 #include "support/RandomRuns.h"
@@ -62,14 +61,9 @@ Op randomOp(scenediff::Rng& rng)
     return op;
 }
 
-struct Outcome {
-    std::vector<Op> ops;
-    std::string mismatch;
-};
-
-Outcome explore(uint64_t seed, int steps, Tally& tally)
+test::RandomOutcome<Op> explore(uint64_t seed, int steps, Tally& tally)
 {
-    Outcome run;
+    test::RandomOutcome<Op> run;
     StackWorld world(tally);
     scenediff::Rng rng(seed);
     for (int i = 0; i < steps && run.mismatch.empty(); ++i) {
@@ -96,27 +90,9 @@ TEST(ScreenStackModel, StackScreensAndHooksFollowTheModel)
     const test::RandomRuns runs = test::RandomRunsFrom("SCREEN_MODEL", {1, 50, 1000});
     test::LogCapture quiet(-1);  // refused pushes and the stack's info lines are part of the mix
     const auto start = std::chrono::steady_clock::now();
-    int failures = 0;
     Tally tally;
-    for (int i = 0; i < runs.seeds; ++i) {
-        const uint64_t seed = runs.firstSeed + static_cast<uint64_t>(i);
-        const Outcome run = explore(seed, runs.steps, tally);
-        if (run.mismatch.empty())
-            continue;
-        if (++failures > 3)
-            continue;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        const std::vector<Op> reduced = scenediff::Reduce(
-            run.ops,
-            [&](const std::vector<Op>& candidate) {
-                return std::chrono::steady_clock::now() < deadline && !replay(candidate).empty();
-            },
-            20000);
-        ADD_FAILURE() << "seed " << seed << ", step " << run.ops.size() << " (--seed=" << seed
-                      << " --steps=" << runs.steps << "): " << run.mismatch << "\nThe shortest sequence found, "
-                      << reduced.size() << " steps:\n"
-                      << Describe(reduced) << "ends in: " << replay(reduced);
-    }
+    const int failures = test::CheckSeeds<Op>(
+        runs, [&](uint64_t seed) { return explore(seed, runs.steps, tally); }, replay, Describe);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::printf("seeds %llu..%llu, %d steps each: %d failed, %.1f s\n",
                 static_cast<unsigned long long>(runs.firstSeed),
