@@ -5,6 +5,7 @@
 #include "scene/Element.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace pr {
 class Animation;
@@ -19,9 +20,10 @@ namespace gf {
 class ScreenStack;
 
 // One page of the game: an element subtree that a screen stack loads, stops and
-// resumes. Owns its children like any element and three flags; the stack it
-// stands in and the passive element under the mouse are plain links. Loading,
-// entering and leaving are left to derived classes.
+// resumes. Owns its children like any element, three flags and its pending
+// fade-out (an animator and a timer, also its children); the stacks it stands in
+// and the passive element under the mouse are plain links. Loading, entering
+// and leaving are left to derived classes.
 class Screen : public wf::Element {
 public:
     // Length of both fades, seconds.
@@ -51,7 +53,9 @@ public:
     virtual bool Leave() = 0;
     // Opacity 0 to 1 over kFadeTime.
     virtual void FadeIn();
-    // Unload, opacity 1 to 0 over kFadeTime, then Destroy; runs even when stopped.
+    // Unload, then opacity 1 to 0 over kFadeTime and Destroy; runs even when
+    // stopped. A screen that still stands on a stack after its Unload (one
+    // pushed twice) does not fade; one already fading out goes on as it was.
     virtual void FadeOut();
 
     void SetScreenStack(ScreenStack* stack);
@@ -63,6 +67,10 @@ public:
     // Only ever set: a screen loads once in its life.
     void SetLoaded() { loaded_ = true; }
     bool IsEntered() const { return entered_; }
+    // Between a FadeOut and its end (or the push that takes it back).
+    bool IsFadingOut() const { return fadeOutTimer_.get() != nullptr; }
+    // On some stack, once per entry.
+    bool IsStanding() const { return !stands_.empty(); }
 
 protected:
     // The search of update: the mouse position in design coordinates, or false
@@ -76,6 +84,24 @@ protected:
     ph::Pointer<wf::Element> elementUnderMouse_;
     bool loaded_ = false;
     bool entered_ = false;
+
+private:
+    friend class ScreenStack;
+
+    // For the stack: a new entry of the screen runs (stopped, destroyed or
+    // faded out no more, at the opacity its fade-out started from), and one
+    // that goes.
+    void TakeStand(ScreenStack* stack);
+    void LeaveStand(ScreenStack* stack);
+    // The stack of the latest entry that still holds the screen, or null.
+    ScreenStack* StandingStack() const { return stands_.empty() ? nullptr : stands_.back(); }
+    void CancelFadeOut();
+    void EndFadeOut();
+
+    std::vector<ScreenStack*> stands_;  // one per entry, in the order pushed
+    // The last fade-out's animator (kept once it ends) and its timer (until then).
+    ph::Pointer<wf::Object> fadeOutAnimator_;
+    ph::Pointer<wf::Object> fadeOutTimer_;
 };
 
 // Accepts what a screen reports under the mouse: a passive element (one that

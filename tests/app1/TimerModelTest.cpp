@@ -93,13 +93,8 @@ std::vector<Op> runnable(const std::vector<Op>& ops)
 
 std::vector<Op> shortest(const std::vector<Op>& ops)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    return runnable(scenediff::Reduce(
-        ops,
-        [&](const std::vector<Op>& candidate) {
-            return std::chrono::steady_clock::now() < deadline && !replay(runnable(candidate)).empty();
-        },
-        20000));
+    return runnable(test::ShortestFailing(
+        ops, [](const std::vector<Op>& candidate) { return !replay(runnable(candidate)).empty(); }));
 }
 
 TEST(TimerModel, FiringsComeWhenTheModelHasThemDue)

@@ -92,13 +92,7 @@ std::vector<Op> asApplied(std::vector<Op> ops)
 // The shortest failing sequence delta debugging finds within a minute.
 std::vector<Op> shortest(const std::vector<Op>& ops)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    return asApplied(Reduce(
-        ops,
-        [&](const std::vector<Op>& candidate) {
-            return std::chrono::steady_clock::now() < deadline && !replay(candidate).empty();
-        },
-        20000));
+    return asApplied(test::ShortestFailing(ops, [](const std::vector<Op>& candidate) { return !replay(candidate).empty(); }));
 }
 
 TEST(SceneDifferential, KeptValuesEqualValuesFromScratch)

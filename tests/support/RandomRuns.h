@@ -1,4 +1,6 @@
 #pragma once
+#include "scene/diff/Reduce.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -82,6 +84,20 @@ SeedsOutcome RunSeeds(const RunSettings& s, Run run, Explain explain)
     }
     outcome.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     return outcome;
+}
+
+// The shortest sequence of `steps` that `stillFails` (steps) still answers true
+// for, as far as delta debugging gets within a minute.
+template <class Step, class StillFails>
+std::vector<Step> ShortestFailing(const std::vector<Step>& steps, StillFails stillFails)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    return scenediff::Reduce(
+        steps,
+        [&](const std::vector<Step>& candidate) {
+            return std::chrono::steady_clock::now() < deadline && stillFails(candidate);
+        },
+        20000);
 }
 
 }  // namespace test
