@@ -551,9 +551,14 @@ void TheoraVideoClip_Theora::performPendingSeek()
                 return;
             }
             if (!nextTheoraPacket(packet)) {
-                TheoraVideoManager::logMessage(mName + " [seek]: fineseeking failed, _readData failed!");
+                // The data ends before the frame sought: the stream ends there.
+                // Left pending, the seek would be tried again and again.
+                TheoraVideoManager::logMessage(mName + " [seek]: the data ends before frame " +
+                                               std::to_string(seekFrame));
                 if (audio)
                     mAudioMutex->unlock();
+                mRequests.seekDone(mWork);
+                reportEndOfStream();
                 return;
             }
             if (!granuleSet) {
