@@ -41,6 +41,11 @@ void Screen::RefreshElementUnderMouse()
         elementUnderMouse_.reset();
         return;
     }
+    SearchAt(point);
+}
+
+void Screen::SearchAt(ph::Vector<float> point)
+{
     TestPointPred predicate(point, this);
     elementUnderMouse_ = wf::FindElement(this, predicate);
 }
@@ -54,7 +59,13 @@ bool Screen::update(float dt)
     return !dead_;
 }
 
-bool Screen::HitTest(ph::Vector<float>) { return elementUnderMouse_.get() != nullptr; }
+bool Screen::HitTest(ph::Vector<float> point)
+{
+    // Searched again where the pointer is asked about: the input handled since
+    // the update (a move, a push) is answered as the next update would.
+    SearchAt(point);
+    return elementUnderMouse_.get() != nullptr;
+}
 
 wf::SpriteElement* Screen::CreateObject(const ph::string& name, pr::Animation* animation, float x, float y,
                                         int32_t z, float angle, float sx, float sy)
@@ -109,6 +120,7 @@ void Screen::FadeIn() { startFade(this, 0.0f, 1.0f); }
 void Screen::FadeOut()
 {
     ph::Pointer<Screen> keep(this);  // Unload may drop the stack's reference
+    leaving_ = true;
     Unload();
     startFade(this, 1.0f, 0.0f);
     ph::AutoreleasePool pool;  // the callback is made autoreleased
@@ -122,6 +134,8 @@ void Screen::SetScreenStack(ScreenStack* stack)
 {
     PH_LOG(1) << "clearing screen stack for " << GetName();
     stack_ = stack;
+    if (stack)
+        leaving_ = false;  // pushed again
 }
 
 ScreenStack* Screen::GetScreenStack()

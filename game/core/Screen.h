@@ -19,7 +19,7 @@ namespace gf {
 class ScreenStack;
 
 // One page of the game: an element subtree that a screen stack loads, stops and
-// resumes. Owns its children like any element and three flags; the stack it
+// resumes. Owns its children like any element and its flags; the stack it
 // stands in and the passive element under the mouse are plain links. Loading,
 // entering and leaving are left to derived classes.
 class Screen : public wf::Element {
@@ -32,8 +32,12 @@ public:
 
     // Finds the passive element under the mouse, then updates the children.
     bool update(float dt) override;
-    // True while a passive element lies under the mouse.
+    // True while a passive element lies under the point (searched again).
     bool HitTest(ph::Vector<float> point) override;
+    // A stopped screen (covered by a push, or stopped by a script) takes no
+    // input, nor does one on its way out (from FadeOut until a stack takes
+    // it again).
+    bool TakesInput() const override { return !leaving_ && !IsPaused(); }
 
     // A passive sprite child (ignores the mouse, passes input to the screen),
     // autoreleased: the child list keeps it. The angle is in degrees.
@@ -69,6 +73,8 @@ protected:
     // when there is no application to ask.
     static bool MousePosition(ph::Vector<float>& point);
     void RefreshElementUnderMouse();
+    // The passive element under `point` becomes the element under the mouse.
+    void SearchAt(ph::Vector<float> point);
 
     ScreenStack* stack_ = nullptr;
     // Counted: a script may remove the element (and drop its last reference)
@@ -76,6 +82,7 @@ protected:
     ph::Pointer<wf::Element> elementUnderMouse_;
     bool loaded_ = false;
     bool entered_ = false;
+    bool leaving_ = false;
 };
 
 // Accepts what a screen reports under the mouse: a passive element (one that
