@@ -623,29 +623,39 @@ void Application::HandleKeyDown(const InputEvent& event)
         }
         return;
     }
-    // The controls first, as they would in the frame's update, then the key responder.
-    DeliverKeyToScene(this, event);
+    // The controls first, as in the frame's update, then the key responder of
+    // after their actions (a screen pushed or left meanwhile is no longer it).
+    DeliverKeyToScene(event);
     if (!typingOnly)
-        SendToResponderChain(responder, &Responder::OnKeyDown, event);
+        SendToResponderChain(ChooseKeyResponder(), &Responder::OnKeyDown, event);
 }
 
-void Application::DeliverKeyToScene(CompositeObject* parent, const InputEvent& event)
+void Application::DeliverKeyToScene(const InputEvent& event)
 {
-    // The walk of the frame's update: paused and dead subtrees are skipped, and
-    // so is anything leaving; children added meanwhile wait for the next key.
-    const size_t n = parent->GetChildCount();
-    for (size_t i = 0; i < n && i < parent->GetChildCount(); ++i) {
+    // Those that input reaches when the key comes, in the order of the frame's
+    // update: what the key's own actions do (a screen pushed, left or resumed)
+    // does not change who hears it.
+    std::vector<ph::Pointer<Element>> reached;
+    CollectKeyTargets(this, reached);
+    for (const ph::Pointer<Element>& element : reached)
+        if (!element->IsDead())
+            element->TakeKey(event);
+}
+
+void Application::CollectKeyTargets(CompositeObject* parent, std::vector<ph::Pointer<Element>>& reached)
+{
+    // The walk of the frame's update: paused, dead and leaving subtrees are skipped.
+    for (size_t i = 0; i < parent->GetChildCount(); ++i) {
         Object* child = parent->GetChildAt(i);
         if (!child || child->IsDead() || child->IsPaused())
             continue;
-        const ph::Pointer<Object> hold(child);  // an action may drop the tree's reference
         if (Element* element = child->AsElement()) {
             if (!element->TakesInput())
                 continue;
-            element->TakeKey(event);
+            reached.emplace_back(element);
         }
         if (CompositeObject* composite = child->AsCompositeObject())
-            DeliverKeyToScene(composite, event);
+            CollectKeyTargets(composite, reached);
     }
 }
 

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 class HGE;
 class TheoraVideoManager;
@@ -160,9 +161,10 @@ protected:
     // To the console alone while it is shown; else the controls of the running
     // scene, then the key responder's chain.
     void HandleKeyDown(const InputEvent& event);
-    // Hands the key to every element under `parent` that input reaches, in
+    // Hands the key to every element that input reaches when it comes, in
     // the order of the frame's update.
-    static void DeliverKeyToScene(CompositeObject* parent, const InputEvent& event);
+    void DeliverKeyToScene(const InputEvent& event);
+    static void CollectKeyTargets(CompositeObject* parent, std::vector<ph::Pointer<Element>>& reached);
     void ApplyCursor();
 
     int32_t screenEffect_ = 0;
