@@ -156,6 +156,19 @@ function StartApplication(app)
 end)lua",
          "3 move 110 110\n4 down left 110 110\n5 key 27\n6 move 200 110\n6 key 65\n7 up left 200 110\n",
          {"P down 27", "P up 27", "P down 65", "P up 65", "value 0.50"}},
+        {"a click and a drag inside one frame count where and when they happened",
+         R"lua(
+function StartApplication(app)
+    Clickable(app, "X", 100, 100)
+    local slider = CreateSlider()
+    slider:SetRect(100, 200, 200, 20)
+    slider:SetKnobSize(20)
+    slider:SetAction(function(s) Note(string.format("value %.2f", s:GetValue())) end)
+    app:Add(slider)
+end)lua",
+         "3 move 150 120\n3 down left 150 120\n3 up left 150 120\n3 move 390 390\n"  // clicked, then away
+         "5 move 110 210\n5 down left 110 210\n5 move 200 210\n5 up left 200 210\n",
+         {"clicked X", "value 0.50"}},
         {"clicks after a push in the same frame go to the new top screen",
          R"lua(
 class 'Catcher' (GameScreen)
