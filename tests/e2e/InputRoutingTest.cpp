@@ -17,7 +17,8 @@ namespace {
 
 // Helpers every case's script has: notes, editable fields, clickable
 // controls (a text field performs its action on a click and on its key
-// equivalent), pages (screens that note their keys), the demo's console key.
+// equivalent), sliders that note their value, pages (screens that note their
+// keys), the demo's console key.
 const char* const kPrelude = R"lua(
 function Note(text) VLog(2, "e2e: " .. text) end
 function At(seconds, f) CreateTimer(seconds, f):AttachTo(GetApplication()) end
@@ -35,6 +36,14 @@ function Clickable(parent, name, x, y, action)
     c:SetAction(action or function() Note("clicked " .. name) end)
     parent:Add(c)
     return c
+end
+-- 200 x 20 with a knob of 20: the pointer at x + 110 is the middle.
+function Slider(parent, x, y)
+    local slider = CreateSlider()
+    slider:SetRect(x, y, 200, 20)
+    slider:SetKnobSize(20)
+    slider:SetAction(function(s) Note(string.format("value %.2f", s:GetValue())) end)
+    parent:Add(slider)
 end
 class 'Page' (Screen)
 function Page:__init(name) Screen.__init(self, name) end
@@ -148,11 +157,7 @@ end)lua",
 function StartApplication(app)
     local page = Show("P")
     page.keys = true
-    local slider = CreateSlider()
-    slider:SetRect(100, 100, 200, 20)
-    slider:SetKnobSize(20)
-    slider:SetAction(function(s) Note(string.format("value %.2f", s:GetValue())) end)
-    page:Add(slider)
+    Slider(page, 100, 100)
 end)lua",
          "3 move 110 110\n4 down left 110 110\n5 key 27\n6 move 200 110\n6 key 65\n7 up left 200 110\n",
          {"P down 27", "P up 27", "P down 65", "P up 65", "value 0.50"}},
@@ -160,11 +165,7 @@ end)lua",
          R"lua(
 function StartApplication(app)
     Clickable(app, "X", 100, 100)
-    local slider = CreateSlider()
-    slider:SetRect(100, 200, 200, 20)
-    slider:SetKnobSize(20)
-    slider:SetAction(function(s) Note(string.format("value %.2f", s:GetValue())) end)
-    app:Add(slider)
+    Slider(app, 100, 200)
 end)lua",
          "3 move 150 120\n3 down left 150 120\n3 up left 150 120\n3 move 390 390\n"  // clicked, then away
          "5 move 110 210\n5 down left 110 210\n5 move 200 210\n5 up left 200 210\n",
