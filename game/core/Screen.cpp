@@ -43,6 +43,11 @@ void Screen::RefreshElementUnderMouse()
         elementUnderMouse_.reset();
         return;
     }
+    SearchAt(point);
+}
+
+void Screen::SearchAt(ph::Vector<float> point)
+{
     TestPointPred predicate(point, this);
     elementUnderMouse_ = wf::FindElement(this, predicate);
 }
@@ -56,7 +61,13 @@ bool Screen::update(float dt)
     return !dead_;
 }
 
-bool Screen::HitTest(ph::Vector<float>) { return elementUnderMouse_.get() != nullptr; }
+bool Screen::HitTest(ph::Vector<float> point)
+{
+    // Searched again where the pointer is asked about: the input handled since
+    // the update (a move, a push) is answered as the next update would.
+    SearchAt(point);
+    return elementUnderMouse_.get() != nullptr;
+}
 
 wf::SpriteElement* Screen::CreateObject(const ph::string& name, pr::Animation* animation, float x, float y,
                                         int32_t z, float angle, float sx, float sy)
@@ -112,11 +123,13 @@ void Screen::FadeIn() { startFade(this, 0.0f, 1.0f); }
 void Screen::FadeOut()
 {
     ph::Pointer<Screen> keep(this);  // Unload may drop the stack's reference
+    leaving_ = true;
     Unload();
     // Another entry still shows the screen: fading it out would leave it
     // invisible there, and destroying it would leave a dead screen on the stack.
     if (IsStanding()) {
         PH_LOG(2) << "Screen " << GetName() << " still stands on a stack: it does not fade out";
+        leaving_ = false;
         return;
     }
     if (IsFadingOut())
@@ -154,6 +167,7 @@ void Screen::CancelFadeOut()
 void Screen::TakeStand(ScreenStack* stack)
 {
     stands_.push_back(stack);
+    leaving_ = false;
     CancelFadeOut();
     dead_ = false;
     Go();

@@ -20,7 +20,7 @@ namespace gf {
 class ScreenStack;
 
 // One page of the game: an element subtree that a screen stack loads, stops and
-// resumes. Owns its children like any element, three flags and its pending
+// resumes. Owns its children like any element, its flags and its pending
 // fade-out (an animator and a timer, also its children); the stacks it stands in
 // and the passive element under the mouse are plain links. Loading, entering
 // and leaving are left to derived classes.
@@ -34,8 +34,12 @@ public:
 
     // Finds the passive element under the mouse, then updates the children.
     bool update(float dt) override;
-    // True while a passive element lies under the mouse.
+    // True while a passive element lies under the point (searched again).
     bool HitTest(ph::Vector<float> point) override;
+    // A stopped screen (covered by a push, or stopped by a script) takes no
+    // input, nor does one on its way out (from FadeOut until a stack takes
+    // it again).
+    bool TakesInput() const override { return !leaving_ && !IsPaused(); }
 
     // A passive sprite child (ignores the mouse, passes input to the screen),
     // autoreleased: the child list keeps it. The angle is in degrees.
@@ -77,6 +81,8 @@ protected:
     // when there is no application to ask.
     static bool MousePosition(ph::Vector<float>& point);
     void RefreshElementUnderMouse();
+    // The passive element under `point` becomes the element under the mouse.
+    void SearchAt(ph::Vector<float> point);
 
     ScreenStack* stack_ = nullptr;
     // Counted: a script may remove the element (and drop its last reference)
@@ -98,6 +104,8 @@ private:
     void CancelFadeOut();
     void EndFadeOut();
 
+    // From FadeOut until the screen stands again: it takes no input.
+    bool leaving_ = false;
     std::vector<ScreenStack*> stands_;  // one per entry, in the order pushed
     // The last fade-out's animator (kept once it ends) and its timer (until then).
     ph::Pointer<wf::Object> fadeOutAnimator_;

@@ -365,14 +365,29 @@ TEST(ApplicationFrame, FrameLimitedRunEndsWhenClosedOrOutOfFocus)
     alarm(0);
 }
 
-// Recorded pointer input: hover enter and leave from the update (synthetic
-// events), moves through the hovered element's chain, clicks to the hovered
-// element, the middle button to nobody, and a click on nothing to the application.
+// Recorded pointer input: hover enter and leave as the pointer moves, moves
+// through the hovered element's chain, clicks to the hovered element, the
+// middle button to nobody, a click on nothing to the application, and an
+// element that comes under the still pointer entered at the next update
+// (synthetic events).
 TEST(ApplicationInput, HoverAndClicksReachTheElementUnderTheMouse)
 {
+    struct AddLater : wf::Object {
+        AddLater(wf::Application* app, wf::Element* e) : app(app), element(e) {}
+        bool update(float) override
+        {
+            if (++updates == 8)
+                app->Add(element.get());
+            return true;
+        }
+        wf::Application* app;
+        ph::Pointer<wf::Element> element;
+        int updates = 0;
+    };
     AppRun run;
-    run.switches.frames = 8;
+    run.switches.frames = 9;
     ASSERT_TRUE(run.Init("2 move 150 150\n"
+                         "2 move 160 150\n"
                          "3 move 250 150\n"
                          "4 down left 250 150\n"
                          "4 up left 250 150\n"
@@ -382,20 +397,26 @@ TEST(ApplicationInput, HoverAndClicksReachTheElementUnderTheMouse)
     Calls seen;
     ph::Pointer<ProbeElement> a(new ProbeElement(seen, "A", 100, 100, 100, 100));
     ph::Pointer<ProbeElement> b(new ProbeElement(seen, "B", 200, 100, 100, 100));
+    ph::Pointer<ProbeElement> c(new ProbeElement(seen, "C", 0, 0, 50, 50));
     a->Release();
     b->Release();
+    c->Release();
     run.app->Add(a.get());
     run.app->Add(b.get());
+    ph::Pointer<AddLater> later(new AddLater(run.app, c.get()));
+    later->Release();
+    run.app->Add(later.get());
     Calls dispatch;  // the application's own lines, with the frame they came in
     run.app->Run();
-    for (const std::string& c : run.calls)
-        if (c.rfind("app ", 0) == 0 || c == "input 0")
-            dispatch.push_back(c);
+    for (const std::string& call : run.calls)
+        if (call.rfind("app ", 0) == 0 || call == "input 0")
+            dispatch.push_back(call);
 
-    EXPECT_EQ(seen, (Calls{"A in (synthetic)", "A move", "A out (synthetic)", "B in (synthetic)", "B move",
-                           "B left down", "B left up", "B out (synthetic)"}));
+    EXPECT_EQ(seen, (Calls{"A in", "A move", "A out", "B in", "B left down", "B left up", "B out",
+                           "C in (synthetic)"}));
     EXPECT_EQ(dispatch, (Calls{"input 0", "app left down"}));
-    EXPECT_EQ(run.app->GetHoveredElement(), nullptr);
+    EXPECT_EQ(run.app->GetHoveredElement(), c.get());
+    run.app->RemoveAllChildren();
 }
 
 // Tracking takes every event away from the responders; the move callback runs

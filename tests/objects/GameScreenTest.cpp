@@ -324,10 +324,11 @@ TEST_F(GameScreenTest, HookThatRemovesTheObjectEndsTheRoadCleanly)
         Calls expected;
     };
     const Case cases[] = {
-        {"down", {"in A", "down A"}},  // still hovered until the next frame, but no longer heard
-        {"up", {"in A", "down A", "up A", "click A"}},     // the press still counts
+        // Gone from under the pointer: what follows goes to the screen beneath.
+        {"down", {"in A", "down A", "screen up 10,10"}},
+        {"up", {"in A", "down A", "up A", "click A"}},  // the press still counts
         {"click", {"in A", "down A", "up A", "click A"}},
-        {"in", {"in A"}},
+        {"in", {"in A", "screen down 10,10", "screen up 10,10"}},
     };
     for (const Case& c : cases) {
         {
