@@ -165,11 +165,18 @@ void ListView::render()
 {
     BeginClip();
     pr::ResourceCache* cache = pr::ResourceCache::Instance();
-    if (!items_.empty() && cache) {
+    const ph::string fontName = GetStringAttribute(kFontNameAttribute);
+    // A list has no font of its own: until given one it shows nothing, which
+    // is a choice, not a fault (an empty name would be read as the game folder).
+    if (fontName.empty() && !items_.empty() && !(listFlags_ & kNoFontNoted)) {
+        PH_LOG(2) << "ListView '" << GetName() << "' has no \"Font name\": its items are not drawn";
+        listFlags_ |= kNoFontNoted;
+    }
+    if (!items_.empty() && cache && !fontName.empty()) {
         const ph::Rect placed = GetPlacedRect();
         const float X = placed.minX(), Y = placed.minY(), W = placed.width();
         const float o = GetGlobalOpacity();
-        pr::Font* font = cache->GetFont(GetStringAttribute(kFontNameAttribute));
+        pr::Font* font = cache->GetFont(fontName);
         const float fs = GetNumberAttribute(kFontSizeAttribute, 1.0f);
         const float savedScale = font->GetScale();
         font->SetScale(fs);

@@ -27,7 +27,10 @@ public:
         ph::string text;
     };
 
-    enum Flags : uint32_t { kLayoutNeeded = 1 };
+    enum Flags : uint32_t {
+        kLayoutNeeded = 1,
+        kNoFontNoted = 2,  // the log said once that the list has no font
+    };
 
     ListView() = default;
     ~ListView() override;

@@ -183,6 +183,34 @@ TEST_F(ListDrawing, LineHeightComesFromTheFontAttributes)
     EXPECT_EQ(list->GetRect().height(), 16);
 }
 
+// A list without a font (the attribute unset or empty) is not an error: it
+// draws no line and no highlight, says so once at the information level, and
+// draws as soon as it is given one.
+TEST_F(ListDrawing, WithoutAFontNothingIsDrawnAndNoErrorLogged)
+{
+    auto list = ListOf({"a", "b"});
+    list->SetName("picker");
+    list->SetRect(0, 0, 100, 0);
+    list->SetSelectedPos(1);
+    list->UpdateTransform(1);
+    auto& quads = env.system->quads;
+    test::LogCapture cap(4);
+    for (const char* name : std::initializer_list<const char*>{"", nullptr, ""}) {
+        if (name)
+            list->SetAttribute("Font name", ph::string(name));
+        list->render();
+        list->render();
+    }
+    EXPECT_TRUE(quads.empty());
+    for (const test::LogCapture::Line& line : cap.lines())
+        EXPECT_GE(line.level, 2) << line.text;
+    EXPECT_EQ(cap.count("picker"), 1) << cap.joined();
+
+    list->SetAttribute("Font name", ph::string("metric.fnt"));
+    list->render();
+    EXPECT_EQ(quads.size(), 3u);  // two glyphs and the selection bar
+}
+
 TEST_F(ListDrawing, SelectedLineUnderABarOrThePicture)
 {
     auto list = ListOf({"a", "b"});
