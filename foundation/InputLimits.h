@@ -96,9 +96,10 @@ constexpr int64_t kMovieBytesPerPixel = 60;
 // One piece of a sound or movie file that its decoder holds whole before it
 // decodes anything: an Ogg packet of a sound, a header packet of a movie's
 // streams or a packet of its sound, a FLAC metadata block other than padding,
-// an MP3's leading ID3v2 tag. Real ones take kilobytes (cover art in a tag a
-// few hundred). The costliest piece at the limit, a Vorbis comment header of
-// 262,000 empty comments, costs 13 MB and 0.2 s while the file opens.
+// an MP3's leading ID3v2 tag, a CAF's ALAC packet table (4 bytes held for
+// each byte). Real ones take kilobytes (cover art in a tag a few hundred).
+// The costliest piece at the limit, a Vorbis comment header of 262,000 empty
+// comments, costs 13 MB and 0.2 s while the file opens.
 constexpr uint64_t kMaxMediaPacketBytes = uint64_t(1) << 20;
 
 // What libvorbis holds for the codebooks of one Vorbis stream, as its setup

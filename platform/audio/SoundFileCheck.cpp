@@ -103,6 +103,33 @@ bool walkFlacBlocks(FileWindow& file, uint64_t offset, std::string& problem)
     }
 }
 
+// A CAF's chunks, each a type and a 64-bit size. libsndfile reads an ALAC
+// stream's packet table whole and keeps 4 bytes for each entry, which takes a
+// byte: a 16 MB table cost 76 MB, and its count of frames wrapped.
+bool walkCafChunks(FileWindow& file, uint64_t size, std::string& problem)
+{
+    const size_t kChunkHeader = 12;
+    uint64_t offset = 8;  // "caff", its version and flags
+    while (offset + kChunkHeader <= size) {
+        size_t got = 0;
+        const uint8_t* h = file.at(offset, kChunkHeader, got);
+        if (got < kChunkHeader)
+            return true;
+        uint64_t length = 0;
+        for (size_t i = 4; i < kChunkHeader; ++i)
+            length = length << 8 | h[i];
+        if (std::memcmp(h, "pakt", 4) == 0 && length > limits::kMaxMediaPacketBytes) {
+            problem = pieceBeyondLimit("a CAF packet table", offset, length);
+            return false;
+        }
+        // A data chunk of unknown size (all bits set) runs to the end.
+        if (length > size - offset - kChunkHeader)
+            return true;
+        offset += kChunkHeader + length;
+    }
+    return true;
+}
+
 // The next page at or after `offset`, as libogg's synchroniser finds it: the
 // capture pattern, a whole header and body, and their check sum (a page that
 // fails it is passed over, as libogg passes over it: the packets it joins are
@@ -211,6 +238,8 @@ SoundFileLayout checkSoundFile(int fd, uint64_t size)
         walkFlacBlocks(file, offset, layout.problem);
     else if (got == 4 && std::memcmp(magic, "OggS", 4) == 0)
         walkOggPages(file, offset, size, layout);
+    else if (got == 4 && offset == 0 && std::memcmp(magic, "caff", 4) == 0)
+        walkCafChunks(file, size, layout.problem);
     if (layout.playable >= size)
         layout.rest.clear();
     return layout;

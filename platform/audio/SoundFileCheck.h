@@ -3,11 +3,12 @@
 // reads whole, into memory it allocates, pieces whose size the file states:
 // an MP3's leading ID3v2 tags (libmpg123), a FLAC's metadata blocks (libFLAC),
 // an Ogg stream's packets (libogg, then libvorbis or libopus: a Vorbis comment
-// header of 4,000,000 empty comments costs 185 MB), and libvorbis allocates
-// for the codebooks a setup header declares. These are checked first, from
-// the headers alone. An Ogg file is also cut to the stream libsndfile
-// plays: after the first stream's last page (a chained stream, other data)
-// libsndfile finds no length, and with it the file would claim to be endless.
+// header of 4,000,000 empty comments costs 185 MB), a CAF's ALAC packet
+// table; and libvorbis allocates for the codebooks a setup header declares.
+// These are checked first, from the headers alone. An Ogg file is also cut to
+// the stream libsndfile plays: after the first stream's last page (a chained
+// stream, other data) libsndfile finds no length, and with it the file would
+// claim to be endless.
 #include <cstdint>
 #include <string>
 

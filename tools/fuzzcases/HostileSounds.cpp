@@ -381,6 +381,36 @@ std::string Mp3AfterTag(size_t bytes)
     return tag + EncodedSound(SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, 22050, 1, 22050);
 }
 
+std::string AlacWithPacketTable(size_t packets)
+{
+    const std::string caf = EncodedSound(SF_FORMAT_CAF | SF_FORMAT_ALAC_16, 8000, 1, 8000);
+    auto be64 = [](const std::string& bytes, size_t at) {
+        uint64_t v = 0;
+        for (size_t i = 0; i < 8; ++i)
+            v = v << 8 | uint8_t(bytes[at + i]);
+        return v;
+    };
+    auto putBe64 = [](std::string& bytes, size_t at, uint64_t v) {
+        for (size_t i = 0; i < 8; ++i)
+            bytes[at + i] = char(v >> (56 - 8 * i));
+    };
+    // Chunks after "caff", its version and flags: a type, a 64-bit size.
+    std::string out = caf.substr(0, 8);
+    size_t at = 8;
+    while (at + 12 <= caf.size()) {
+        std::string chunk = caf.substr(at, size_t(12 + be64(caf, at + 4)));
+        at += chunk.size();
+        if (chunk.compare(0, 4, "pakt") == 0) {
+            // The count of packets, then (past the frame counts) one byte for each.
+            putBe64(chunk, 12, be64(chunk, 12) + packets);
+            chunk += std::string(packets, '\x01');
+            putBe64(chunk, 4, chunk.size() - 12);
+        }
+        out += chunk;
+    }
+    return out + caf.substr(at);
+}
+
 const std::vector<HostileSoundFile>& HostileSoundFiles()
 {
     static const std::vector<HostileSoundFile> files = {
@@ -418,6 +448,9 @@ const std::vector<HostileSoundFile>& HostileSoundFiles()
          [] { return FlacWithBlock(2, 16000000); }, "FLAC metadata block 2 at byte 42 is 16000000 bytes", false},
         {"mp3-id3v2-2mib.mp3", "an MP3 after an ID3v2 tag of 2 MiB",
          [] { return Mp3AfterTag(size_t(2) << 20); }, "an ID3v2 tag at byte 0 is 2097152 bytes, beyond the limit", false},
+        {"caf-alac-16000000-packets.caf", "an ALAC CAF whose packet table lists 16,000,000 more packets: 76 MB",
+         [] { return AlacWithPacketTable(16000000); }, "a CAF packet table at byte 88 is 16000028 bytes, beyond the limit",
+         false},
     };
     return files;
 }

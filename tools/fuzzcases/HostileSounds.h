@@ -39,6 +39,9 @@ std::string WavOfRate(int rate, int frames);
 std::string FlacWithBlock(int type, size_t bytes);
 // An MP3 sound after an ID3v2 tag of `bytes` in all (one text frame).
 std::string Mp3AfterTag(size_t bytes);
+// An ALAC sound in CAF whose packet table lists `packets` more packets of one
+// byte each.
+std::string AlacWithPacketTable(size_t packets);
 
 // A sound file of the kinds above, as a test or the fuzz corpus writes it.
 struct HostileSoundFile {
