@@ -93,6 +93,28 @@ constexpr int64_t kMaxFontPixels = kMaxPicturePixels;
 constexpr int64_t kMaxMoviePixels = int64_t(1920) * 1088;
 constexpr int64_t kMovieBytesPerPixel = 60;
 
+// One piece of a sound or movie file that its decoder holds whole before it
+// decodes anything: an Ogg packet of a sound, a header packet of a movie's
+// streams or a packet of its sound, a FLAC metadata block other than padding,
+// an MP3's leading ID3v2 tag, a CAF's ALAC packet table (4 bytes held for
+// each byte). Real ones take kilobytes (cover art in a tag a few hundred).
+// The costliest piece at the limit, a Vorbis comment header of 262,000 empty
+// comments, costs 13 MB and 0.2 s while the file opens.
+constexpr uint64_t kMaxMediaPacketBytes = uint64_t(1) << 20;
+
+// What libvorbis holds for the codebooks of one Vorbis stream, as its setup
+// header declares them (10 bytes an entry, 4 a value of a vector lookup):
+// real encoders' books take under 0.4 MB, while a setup header of a few
+// kilobytes may declare books of 8 million entries each.
+constexpr uint64_t kMaxVorbisCodebookBytes = uint64_t(16) << 20;
+
+// A movie's video packets, one frame each: at most this many bytes a pixel of
+// the frame and 64 KiB more. libtheora at its best quality spends 1.8 bytes a
+// pixel on a frame of noise; a 64 x 64 movie's packets may take 80 KiB, a
+// 1920 x 1088 movie's 8 MiB.
+constexpr int64_t kMoviePacketBytesPerPixel = 4;
+constexpr int64_t kMoviePacketExtraBytes = int64_t(64) << 10;
+
 // Buffered sounds are decoded whole into 16-bit samples, straight into the
 // output's buffers: 16 Mi samples are 32 MiB, over three minutes of stereo at
 // 44.1 kHz, and decode in 0.05 s (FLAC silence) to 0.7 s (Opus). While it is

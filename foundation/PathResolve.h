@@ -14,7 +14,9 @@ ph::string normalizePathSeparators(const ph::string& path);
 
 // The on-disk path of the regular file the path names, looked up exactly first and
 // then component by component without regard to case; empty when there is none.
-// Directories and other non-regular files do not count.
+// Directories and other non-regular files do not count. Folders whose names
+// differ in case only count as one folder, up to 16 of them (PathResolve.cpp):
+// a look-up reads each folder on its path once, whatever the names.
 ph::string resolveExistingPath(const ph::string& path);
 
 // The same, or empty with `reason` set to why there is none: "not a regular

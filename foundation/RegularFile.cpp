@@ -14,6 +14,9 @@ std::string describeErrno(int error)
 {
     if (error == ENOENT || error == ENOTDIR)
         return kFileNotFound;
+    // A link that leads round to itself names something, but no file.
+    if (error == ELOOP)
+        return "not a regular file";
     return std::strerror(error);
 }
 

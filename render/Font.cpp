@@ -43,9 +43,9 @@ Font::Font(const ph::string& fileName) : hge_(AcquireSystem())
 
 Font::~Font()
 {
-    for (Sprite* s : glyphs_)
-        if (s)
-            s->Release();
+    for (const Glyph& glyph : glyphs_)
+        if (glyph.sprite)
+            glyph.sprite->Release();
     if (hge_)
         hge_->Release();
 }
@@ -84,36 +84,67 @@ void Font::Load(const ph::string& fileName)
     pages_.resize(pageCount);
     LoadPages(font.child("pages"), dir, path);
 
-    pugi::xml_node chars = font.child("chars");
+    LoadGlyphs(font.child("chars"), pageCount);
+}
+
+void Font::LoadGlyphs(const pugi::xml_node& chars, int pageCount)
+{
+    // The first `count` elements are the glyphs, and a code shows the last of
+    // them listed for it, or the first one when none is. Only those are kept:
+    // whatever the descriptor lists, a font holds at most one glyph a code.
     int present = 0;
     for (pugi::xml_node c = chars.child("char"); c; c = c.next_sibling("char"))
         ++present;
-    // A count beyond the elements present adds only empty glyphs: never allocate for it.
-    int count = std::clamp(chars.attribute("count").as_int(), 0, present);
-    glyphs_.assign(count, nullptr);
-    codes_.assign(kCodeCount, 0);
-    xOffsets_.assign(count, 0.0f);
-    yOffsets_.assign(count, 0.0f);
-    xAdvances_.assign(count, 0.0f);
-
+    const int count = std::clamp(chars.attribute("count").as_int(), 0, present);
+    std::vector<int32_t> lastOf(kCodeCount, -1);
     int i = 0;
     for (pugi::xml_node c = chars.child("char"); c && i < count; c = c.next_sibling("char"), ++i) {
-        xOffsets_[i] = c.attribute("xoffset").as_float();
-        yOffsets_[i] = c.attribute("yoffset").as_float();
-        xAdvances_[i] = c.attribute("xadvance").as_float();
-        int id = c.attribute("id").as_int();
+        const int id = c.attribute("id").as_int();
         if (id >= 0 && id < kCodeCount)
-            codes_[id] = i;
-        int pageId = c.attribute("page").as_int();
-        if (pageId >= 0 && pageId < pageCount) {
-            Sprite* s = new Sprite(pages_[pageId].get(), static_cast<float>(c.attribute("x").as_int()),
-                                   static_cast<float>(c.attribute("y").as_int()),
-                                   static_cast<float>(c.attribute("width").as_int()),
-                                   static_cast<float>(c.attribute("height").as_int()));
-            s->SetHotSpot(0, 0);
-            glyphs_[i] = s;
-        }
+            lastOf[id] = i;
     }
+    std::vector<bool> kept(static_cast<size_t>(count), false);
+    if (count > 0)
+        kept[0] = true;
+    for (int32_t entry : lastOf)
+        if (entry >= 0)
+            kept[static_cast<size_t>(entry)] = true;
+    std::vector<int32_t> glyphOf(static_cast<size_t>(count), 0);  // an element's glyph, when kept
+    i = 0;
+    for (pugi::xml_node c = chars.child("char"); c && i < count; c = c.next_sibling("char"), ++i) {
+        if (!kept[static_cast<size_t>(i)])
+            continue;
+        glyphOf[static_cast<size_t>(i)] = static_cast<int32_t>(glyphs_.size());
+        Glyph glyph;
+        glyph.x = static_cast<float>(c.attribute("x").as_int());
+        glyph.y = static_cast<float>(c.attribute("y").as_int());
+        glyph.width = static_cast<float>(c.attribute("width").as_int());
+        glyph.height = static_cast<float>(c.attribute("height").as_int());
+        glyph.xOffset = c.attribute("xoffset").as_float();
+        glyph.yOffset = c.attribute("yoffset").as_float();
+        glyph.xAdvance = c.attribute("xadvance").as_float();
+        const int pageId = c.attribute("page").as_int();
+        glyph.page = pageId >= 0 && pageId < pageCount ? pageId : -1;
+        glyphs_.push_back(glyph);
+    }
+    glyphs_.shrink_to_fit();
+    codes_.assign(kCodeCount, 0);
+    for (int code = 0; code < kCodeCount; ++code)
+        if (lastOf[code] >= 0)
+            codes_[code] = glyphOf[static_cast<size_t>(lastOf[code])];
+}
+
+Sprite* Font::GlyphSprite(int32_t g) const
+{
+    if (g < 0 || g >= static_cast<int32_t>(glyphs_.size()) || glyphs_[g].page < 0)
+        return nullptr;
+    const Glyph& glyph = glyphs_[g];
+    if (!glyph.sprite) {
+        glyph.sprite = new Sprite(pages_[glyph.page].get(), glyph.x, glyph.y, glyph.width, glyph.height);
+        glyph.sprite->SetHotSpot(0, 0);
+        glyph.sprite->SetColor(color_);
+    }
+    return glyph.sprite;
 }
 
 void Font::LoadPages(const pugi::xml_node& pages, const ph::string& dir, const ph::string& path)
@@ -164,10 +195,7 @@ void Font::LoadPages(const pugi::xml_node& pages, const ph::string& dir, const p
 
 Sprite* Font::GetGlyph(char16_t code) const
 {
-    if (codes_.empty())
-        return nullptr;
-    int g = codes_[code];
-    return g < static_cast<int>(glyphs_.size()) ? glyphs_[g] : nullptr;
+    return codes_.empty() ? nullptr : GlyphSprite(codes_[code]);
 }
 
 const char16_t* Font::ToUtf16(const char* bytes, size_t length)
@@ -184,9 +212,9 @@ float Font::LineAdvance(const char16_t* p) const
 {
     float sum = 0.0f;
     for (; *p && *p != u'\n'; ++p) {
-        int g = codes_[*p];
-        if (g < static_cast<int>(glyphs_.size()) && glyphs_[g])
-            sum += xAdvances_[g] + tracking_;
+        const int g = codes_[*p];
+        if (g < static_cast<int>(glyphs_.size()) && glyphs_[g].page >= 0)
+            sum += glyphs_[g].xAdvance + tracking_;
     }
     return sum;
 }
@@ -216,19 +244,21 @@ void Font::Render(float x, float y, int align, const char16_t* text)
             pen = StartX(x, halign, p + 1);
             continue;
         }
-        int g = codes_[*p];
-        if (g >= static_cast<int>(glyphs_.size()) || !glyphs_[g])
+        const int g = codes_[*p];
+        Sprite* sprite = GlyphSprite(g);
+        if (!sprite)
             continue;
-        pen += xOffsets_[g] * sp;
-        float gy = y + yOffsets_[g] * scale_;
+        const Glyph& glyph = glyphs_[g];
+        pen += glyph.xOffset * sp;
+        float gy = y + glyph.yOffset * scale_;
         if (rotation_ == 0.0f) {
-            glyphs_[g]->RenderTransformed(pen, gy, 0.0f, sp, scale_);
+            sprite->RenderTransformed(pen, gy, 0.0f, sp, scale_);
         } else {
             // Rotated text turns as one block about the anchor (x, first line's y).
             float dx = pen - x, dy = gy - y0;
-            glyphs_[g]->RenderTransformed(x + dx * c - dy * s, y0 + dx * s + dy * c, rotation_, sp, scale_);
+            sprite->RenderTransformed(x + dx * c - dy * s, y0 + dx * s + dy * c, rotation_, sp, scale_);
         }
-        pen += (xAdvances_[g] - xOffsets_[g] + tracking_) * sp;
+        pen += (glyph.xAdvance - glyph.xOffset + tracking_) * sp;
     }
 }
 
@@ -345,9 +375,9 @@ int Font::WrapInPlace(char* text, float width)
 void Font::SetColor(uint32_t color)
 {
     color_ = color;
-    for (Sprite* s : glyphs_)
-        if (s)
-            s->SetColor(color);
+    for (const Glyph& glyph : glyphs_)
+        if (glyph.sprite)
+            glyph.sprite->SetColor(color);
 }
 
 }  // namespace pr

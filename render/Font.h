@@ -17,10 +17,11 @@ namespace pr {
 
 class Sprite;
 
-// A bitmap font read from a BMFont-layout XML descriptor: owns one sprite per
-// glyph, the page textures (by reference), the code-to-glyph table and the glyph
-// metrics. Draws, measures and word-wraps text. A descriptor that cannot be read
-// leaves an empty font that draws nothing and measures 0.
+// A bitmap font read from a BMFont-layout XML descriptor: owns the glyphs (each
+// its rectangle, page and metrics, and its sprite once it is first used), the
+// page textures (by reference) and the code-to-glyph table. Draws, measures and
+// word-wraps text. A descriptor that cannot be read leaves an empty font that
+// draws nothing and measures 0.
 class Font : public ph::RefCounter {
 public:
     enum {
@@ -68,6 +69,8 @@ public:
     float GetSpacing() const { return spacing_; }
     float GetLineHeight() const { return lineHeight_; }
 
+    // Glyphs a code can reach: the first of the descriptor (the one every code
+    // it does not list shows) and the last listed for each code.
     int GetGlyphCount() const { return static_cast<int>(glyphs_.size()); }
     int GetPageCount() const { return static_cast<int>(pages_.size()); }
     bool IsEmpty() const { return codes_.empty(); }
@@ -86,12 +89,12 @@ public:
         if (codes_.empty())
             return m;
         const int32_t g = codes_[code];
-        if (g < 0 || g >= static_cast<int32_t>(glyphs_.size()) || !glyphs_[g])
+        m.sprite = GlyphSprite(g);
+        if (!m.sprite)
             return m;
-        m.sprite = glyphs_[g];
-        m.xOffset = xOffsets_[g];
-        m.yOffset = yOffsets_[g];
-        m.xAdvance = xAdvances_[g];
+        m.xOffset = glyphs_[g].xOffset;
+        m.yOffset = glyphs_[g].yOffset;
+        m.xAdvance = glyphs_[g].xAdvance;
         return m;
     }
 
@@ -103,16 +106,29 @@ private:
     void Load(const ph::string& fileName);
     // The page pictures the "page" elements name, into pages_ (already sized).
     void LoadPages(const pugi::xml_node& pages, const ph::string& dir, const ph::string& path);
+    // The "char" elements, into glyphs_ and codes_.
+    void LoadGlyphs(const pugi::xml_node& chars, int pageCount);
     const char16_t* ToUtf16(const char* bytes, size_t length);
     // Unscaled sum of advances from p up to the next line feed or the end.
     float LineAdvance(const char16_t* p) const;
     float StartX(float x, int halign, const char16_t* line) const;
     void LayoutBox(float x, float y, float w, float h, int align);
+    // The glyph's sprite, made when first asked for; null for a glyph on no
+    // page (drawn as nothing, without advancing) or no glyph.
+    Sprite* GlyphSprite(int32_t g) const;
+
+    // A sprite takes some 270 bytes, and most of a large font's glyphs are
+    // never drawn: a glyph is its numbers until it is first used.
+    struct Glyph {
+        float x = 0, y = 0, width = 0, height = 0;
+        float xOffset = 0, yOffset = 0, xAdvance = 0;
+        int32_t page = -1;          // -1: on no page
+        mutable Sprite* sprite = nullptr;
+    };
 
     std::vector<ph::Pointer<Texture>> pages_;
-    std::vector<Sprite*> glyphs_;
+    std::vector<Glyph> glyphs_;
     std::vector<int32_t> codes_;
-    std::vector<float> xOffsets_, yOffsets_, xAdvances_;
     float lineHeight_ = 0.0f;
     float scale_ = 1.0f;
     float proportion_ = 1.0f;

@@ -241,10 +241,10 @@ bool MergeAlpha(Texture& colour, Texture& alpha)
     return true;
 }
 
-Texture* LoadTexture(const ph::string& nameIn, const ph::string& alphaPathIn, bool* fileFound)
+Texture* LoadTexture(const ph::string& nameIn, const ph::string& alphaPathIn, ph::string* file)
 {
-    if (fileFound)
-        *fileFound = false;
+    if (file)
+        file->clear();
     ph::string name = nameIn, alphaPath = alphaPathIn;
     ph::normalizeSlashes(name);
     ph::normalizeSlashes(alphaPath);
@@ -271,8 +271,8 @@ Texture* LoadTexture(const ph::string& nameIn, const ph::string& alphaPathIn, bo
         if (!found)
             return nullptr;
     }
-    if (fileFound)
-        *fileFound = true;
+    if (file)
+        *file = path;
 
     Renderer* renderer = Renderer::Instance();
     Texture* tex = renderer ? renderer->LoadTexture(path, false) : LoadTextureFile(path, false);

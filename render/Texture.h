@@ -122,9 +122,9 @@ public:
 // name itself is missing (the last existing one wins), with the alpha of an
 // "rgb.jpg" picture taken from the red channel of its ".alpha.jpg" partner (or of
 // alphaPath when given). The caller owns the returned reference; null when none.
-// `fileFound`, when given, tells a missing file (false) from one that exists
-// but does not load (true; its error line is written already).
-Texture* LoadTexture(const ph::string& name, const ph::string& alphaPath, bool* fileFound = nullptr);
+// `file`, when given, is set to the name of the file it read (one that does not
+// load has its error line written already), or emptied when no file has the name.
+Texture* LoadTexture(const ph::string& name, const ph::string& alphaPath, ph::string* file = nullptr);
 
 // Alpha of every colour pixel from the red byte of the alpha texel under it,
 // nearest-neighbour when the sizes differ. False when either texture cannot be locked.

@@ -13,7 +13,7 @@
 #              bounds a game file must keep (64 MB of memory above an empty
 #              input's, 1 s a file), naming each file beyond them
 #   TARGET     command_line ini string_table xml_texts font particle profile picture
-#              zip_pack sound theora (default: all)
+#              zip_pack sound theora path_lookup (default: all)
 #
 # Each run starts from tests/fuzz/corpus/<target>/ and the files made at build
 # time, grows build-fuzz/corpus/<target>/, and then merges what adds coverage
@@ -25,7 +25,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$(pwd)
 
-ALL_TARGETS=(command_line ini string_table xml_texts font particle profile picture zip_pack sound theora)
+ALL_TARGETS=(command_line ini string_table xml_texts font particle profile picture zip_pack sound theora
+  path_lookup)
 MODE=(-max_total_time=60)
 JOBS=1
 CHECK=0

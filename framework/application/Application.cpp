@@ -24,6 +24,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 namespace wf {
 namespace {
@@ -41,11 +42,21 @@ void CopyIfMissing(const ph::string& from, const ph::string& to)
 {
     if (from.empty() || to.empty())
         return;
-    int in = ph::openRegularFile(from);
-    if (in < 0)
+    std::string why;
+    int in = ph::openRegularFile(from, &why);
+    if (in < 0) {
+        // No settings to copy is the usual case; anything else there is named.
+        if (why != ph::kFileNotFound) {
+            PH_LOG(0) << "File " << from << " not copied to " << to << ": " << why;
+        }
         return;
+    }
+    // A target already there is kept, whatever it is: reading it says what it is.
     int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (out < 0) {
+        if (errno != EEXIST) {
+            PH_LOG(0) << "File " << from << " not copied to " << to << ": " << std::strerror(errno);
+        }
         ::close(in);
         return;
     }

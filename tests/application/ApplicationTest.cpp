@@ -219,11 +219,17 @@ TEST(ApplicationLifecycle, AppIniThatIsAFifoIsNotCopied)
 {
     ::alarm(10);
     {
+        test::LogCapture cap(1);
         SaveFolderRun run;
         ASSERT_EQ(::mkfifo(run.dir.file("app.ini").c_str(), 0600), 0);
         ASSERT_TRUE(run.Init());
         EXPECT_TRUE(run.app->IsFullScreen());
         EXPECT_EQ(Slurp(run.saves + "app.ini"), "");
+        // Not a silent refusal: the line names the file and what it is.
+        EXPECT_EQ(cap.count("File " + run.dir.file("app.ini") + " not copied to " + run.saves +
+                            "app.ini: not a regular file"),
+                  1)
+            << cap.joined();
     }
     ::alarm(0);
 }

@@ -1,6 +1,8 @@
 // The audio-device layer rendered offline through a loopback device: every check
 // reads the mixed samples, so nothing depends on sound hardware or timing.
+#include "HostileSounds.h"
 #include "SoundFixtures.h"
+#include "foundation/Log.h"
 #include "platform/audio/AudioDevice.h"
 #include "platform/audio/OpenALDevice.h"
 #include "support/LogCapture.h"
@@ -8,7 +10,9 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <filesystem>
 #include <map>
+#include <set>
 #include <sys/stat.h>
 
 using namespace audiotest;
@@ -102,6 +106,85 @@ TEST(SampleSourceTest, MissingOrBrokenFilesGiveNoSourceAndALogLine)
         test::LogCapture log;
         EXPECT_FALSE(snd::OpenSampleSource(dir.file(c.name)));
         EXPECT_EQ(log.count("\"" + dir.file(c.name) + "\": " + c.reason), 1) << log.joined();
+        // One rule for a game file that will not open, missing or not.
+        ASSERT_EQ(log.lines().size(), 1u) << log.joined();
+        EXPECT_EQ(log.lines()[0].level, 0);
+    }
+}
+
+// The descriptors the process holds, by number.
+std::set<int> openDescriptors()
+{
+    std::set<int> fds;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
+        fds.insert(std::stoi(entry.path().filename().string()));
+    return fds;
+}
+
+TEST(SampleSourceTest, ARefusedFileClosesNoDescriptorButItsOwn)
+{
+    // libsndfile closes a descriptor handed to it when it refuses the file; the
+    // log, opened by the refusal's own line, then took that number, and closing
+    // it again lost every later line.
+    test::TempDir dir;
+    const std::string logPath = dir.file("Log.log");
+    const std::string savedPath = gLogFilePath;
+    const int savedLevel = gLogLevel;
+    shutdownLogging();
+    gLogFilePath = logPath;
+    gLogLevel = 0;
+    std::vector<std::string> names;
+    for (const test::HostileSoundFile& file : test::HostileSoundFiles()) {
+        if (file.file != "wav-rate-0.wav" && file.file != "ogg-last-granule-negative.ogg")
+            continue;
+        dir.write(file.file, file.bytes());
+        names.push_back(file.file);
+    }
+    ASSERT_EQ(names.size(), 2u);
+    for (const std::string& name : names) {
+        const std::set<int> before = openDescriptors();
+        EXPECT_FALSE(snd::OpenSampleSource(dir.file(name)));
+        std::set<int> after = openDescriptors();
+        // The log's own, opened by the first line.
+        for (int fd : std::set<int>(after))
+            if (!before.count(fd) && std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(fd)) == logPath)
+                after.erase(fd);
+        EXPECT_EQ(before, after) << name;
+    }
+    PH_LOG(0) << "still logging";
+    shutdownLogging();
+    gLogFilePath = savedPath;
+    gLogLevel = savedLevel;
+    const std::string log = dir.read("Log.log");
+    for (const std::string& name : names)
+        EXPECT_NE(log.find("Cannot open sound file \"" + dir.file(name) + "\""), std::string::npos) << log;
+    EXPECT_NE(log.find("still logging"), std::string::npos) << log;
+}
+
+TEST(SampleSourceTest, ALengthTheFileDoesNotStateIsFoundByReadingIt)
+{
+    // libsndfile finds no length after a chained stream or data that is no
+    // Ogg page, and trusts a last granule position whatever it says.
+    test::TempDir dir;
+    const struct {
+        const char* name;
+        int channels;
+        int64_t frames;
+    } cases[] = {{"ogg-chained-8-channels.ogg", 1, 8000},
+                 {"ogg-chained-one-serial.ogg", 1, 8000},
+                 {"ogg-zeros-after.ogg", 2, 44100},
+                 {"ogg-granule-2p62.ogg", 8, 8192}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const test::HostileSoundFile& file : test::HostileSoundFiles())
+            if (file.file == c.name)
+                dir.write(c.name, file.bytes());
+        snd::SampleSourcePtr source = snd::OpenSampleSource(dir.file(c.name));
+        ASSERT_TRUE(source);
+        EXPECT_EQ(source->getChannels(), c.channels);
+        EXPECT_EQ(source->getLength(), c.frames);
+        std::vector<int16_t> pcm(size_t(c.frames + 1) * c.channels);
+        EXPECT_EQ(source->read(pcm.data(), c.frames + 1), c.frames);
     }
 }
 

@@ -6,6 +6,7 @@
 #include "FuzzSupport.h"
 #include "FuzzTargetTable.h"
 #include "HostilePictures.h"
+#include "HostileSounds.h"
 #include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -54,6 +55,8 @@ const Refusal kRefusals[] = {
     {"sound", "silence-2p25.flac", "4 KB of FLAC silence that decodes to 2^25 samples",
      "too long to be held in memory (33554432 samples, beyond the limit"},
     {"theora", "trailing-zeros.ogv", "a movie followed by 100,000 zeros", ": no Ogg page in the "},
+    {"theora", "packet-2mib.ogv", "a 16 x 16 movie whose first frame's packet is 2 MiB",
+     ": Theora packet 4 is beyond the limit of 66560 bytes; the rest of the file is not read"},
     {"profile", "count-3e38.sav", "a 29-byte save whose count is 3e38, read as the demo reads it",
      "read past its data"},
     {"profile", "string-claims-4294967280.sav", "a save whose string claims 4,294,967,280 bytes",
@@ -69,13 +72,17 @@ std::vector<fs::path> CorpusFolders(const std::string& target)
     return {fs::path(VEYL_FUZZ_CORPUS_DIR) / target, fs::path(VEYL_FUZZ_CASES_DIR) / target};
 }
 
-// The pictures that once crashed, hung or bloated the decoder, with theirs.
-const std::vector<Refusal>& PictureRefusals()
+// The pictures and sounds that once crashed, hung or bloated their decoders,
+// with theirs.
+const std::vector<Refusal>& BuiltRefusals()
 {
     static const std::vector<Refusal> refusals = [] {
         std::vector<Refusal> all;
         for (const test::HostilePictureFile& f : test::HostilePictureFiles())
             all.push_back({"picture", f.file.c_str(), f.what.c_str(), f.reason.c_str()});
+        for (const test::HostileSoundFile& f : test::HostileSoundFiles())
+            if (!f.logged.empty())
+                all.push_back({"sound", f.file.c_str(), f.what.c_str(), f.logged.c_str()});
         return all;
     }();
     return refusals;
@@ -86,7 +93,7 @@ const Refusal* FindRefusal(const std::string& target, const std::string& file)
     for (const Refusal& r : kRefusals)
         if (target == r.target && file == r.file)
             return &r;
-    for (const Refusal& r : PictureRefusals())
+    for (const Refusal& r : BuiltRefusals())
         if (target == r.target && file == r.file)
             return &r;
     return nullptr;
@@ -158,7 +165,7 @@ INSTANTIATE_TEST_SUITE_P(Targets, CorpusReplay, ::testing::ValuesIn(fuzz::kTarge
 TEST(CorpusReplayTable, EveryRefusalHasItsFile)
 {
     std::vector<Refusal> all(std::begin(kRefusals), std::end(kRefusals));
-    all.insert(all.end(), PictureRefusals().begin(), PictureRefusals().end());
+    all.insert(all.end(), BuiltRefusals().begin(), BuiltRefusals().end());
     for (const Refusal& r : all) {
         bool found = false;
         for (const fs::path& folder : CorpusFolders(r.target))

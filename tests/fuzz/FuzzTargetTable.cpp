@@ -14,6 +14,7 @@ const Target kTargets[] = {
     {"zip_pack", FuzzZipPack, input::kZipPack},
     {"sound", FuzzSound, input::kSound},
     {"theora", FuzzTheora, input::kTheora},
+    {"path_lookup", FuzzPathLookup, ""},
 };
 const size_t kTargetCount = sizeof kTargets / sizeof kTargets[0];
 

@@ -16,6 +16,7 @@ int FuzzPicture(const uint8_t* data, size_t size);
 int FuzzZipPack(const uint8_t* data, size_t size);
 int FuzzSound(const uint8_t* data, size_t size);
 int FuzzTheora(const uint8_t* data, size_t size);
+int FuzzPathLookup(const uint8_t* data, size_t size);
 
 namespace fuzz {
 

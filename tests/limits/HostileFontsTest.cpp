@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -97,6 +98,59 @@ TEST(HostileFont, APageListedThousandsOfTimesIsDecodedOnce)
                             ": page 0 is listed 3000 times; only the last listing is loaded"))
         << report.LogText();
     ExpectNoDearerThan(report, LoadFont("fonts/once.fnt"));
+}
+
+// A descriptor at the size limit made of the smallest "char" elements: what
+// parsing it holds stays within the text's own bounds (the file and its XML
+// tree, 4 + 32 MiB), because a glyph is a few numbers until it is drawn and a
+// font keeps one glyph a code. A sprite for each of 262,000 glyphs cost 92 MB
+// more and 2.5 s.
+TEST(HostileFont, GlyphsCostWhatTheirTextCosts)
+{
+    RenderEnv env;
+    env.MakeDir("fonts");
+    env.dir.write("fonts/page.png", PngOfZerosAs(64, 64, 8, 6));
+    const std::string head =
+        "<font><common lineHeight=\"16\" pages=\"1\"/><pages><page id=\"0\" file=\"page.png\"/></pages>"
+        "<chars count=\"300000\">";
+    const std::string tail = "</chars></font>";
+    const struct {
+        const char* name;
+        std::function<std::string(int)> element;  // the i-th "char"
+        int glyphs;                               // the font keeps
+    } cases[] = {
+        {"same.fnt", [](int) { return std::string("<char page=\"0\"/>"); }, 2},
+        {"codes.fnt",
+         [](int i) { return "<char id=\"" + std::to_string(i % pr::Font::kCodeCount) + "\" page=\"0\"/>"; },
+         pr::Font::kCodeCount + 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string xml = head;
+        for (int i = 0;; ++i) {
+            const std::string element = c.element(i);
+            if (xml.size() + element.size() + tail.size() > limits::kMaxTextFileBytes)
+                break;
+            xml += element;
+        }
+        env.dir.write(std::string("fonts/") + c.name, xml + tail);
+        const ApartRun report = RunApart(
+            [&] {
+                pr::Font* font = new pr::Font(std::string("fonts/") + c.name);
+                const pr::Sprite* glyph = font->GetGlyph(u'A');
+                const std::string result = glyph && glyph->GetTexture() ? std::to_string(font->GetGlyphCount()) : "";
+                font->Release();
+                return result;
+            },
+            60);
+        ASSERT_EQ(report.ended, "");
+        EXPECT_EQ(report.result, std::to_string(c.glyphs)) << report.LogText();
+        if (AllocationMeter::Available()) {
+            EXPECT_LE(report.peakHeap, limits::kMaxTextFileBytes + limits::kMaxXmlTreeBytes) << (report.peakHeap >> 10)
+                                                                                              << " KiB";
+            EXPECT_LE(report.cpuSeconds, 1.0);
+        }
+    }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // damage is named in a warning or an error line with the reason, and nothing
 // blocks the game or holds much more memory than the limits say.
 #include "AudioManagerEnvironment.h"
+#include "HostileSounds.h"
 #include "MovieTestSupport.h"
 #include "SoundFixtures.h"
 
@@ -154,6 +155,15 @@ TEST_F(HostileMediaTest, EachFileIsRefusedOrPlayedWithinItsLimits)
          size_t(limits::kMaxMoviePixels * limits::kMovieBytesPerPixel) + kMovieAlignment, kAtTheLimit},
         {"a movie followed by 600 MB of zeros", "movies/demo.ogv", makeMovieWithZeros, Load::Movie, true,
          "no Ogg page in the", kSmall, kHostile},
+        {"a movie whose comment header is one comment of 2 MiB", "movies/demo.ogv",
+         [](const std::string& path) { copyMovie("comment-2mib.ogv", path); }, Load::Movie, false,
+         "Theora header packet 2 is beyond the limit of 1048576 bytes", kSmall, kHostile},
+        {"a movie whose comment header is 300,000 empty comments", "movies/demo.ogv",
+         [](const std::string& path) { copyMovie("comments-300000.ogv", path); }, Load::Movie, false,
+         "Theora header packet 2 is beyond the limit of 1048576 bytes", kSmall, kHostile},
+        {"a 64 x 48 movie whose first frame's packet is 2 MiB", "movies/demo.ogv",
+         [](const std::string& path) { copyMovie("packet-2mib.ogv", path); }, Load::Movie, false,
+         "Theora packet 4 is beyond the limit of 77824 bytes", kSmall, kHostile},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -191,6 +201,48 @@ TEST_F(HostileMediaTest, EachFileIsRefusedOrPlayedWithinItsLimits)
             if (line.text.find(path) != std::string::npos && line.text.find(c.logged) != std::string::npos)
                 ++named;
         EXPECT_EQ(named, 1) << log.joined();
+    }
+}
+
+TEST_F(HostileMediaTest, SoundFilesBuiltAgainstTheDecoderAreRefusedOrLoadedWithinTheirLimits)
+{
+    // Beside the samples a sound holds: its decoder's state and one block.
+    const size_t kOpenCost = size_t(4) << 20;
+    for (const test::HostileSoundFile& file : test::HostileSoundFiles()) {
+        SCOPED_TRACE(file.file);
+        const std::string name = "sounds/" + file.file;
+        const std::string path = app.file(name);
+        {
+            std::ofstream out(path, std::ios::binary);
+            const std::string bytes = file.bytes();
+            out.write(bytes.data(), std::streamsize(bytes.size()));
+        }
+        for (const bool music : {false, true}) {
+            SCOPED_TRACE(music ? "as music" : "as a sound");
+            test::LogCapture log(1);
+            const auto start = Clock::now();
+            bool loaded = false;
+            size_t heap = 0;
+            {
+                test::AllocationMeter meter;
+                wf::AudioManager* audio = wf::AudioManager::Instance();
+                loaded = (music ? audio->addMusic("track", name) : audio->addSound("track", name)) != nullptr;
+                music ? audio->RemoveMusic("track") : audio->RemoveSound("track");
+                heap = meter.PeakExtra();
+            }
+            EXPECT_LT(std::chrono::duration<double>(Clock::now() - start).count(), 1.0);
+            EXPECT_EQ(loaded, file.loads);
+            if (test::AllocationMeter::Available()) {
+                EXPECT_LE(heap, kOpenCost) << (heap >> 10) << " KiB";
+            }
+            int named = 0;
+            for (const test::LogCapture::Line& line : log.lines())
+                named += line.text.find(path) != std::string::npos && line.text.find(file.logged) != std::string::npos;
+            EXPECT_EQ(named, file.logged.empty() ? 0 : 1) << log.joined();
+            if (file.logged.empty()) {
+                EXPECT_TRUE(log.lines().empty()) << log.joined();
+            }
+        }
     }
 }
 

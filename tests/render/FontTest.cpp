@@ -327,6 +327,40 @@ TEST(Font, FirstGlyphNotASpaceDrawsUnknownCodesAsIt)
     EXPECT_EQ(f.quads()[0].v[0].tx, f.font->GetGlyph(u'A')->GetQuad().v[0].tx);
 }
 
+// A font keeps one glyph a code, the last listed for it, and the first of the
+// descriptor for the codes it does not list: the glyphs nothing can reach are
+// not kept. A glyph on no page draws nothing.
+TEST(Font, ACodeListedTwiceShowsItsLastGlyph)
+{
+    RenderEnv env;
+    WritePng(env.Path("page.png"), 64, 16, [](int, int) { return 0xFFFFFFFFu; });
+    auto glyph = [](int id, int x, int page) {
+        return "<char id=\"" + std::to_string(id) + "\" x=\"" + std::to_string(x) +
+               "\" y=\"0\" width=\"8\" height=\"8\" xadvance=\"9\" page=\"" + std::to_string(page) + "\"/>";
+    };
+    env.dir.write("f.fnt", "<font><common lineHeight=\"16\" pages=\"1\"/><pages><page id=\"0\" file=\"page.png\"/>"
+                           "</pages><chars count=\"5\">" +
+                               glyph('A', 0, 0) + glyph('B', 8, 0) + glyph('A', 16, 0) + glyph('B', 24, 0) +
+                               glyph('C', 32, 3) + "</chars></font>");
+    pr::Font font("f.fnt");
+    EXPECT_EQ(font.GetGlyphCount(), 4);  // the first A, the second A and B, C
+    const struct {
+        const char* text;
+        float u;  // the left texture coordinate drawn; negative for nothing
+    } cases[] = {{"A", 16.0f / 64}, {"B", 24.0f / 64}, {"z", 0.0f}, {"C", -1.0f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        env.system->quads.clear();
+        font.Render(0, 0, 0, c.text);
+        if (c.u < 0) {
+            EXPECT_TRUE(env.system->quads.empty());
+            continue;
+        }
+        ASSERT_EQ(env.system->quads.size(), 1u);
+        EXPECT_FLOAT_EQ(env.system->quads[0].v[0].tx, c.u);
+    }
+}
+
 TEST(Font, DescriptorFolderWithMixedSeparators)
 {
     RenderEnv env;
@@ -392,7 +426,7 @@ TEST(ResourceCache, KeysRetriesAndTheSystemFont)
         LogCapture cap(2);
         EXPECT_EQ(cache.GetTexture("data/later.png"), nullptr);
         EXPECT_EQ(cache.GetTexture("data/later.png"), nullptr);
-        EXPECT_EQ(cap.count("Texture not found: data/later.png"), 2);
+        EXPECT_EQ(cap.count("Picture data/later.png not loaded: file not found"), 1);
     }
     WritePng(env.Path("data/later.png"), 2, 2, [](int, int) { return 0xFFFFFFFFu; });
     EXPECT_NE(cache.GetTexture("data/later.png"), nullptr);

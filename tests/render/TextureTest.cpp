@@ -225,20 +225,49 @@ TEST(Texture, UnloadableFiles)
     }
 }
 
-TEST(TextureCache, MissingAndUndecodableFilesHaveTheirOwnLines)
+// A picture that will not open follows the file layer's rule: one error line
+// with the name and the reason, written once for a name however often it is
+// asked for (a sprite made every frame asks every frame), until the file
+// changes or the cache is dropped.
+TEST(TextureCache, AFailedPictureIsOneErrorLineWithItsReasonOnceAName)
 {
     RenderEnv env;
     env.MakeDir("data");
+    env.MakeDir("data/folder.png");
     env.dir.write("data/broken.png", "not an image");
     pr::ResourceCache cache;
-    LogCapture cap(2);
-    EXPECT_EQ(cache.GetTexture("data/missing.png"), nullptr);
-    EXPECT_EQ(cap.count("Texture not found: data/missing.png"), 1);
+    const struct {
+        const char* name;
+        const char* line;
+    } cases[] = {
+        {"data/missing.png", "Picture data/missing.png not loaded: file not found"},
+        {"DATA\\Missing", "Picture DATA\\Missing not loaded: file not found"},
+        {"data/folder.png", "Picture data/folder.png not loaded: not a regular file"},
+        {"data/broken.png", "Picture data/broken.png not loaded: unknown image type"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LogCapture cap(1);
+        for (int frame = 0; frame < 50; ++frame)
+            EXPECT_EQ(cache.GetTexture(c.name), nullptr);
+        ASSERT_EQ(cap.lines().size(), 1u) << cap.joined();
+        EXPECT_EQ(cap.lines()[0].level, 0);
+        EXPECT_EQ(cap.lines()[0].text, c.line);
+    }
+    {
+        // Dropping the cache asks again, and says again.
+        LogCapture cap(1);
+        cache.ClearTextures();
+        EXPECT_EQ(cache.GetTexture("data/missing.png"), nullptr);
+        EXPECT_EQ(cap.count("Picture data/missing.png not loaded: file not found"), 1) << cap.joined();
+    }
+    // A file mended meanwhile loads at the next request.
+    WritePng(env.Path("data/broken.png"), 2, 2, [](int, int) { return 0xFFFFFFFFu; });
+    WritePng(env.Path("data/missing.png"), 2, 2, [](int, int) { return 0xFFFFFFFFu; });
+    LogCapture cap(1);
+    EXPECT_NE(cache.GetTexture("data/broken.png"), nullptr);
+    EXPECT_NE(cache.GetTexture("data/missing.png"), nullptr);
     EXPECT_EQ(cap.count("not loaded"), 0) << cap.joined();
-    cap.clear();
-    EXPECT_EQ(cache.GetTexture("data/broken.png"), nullptr);
-    EXPECT_EQ(cap.count("Texture not found"), 0) << cap.joined();
-    EXPECT_EQ(cap.count("Picture data/broken.png not loaded: unknown image type"), 1) << cap.joined();
 }
 
 TEST(Texture, LockRectanglesAndTestAlpha)

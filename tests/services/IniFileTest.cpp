@@ -8,6 +8,7 @@
 #include <climits>
 #include <clocale>
 #include <filesystem>
+#include <functional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -238,4 +239,32 @@ TEST(IniFile, FileBeyondTheLimitReadsAsMissing)
     big.resize(limits::kMaxIniBytes);
     dir.write("app.ini", big);
     EXPECT_EQ(ini.getInt("SYSTEM", "Windowed", 7), 1);
+}
+
+// The settings file may be anything a user or a mod left under its name; it is
+// read again on every access, and each kind says once what it is.
+TEST(IniFile, AnythingButARegularFileIsNamedOnceAndReadsAsMissing)
+{
+    const struct {
+        const char* what;
+        std::function<int(const std::string&)> make;
+    } cases[] = {
+        {"a FIFO", [](const std::string& path) { return ::mkfifo(path.c_str(), 0600); }},
+        {"a folder", [](const std::string& path) { return ::mkdir(path.c_str(), 0700); }},
+        {"a link to itself", [](const std::string& path) { return ::symlink("app.ini", path.c_str()); }},
+        {"a link to /dev/zero", [](const std::string& path) { return ::symlink("/dev/zero", path.c_str()); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::TempDir dir;
+        const std::string path = dir.file("app.ini");
+        ASSERT_EQ(c.make(path), 0);
+        IniFile ini(path);
+        test::LogCapture cap(1);
+        EXPECT_EQ(ini.getInt("SYSTEM", "Windowed", 7), 7);
+        EXPECT_EQ(IniFile(path).getString("SYSTEM", "Language", "EN"), "EN");
+        ASSERT_EQ(cap.lines().size(), 1u) << cap.joined();
+        EXPECT_EQ(cap.lines()[0].level, 0);
+        EXPECT_EQ(cap.lines()[0].text, "File " + path + " not read: not a regular file");
+    }
 }

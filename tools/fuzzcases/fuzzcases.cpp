@@ -2,12 +2,15 @@
 // per fuzz target: small valid samples of the formats (of every picture format
 // the decoder reads), and the files the engine must refuse or cut down
 // (pictures claiming 16384 x 16384 or a data chunk of 736 MiB, the pictures
-// that crashed, hung or bloated the decoder, a pack entry of
-// 1 GiB, an effect with an absurd rate, short and broken records). The large
-// ones are small to write: deflate turns 1 GiB of zeros into 1 MB.
+// that crashed, hung or bloated the decoder, a pack entry of 1 GiB, an effect
+// with an absurd rate, short and broken records, sounds that closed a
+// descriptor twice, held hundreds of megabytes of headers or claimed to be
+// endless). The large ones are small to write: deflate turns 1 GiB of zeros
+// into 1 MB.
 //
 //   fuzzcases <output folder>
 #include "HostilePictures.h"
+#include "HostileSounds.h"
 #include "OversizedFiles.h"
 #include "PictureSamples.h"
 #include "foundation/FileStreams.h"
@@ -70,6 +73,16 @@ bool Pictures(const std::string& dir)
     for (const test::PictureSample& sample : test::PictureSamples(8, 6))
         ok &= WriteFile(dir + "sample-" + sample.name, sample.bytes);
     for (const test::HostilePictureFile& file : test::HostilePictureFiles())
+        ok &= WriteFile(dir + file.file, file.bytes());
+    return ok;
+}
+
+// ---- sounds
+
+bool Sounds(const std::string& dir)
+{
+    bool ok = true;
+    for (const test::HostileSoundFile& file : test::HostileSoundFiles())
         ok &= WriteFile(dir + file.file, file.bytes());
     return ok;
 }
@@ -194,7 +207,8 @@ int main(int argc, char** argv)
         const char* name;
         bool (*write)(const std::string&);
     };
-    const Folder folders[] = {{"picture", Pictures}, {"zip_pack", Packs}, {"particle", Particles}, {"profile", Profiles}};
+    const Folder folders[] = {{"picture", Pictures}, {"zip_pack", Packs}, {"particle", Particles}, {"profile", Profiles},
+                              {"sound", Sounds}};
     for (const Folder& f : folders) {
         const std::string dir = out + f.name + "/";
         std::error_code ec;

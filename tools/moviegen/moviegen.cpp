@@ -7,6 +7,9 @@
 //   moviegen movie <file> <width> <height> <frames> [--fps N/D] [--keyint K]
 //            [--alpha] [--vorbis] [--vorbis-first] [--pattern index|moving]
 //            [--trailing-zeros N]   N zero bytes after the movie
+//            [--comments N]         a Theora comment header of N empty comments
+//            [--comment-bytes N]    a Theora comment header of one comment of N bytes
+//            [--first-packet-bytes N]  the first frame's packet padded with zeros to N bytes
 #include <ogg/ogg.h>
 #include <theora/theoraenc.h>
 #include <vorbis/vorbisenc.h>
@@ -43,6 +46,12 @@ struct MovieOptions
     int declaredSide = 0;
     // Bytes of zeros written after the movie's last page.
     long trailingZeros = 0;
+    // Nonzero: the Theora comment header holds this many empty comments, or
+    // one comment of this many bytes.
+    long comments = 0;
+    long commentBytes = 0;
+    // Nonzero: the first frame's packet, padded with zeros to this size.
+    long firstPacketBytes = 0;
 };
 
 // Writes `value` big-endian into `bytes` bytes at `at`, as Theora's headers store numbers.
@@ -171,6 +180,22 @@ bool encodeMovie(const MovieOptions& o, Bytes& out)
         theoraHeaders[i].packet = headerCopies[i].data();
     if (o.cutSetupHeader && theoraHeaders.size() == 3)
         theoraHeaders[2].bytes = 8;
+    if ((o.comments > 0 || o.commentBytes > 0) && theoraHeaders.size() == 3) {
+        const long count = o.comments > 0 ? o.comments : 1;
+        const long length = o.comments > 0 ? 0 : o.commentBytes;
+        Bytes& comment = headerCopies[1];
+        comment.assign({0x81, 't', 'h', 'e', 'o', 'r', 'a', 4, 0, 0, 0, 'V', 'e', 'y', 'l'});
+        for (int i = 0; i < 4; ++i)
+            comment.push_back(static_cast<unsigned char>(static_cast<unsigned long>(count) >> (8 * i)));
+        comment.reserve(comment.size() + static_cast<size_t>(count) * (4 + length));
+        for (long c = 0; c < count; ++c) {
+            for (int i = 0; i < 4; ++i)
+                comment.push_back(static_cast<unsigned char>(static_cast<unsigned long>(length) >> (8 * i)));
+            comment.insert(comment.end(), static_cast<size_t>(length), 'c');
+        }
+        theoraHeaders[1].packet = comment.data();
+        theoraHeaders[1].bytes = static_cast<long>(comment.size());
+    }
     if (o.declaredSide > 0) {
         // Identification header: frame size in 16-pixel blocks at 10 and 12,
         // picture size at 14 and 17, picture offset at 20 and 21.
@@ -242,6 +267,13 @@ bool encodeMovie(const MovieOptions& o, Bytes& out)
         if (th_encode_ycbcr_in(enc, buffer) != 0)
             return false;
         while (th_encode_packetout(enc, i == o.frames - 1, &op) > 0) {
+            Bytes padded;
+            if (i == 0 && o.firstPacketBytes > op.bytes) {
+                padded.assign(op.packet, op.packet + op.bytes);
+                padded.resize(static_cast<size_t>(o.firstPacketBytes), 0);
+                op.packet = padded.data();
+                op.bytes = o.firstPacketBytes;
+            }
             ogg_stream_packetin(&to, &op);
             while (ogg_stream_flush(&to, &og) > 0)
                 appendPage(out, og);
@@ -426,7 +458,8 @@ int usage()
                  "usage: moviegen set <dir>\n"
                  "       moviegen movie <file> <width> <height> <frames> [--fps N/D] [--keyint K]\n"
                  "                [--alpha] [--vorbis] [--vorbis-first] [--pattern index|moving]\n"
-                 "                [--trailing-zeros N]\n");
+                 "                [--trailing-zeros N] [--comments N] [--comment-bytes N]\n"
+                 "                [--first-packet-bytes N]\n");
     return 2;
 }
 
@@ -462,6 +495,12 @@ int main(int argc, char** argv)
             o.vorbis = o.vorbisFirst = true;
         } else if (arg == "--trailing-zeros" && hasValue) {
             o.trailingZeros = std::atol(argv[++i]);
+        } else if (arg == "--comments" && hasValue) {
+            o.comments = std::atol(argv[++i]);
+        } else if (arg == "--comment-bytes" && hasValue) {
+            o.commentBytes = std::atol(argv[++i]);
+        } else if (arg == "--first-packet-bytes" && hasValue) {
+            o.firstPacketBytes = std::atol(argv[++i]);
             if (o.trailingZeros < 0 || o.trailingZeros > (1L << 30))
                 return usage();
         } else if (arg == "--pattern" && hasValue) {

@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <locale.h>
 #include <memory>
+#include <set>
+#include <utility>
 #include <vector>
 
 namespace svc {
@@ -87,15 +89,23 @@ Parsed parseLine(const std::string& text)
 }
 
 // Reads the whole file, found without regard to case where the exact path
-// misses; false when there is no such regular file or it is beyond the ini
-// limit (InputLimits.h, with an error line).
+// misses; false when there is no such regular file, or something else under
+// its name, or it is beyond the ini limit. The file is read again on every
+// access, so the error line for a file that cannot be read is written once for
+// each path and reason.
 bool readFile(const std::string& path, std::string& out)
 {
     out.clear();
     uint32_t size = 0;
-    std::unique_ptr<char, void (*)(void*)> bytes(readWholeFile(path, size, limits::kMaxIniBytes), std::free);
-    if (!bytes)
+    std::string problem;
+    std::unique_ptr<char, void (*)(void*)> bytes(readWholeFile(path, size, limits::kMaxIniBytes, &problem), std::free);
+    if (!bytes) {
+        static std::set<std::pair<std::string, std::string>> reported;
+        if (!problem.empty() && reported.insert({path, problem}).second) {
+            PH_LOG(0) << "File " << path << " not read: " << problem;
+        }
         return false;
+    }
     out.assign(bytes.get(), size);
     return true;
 }

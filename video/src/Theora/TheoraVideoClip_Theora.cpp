@@ -10,6 +10,7 @@
 
 #include "foundation/InputLimits.h"
 #include "foundation/Log.h"
+#include "foundation/VorbisSetup.h"
 
 #include <algorithm>
 #include <cmath>
@@ -81,6 +82,8 @@ TheoraVideoClip_Theora::~TheoraVideoClip_Theora()
 
 int TheoraVideoClip_Theora::feedSync(int nBytes)
 {
+    if (mPacketRefused)
+        return 0;
     if (mBytesWithoutPage >= kMaxBytesWithoutPage) {
         reportDataWithoutPages();
         return 0;
@@ -103,6 +106,22 @@ void TheoraVideoClip_Theora::reportDataWithoutPages()
     mReportedDataWithoutPages = true;
     PH_LOG(1) << "Movie " << mName << ": no Ogg page in the " << mBytesWithoutPage << " bytes before byte "
               << mStream->tell() << "; the rest of the file is not read";
+}
+
+bool TheoraVideoClip_Theora::pageIn(ogg_stream_state& stream, bool video)
+{
+    if (!mPacketRefused && mPacketBounds.pageIn(stream, mOggPage, video))
+        return true;
+    mPacketRefused = true;
+    return false;
+}
+
+void TheoraVideoClip_Theora::reportRefusedPacket()
+{
+    if (mReportedPacketRefused)
+        return;
+    mReportedPacketRefused = true;
+    PH_LOG(0) << "Movie " << mName << ": " << mPacketBounds.problem() << "; the rest of the file is not read";
 }
 
 int TheoraVideoClip_Theora::pageOut()
@@ -136,9 +155,9 @@ void TheoraVideoClip_Theora::readTheoraVorbisHeaders()
                 continue;
             if (!ogg_page_bos(&mOggPage)) {
                 if (mTheoraStreams)
-                    ogg_stream_pagein(&mTheoraStreamState, &mOggPage);
+                    pageIn(mTheoraStreamState, true);
                 if (mVorbisStreams)
-                    ogg_stream_pagein(&mVorbisStreamState, &mOggPage);
+                    pageIn(mVorbisStreamState, false);
                 headerPagesDone = true;
                 break;
             }
@@ -151,11 +170,13 @@ void TheoraVideoClip_Theora::readTheoraVorbisHeaders()
                     th_decode_headerin(&mTheoraInfo, &mTheoraComment, &mTheoraSetup, &packet) > 0) {
                     std::memcpy(&mTheoraStreamState, &test, sizeof(test));
                     mTheoraStreams = 1;
+                    mPacketBounds.admit(mOggPage, true);
                     used = true;
                 } else if (audioWanted && !mVorbisStreams &&
                            vorbis_synthesis_headerin(&mVorbisInfo, &mVorbisComment, &packet) >= 0) {
                     std::memcpy(&mVorbisStreamState, &test, sizeof(test));
                     mVorbisStreams = 1;
+                    mPacketBounds.admit(mOggPage, false);
                     used = true;
                 }
             }
@@ -182,6 +203,9 @@ void TheoraVideoClip_Theora::readTheoraVorbisHeaders()
                 break;
             if (result < 0)
                 THEORA_THROW("Error parsing vorbis stream headers");
+            if (ph::vorbisCodebookBytes(packet.packet, size_t(packet.bytes)) > limits::kMaxVorbisCodebookBytes)
+                THEORA_THROW("Movie " + mName + " refused: its Vorbis codebooks are beyond the limit of " +
+                             std::to_string(limits::kMaxVorbisCodebookBytes) + " bytes");
             if (vorbis_synthesis_headerin(&mVorbisInfo, &mVorbisComment, &packet) != 0)
                 THEORA_THROW("invalid stream");
             ++mVorbisStreams;
@@ -189,12 +213,14 @@ void TheoraVideoClip_Theora::readTheoraVorbisHeaders()
         int result = pageOut();
         if (result > 0) {
             if (mTheoraStreams)
-                ogg_stream_pagein(&mTheoraStreamState, &mOggPage);
+                pageIn(mTheoraStreamState, true);
             if (mVorbisStreams)
-                ogg_stream_pagein(&mVorbisStreamState, &mOggPage);
-        } else if (result == 0 && feedSync(kReadSize) == 0) {
-            THEORA_THROW("End of file found prematurely");
+                pageIn(mVorbisStreamState, false);
         }
+        if (mPacketRefused)
+            THEORA_THROW("Movie " + mName + " refused: " + mPacketBounds.problem());
+        if (result == 0 && feedSync(kReadSize) == 0)
+            THEORA_THROW("End of file found prematurely");
     }
 }
 
@@ -220,6 +246,7 @@ void TheoraVideoClip_Theora::openStream(TheoraDataSource* stream)
     const std::string problem = sizeProblem(mTheoraInfo);
     if (!problem.empty())
         THEORA_THROW("Movie " + mName + " refused: " + problem);
+    mPacketBounds.setFramePixels(int64_t(mTheoraInfo.frame_width) * mTheoraInfo.frame_height);
     if (mTheoraInfo.fps_numerator == 0 || mTheoraInfo.fps_denominator == 0)
         THEORA_THROW("invalid theora stream");
     // The converters read chroma at half resolution in both directions.
@@ -289,6 +316,7 @@ void TheoraVideoClip_Theora::openStream(TheoraDataSource* stream)
     // it are refused by the decoder and skipped.
     resetSync();
     ogg_stream_reset(&mTheoraStreamState);
+    mPacketBounds.reset(true);
     mStream->seek(0);
 
     if (mVorbisStreams) {
@@ -299,6 +327,7 @@ void TheoraVideoClip_Theora::openStream(TheoraDataSource* stream)
             mNumAudioChannels = mVorbisInfo.channels;
             mAudioFrequency = static_cast<int>(mVorbisInfo.rate);
             ogg_stream_reset(&mVorbisStreamState);
+            mPacketBounds.reset(false);
             TheoraVideoManager* manager = TheoraVideoManager::getSingletonPtr();
             TheoraAudioInterfaceFactory* factory = manager ? manager->getAudioInterfaceFactory() : nullptr;
             if (factory)
@@ -339,13 +368,15 @@ bool TheoraVideoClip_Theora::readStreamData()
                 continue;
             int serial = ogg_page_serialno(&mOggPage);
             if (mTheoraStreams && serial == mTheoraStreamState.serialno) {
-                ogg_stream_pagein(&mTheoraStreamState, &mOggPage);
+                if (!pageIn(mTheoraStreamState, true))
+                    reportRefusedPacket();
             } else if (mAudioInterface && mVorbisSynthesis && serial == mVorbisStreamState.serialno) {
                 ogg_int64_t granule = ogg_page_granulepos(&mOggPage);
                 if (granule >= 0)
                     audioTime = static_cast<float>(vorbis_granule_time(&mVorbisDSPState, granule));
                 audioEos = ogg_page_eos(&mOggPage) != 0;
-                ogg_stream_pagein(&mVorbisStreamState, &mOggPage);
+                if (!pageIn(mVorbisStreamState, false))
+                    reportRefusedPacket();
             }
         }
         // Keep the audio a second ahead of the clock.
@@ -432,6 +463,9 @@ bool TheoraVideoClip_Theora::decodeNextFrame()
 void TheoraVideoClip_Theora::resetDecoder()
 {
     ogg_stream_reset(&mTheoraStreamState);
+    mPacketBounds.reset(true);
+    // Read again from elsewhere: a packet beyond its bound stops that reading only.
+    mPacketRefused = false;
     if (mTheoraDecoder)
         th_decode_free(mTheoraDecoder);
     mTheoraDecoder = th_decode_alloc(&mTheoraInfo, mTheoraSetup);
@@ -448,6 +482,7 @@ void TheoraVideoClip_Theora::rewindStream()
             if (vorbis_synthesis(&mVorbisBlock, &packet) == 0)
                 vorbis_synthesis_blockin(&mVorbisDSPState, &mVorbisBlock);
         ogg_stream_reset(&mVorbisStreamState);
+        mPacketBounds.reset(false);
     }
     resetSync();
     mStream->seek(0);
@@ -527,6 +562,7 @@ void TheoraVideoClip_Theora::performPendingSeek()
     if (audio) {
         mAudioMutex->lock();
         ogg_stream_reset(&mVorbisStreamState);
+        mPacketBounds.reset(false);
         vorbis_synthesis_restart(&mVorbisDSPState);
         destroyAllAudioPackets();
     }

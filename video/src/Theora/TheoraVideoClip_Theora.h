@@ -1,6 +1,7 @@
 // Video playback library: the Ogg/Theora clip (and its optional Vorbis audio).
 #pragma once
 #include "video/src/TheoraAudioInterface.h"
+#include "video/src/TheoraPacketBounds.h"
 #include "video/src/TheoraVideoClip.h"
 
 #include <ogg/ogg.h>
@@ -44,6 +45,11 @@ private:
     void resetSync();
     /// Warns, once, that the file holds data without Ogg pages.
     void reportDataWithoutPages();
+    /// Hands the page to the Theora or Vorbis stream within the packet
+    /// bounds; false past them, and the rest of the file is not read.
+    bool pageIn(ogg_stream_state& stream, bool video);
+    /// The error line, once, for a packet beyond its bound while playing.
+    void reportRefusedPacket();
     /// The next video packet, reading more of the stream as needed; false
     /// when the stream has no more.
     bool nextTheoraPacket(ogg_packet& packet);
@@ -69,4 +75,8 @@ private:
     // without pages was reported.
     unsigned long mBytesWithoutPage = 0;
     bool mReportedDataWithoutPages = false;
+    TheoraPacketBounds mPacketBounds;
+    // A packet beyond its bound ends reading; it is reported once.
+    bool mPacketRefused = false;
+    bool mReportedPacketRefused = false;
 };
