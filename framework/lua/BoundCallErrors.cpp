@@ -91,7 +91,12 @@ class_rep* EngineClass(class_rep* cls)
 class_rep* EngineClassOf(lua_State* L, int index)
 {
     const luabind::detail::object_rep* rep = luabind::detail::get_instance(L, index);
-    return rep ? EngineClass(const_cast<class_rep*>(rep->crep())) : nullptr;
+    if (!rep)
+        return nullptr;
+    const std::pair<void*, int> probe = rep->get_instance(luabind::detail::registered_class<LivenessProbe>::id);
+    if (probe.second == kProbeFinished)
+        return static_cast<class_rep*>(probe.first);
+    return EngineClass(const_cast<class_rep*>(rep->crep()));
 }
 
 std::string InWords(const std::string& name)

@@ -3,6 +3,7 @@
 #include "foundation/Geometry.h"
 #include "foundation/Log.h"
 
+#include <luabind/detail/object_rep.hpp>
 #include <luabind/detail/pcall.hpp>
 
 #include <typeinfo>
@@ -39,6 +40,13 @@ void LogErrorUnlessLogged(lua_State* L)
 void LogLostHook(const char* name)
 {
     PH_LOG(0) << "script hook " << name << " not called: the script object is gone";
+    gErrorLogged = true;
+}
+
+void LogHookError(lua_State* L, const char* name, const std::string& owner)
+{
+    ScriptEngine::LogError(std::string("script hook ") + name + (owner.empty() ? "" : " of ") + owner +
+                           " failed: " + ScriptEngine::DescribeError(L));
     gErrorLogged = true;
 }
 
@@ -116,10 +124,25 @@ int callMethod(lua_State* L)
     return 1;
 }
 
+int callHook(lua_State* L)
+{
+    // self, name, args...  ->  the selected method, self, args...
+    lua_pushvalue(L, 1);
+    luabind::detail::do_call_member_selection(L, lua_tostring(L, 2));
+    checkCallable(L, "method", 2);
+    lua_replace(L, 2);
+    lua_pushvalue(L, 2);
+    lua_insert(L, 1);
+    lua_remove(L, 3);
+    lua_call(L, lua_gettop(L) - 1, 1);
+    return 1;
+}
+
 }  // namespace
 
 void PushGlobalCaller(lua_State* L) { lua_pushcfunction(L, &callGlobal); }
 void PushMethodCaller(lua_State* L) { lua_pushcfunction(L, &callMethod); }
+void PushHookCaller(lua_State* L) { lua_pushcfunction(L, &callHook); }
 
 void PushArg(lua_State* L, const ScriptArg& a)
 {

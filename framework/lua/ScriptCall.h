@@ -104,6 +104,11 @@ bool ProtectedCall(lua_State* L, int nargs, int nresults);
 // named in the error: "attempt to call a nil value (global 'name')".
 void PushGlobalCaller(lua_State* L);
 void PushMethodCaller(lua_State* L);
+// The hook caller: (self, name, args...) -> self's method `name` called with
+// (self, args...), the script class's own or else the engine default that
+// luabind registered, looked up inside the protected call as well (a script's
+// debug hook or __index may raise there).
+void PushHookCaller(lua_State* L);
 // Pushes one engine argument (may throw for an unregistered class).
 void PushArg(lua_State* L, const ScriptArg& argument);
 // _G[name](args...) through the global caller; the status says how it ended.
@@ -189,6 +194,9 @@ CallResult CallFunctionValue(const luabind::object& function, const A&... args)
 
 namespace detail {
 void LogLostHook(const char* name);
+// "script hook <name> of <owner> failed: <the error on top, described>";
+// marks the error logged.
+void LogHookError(lua_State* L, const char* name, const std::string& owner);
 // `owner` (empty: not named) is what the hook belongs to, as in "screen \"Menu\"".
 void LogNonBooleanHook(const char* name, const luabind::object& value, const std::string& owner);
 
@@ -207,28 +215,34 @@ std::string HookOwner(const Self&, long)
 
 // A hook of a script subclass (a luabind::wrap_base object): calls the Lua
 // method `name` (or the registered engine default when the Lua class lacks it)
-// through SafeCall. A script object whose Lua half has been collected (kept by
-// the engine without adoption) is logged and skipped instead of tripping
-// luabind's assertion.
-template <class... A>
-CallResult CallHookValue(const luabind::wrap_base& self, const char* name, const A&... args)
+// through SafeCall, the lookup inside the protected call too. A failure is
+// logged naming the hook and, when it describes itself, its owner. A script
+// object whose Lua half has been collected (kept by the engine without
+// adoption) is logged and skipped instead of tripping luabind's assertion.
+template <class Self, class... A>
+CallResult CallHookValue(const Self& self, const char* name, const A&... args)
 {
     CallResult r;
-    const luabind::weak_ref& ref = luabind::detail::wrap_access::ref(self);
+    const luabind::weak_ref& ref = luabind::detail::wrap_access::ref(static_cast<const luabind::wrap_base&>(self));
     lua_State* L = ref.state();
     if (!L || !ScriptEngine::IsOpen()) {
         r.status = CallStatus::kLuaError;
         return r;
     }
     r.status = SafeCall(L, [&] {
+        PushHookCaller(L);
         ref.get(L);
-        const bool lost = lua_isnil(L, -1);
-        lua_pop(L, 1);
-        if (lost) {
+        if (lua_isnil(L, -1)) {
             detail::LogLostHook(name);
             throw luabind::error(L);
         }
-        r.value = self.call<luabind::object>(name, args...);
+        lua_pushstring(L, name);
+        (PushValue(L, args), ...);
+        if (lua_pcall(L, 2 + int(sizeof...(A)), 1, 0) != LUA_OK) {
+            detail::LogHookError(L, name, detail::HookOwner(self, 0));
+            FailValueCall(L, r);
+        }
+        r.value = luabind::object(luabind::from_stack(L, -1));
     });
     return r;
 }

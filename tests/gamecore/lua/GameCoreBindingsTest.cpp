@@ -9,11 +9,13 @@
 #include "framework/ScriptEngine.h"
 #include "framework/application/Console.h"
 #include "framework/application/lua/ApplicationBindings.h"
+#include "framework/lua/CallDepthLimit.h"
 #include "framework/lua/ScriptCall.h"
 #include "game/core/Event.h"
 #include "game/core/EventDispatcher.h"
 #include "game/core/lua/GameCoreBindings.h"
 #include "scene/lua/SceneBindings.h"
+#include "support/EndsInChild.h"
 #include "support/LogCapture.h"
 #include "support/lua/GameScript.h"
 #include "support/lua/ScriptTest.h"
@@ -212,6 +214,53 @@ TEST_F(GameCoreScript, HookErrorsAreLoggedAndGiveTheSafeAnswer)
     EXPECT_FALSE(s->Enter());
     EXPECT_TRUE(cap.contains("enter failed"));
     run("broken = nil");
+}
+
+// A debug hook that raises on calls lands in every step of a hook's call, the
+// lookup of the script's method included: each is a logged error naming the
+// hook and the screen, the hook answers its safe value, and nothing panics.
+TEST_F(GameCoreScript, ARaisingCallHookIsAHookErrorNamingTheHookAndTheScreen)
+{
+    run(R"(
+        class 'Hooked' (Screen)
+        function Hooked:__init(name) Screen.__init(self, name) end
+        function Hooked:onKeyDown(key) note("key") return true end
+        function Hooked:onEnter() return true end
+        hooked = Hooked("hooked")
+        hooked:Autorelease()
+    )");
+    gf::ScriptedScreen* s = global<gf::ScriptedScreen>("hooked");
+    ASSERT_NE(s, nullptr);
+    const std::string ended = test::InChildThenHere([&] {
+        for (int every = 1; every <= 4; ++every) {
+            SCOPED_TRACE(every);
+            run("local n = 0 debug.sethook(function() n = n + 1 if n % " + std::to_string(every) +
+                " == 0 then error('the hook says no', 0) end end, 'c')");
+            test::LogCapture cap(0);
+            int keys = 0;
+            int enters = 0;
+            for (int i = 0; i < 12; ++i) {
+                keys += s->onKeyDown(27) ? 1 : 0;
+                enters += s->onEnter() ? 1 : 0;
+                s->onUpdate(0.1f);  // the engine default
+            }
+            wf::script::LimitCallDepth(L);  // the engine's own hook again
+            auto failures = [&](const char* hook) {
+                return cap.count(std::string("script hook ") + hook +
+                                 " of screen \"hooked\" failed: the hook says no");
+            };
+            // Each failure is one line naming its hook, and the hook answered
+            // its safe value (false) for it.
+            EXPECT_GT(failures("onKeyDown"), 0);
+            EXPECT_EQ(keys + failures("onKeyDown"), 12);
+            EXPECT_EQ(enters + failures("onEnter"), 12);
+            EXPECT_EQ(int(cap.lines().size()), failures("onKeyDown") + failures("onEnter") + failures("onUpdate"))
+                << cap.joined();
+            EXPECT_EQ(lua_gettop(L), top);
+        }
+    });
+    EXPECT_EQ(ended, "");
+    run("debug.sethook() hooked = nil");
 }
 
 // "CreateScreen" answers nil for nil; a function that fails, is missing or
