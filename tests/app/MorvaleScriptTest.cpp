@@ -179,6 +179,47 @@ TEST_F(MorvaleScript, GameScreenIsTheFirstFromTheBottomTheScriptsAccept)
     EXPECT_TRUE(cap.contains("broken hook")) << cap.joined();
 }
 
+// A hook that empties the stack while the search walks it: the screen found
+// outlives the stack's entries for the rest of the callback, whichever class
+// it is and whichever screen the hook accepts.
+TEST_F(MorvaleScript, GameScreenOutlivesAHookThatEmptiesTheStack)
+{
+    run(R"(
+        class 'Level' (Screen)
+        function Level:__init(name) Screen.__init(self, name) end
+        function pushScreens()
+            local stack = getMorvale():getMainScreenStack()
+            for _, made in ipairs({Screen("menu"), Level("level")}) do
+                made:Autorelease()
+                stack:Push(made)
+            end
+        end
+    )");
+    struct Case {
+        const char* hook;
+        const char* found;
+    };
+    const Case cases[] = {
+        {"getMorvale():getMainScreenStack():Clear() return true", "menu"},
+        {"getMorvale():getMainScreenStack():Clear() return screen:GetName() == 'level'", "level"},
+        {"getMorvale():getMainScreenStack():Pop() return screen:GetName() == 'level'", "level"},
+        {"getMorvale():getMainScreenStack():Clear() collectgarbage() return true", "menu"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.hook);
+        run(std::string("function isGameScreen(screen) ") + c.hook + " end");
+        run("pushScreens()");  // the stack and the tree hold them, nothing else
+        run(R"(
+            local found = getMorvale():getGameScreen()
+            collectgarbage()
+            note(found:GetName() .. " " .. tostring(getMorvale():getMainScreenStack():Top()))
+        )");
+        EXPECT_EQ(calls(), std::string(c.found) + " nil");
+        run("calls = {} collectgarbage()");
+    }
+    run("isGameScreen = nil");
+}
+
 TEST_F(MorvaleScript, KeyDownCallsTheScriptHookOnceAndIsConsumed)
 {
     run("function onKeyDown(app, key) note(tostring(app == getMorvale()) .. ' ' .. key) end");
