@@ -1,5 +1,8 @@
 #include "framework/lua/BoundCallErrors.h"
 
+#include "framework/ScriptEngine.h"
+#include "framework/lua/ScriptCall.h"
+
 #include <luabind/detail/object_rep.hpp>
 #include <luabind/exception_handler.hpp>
 #include <lua.hpp>
@@ -200,6 +203,12 @@ lua_State* RunningThread(lua_State* L)
         L = resumed;
     }
     return L;
+}
+
+void RaiseScriptError(const std::string& text)
+{
+    lua_State* L = ScriptEngine::IsOpen() ? RunningThread(ScriptEngine::GetState()) : nullptr;
+    RaiseInBoundCall((L ? ScriptPlace(L) : std::string()) + text);
 }
 
 void RaiseInBoundCall(std::string text)

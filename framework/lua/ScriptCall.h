@@ -276,6 +276,10 @@ Invocation* NewScriptInvocation(const luabind::object& callback, const luabind::
 
 namespace script {
 bool IsName(const luabind::object& callback, std::string& name);
+
+// Ends the running bound function (one a script called) with a Lua error of
+// the script's place, then `text` ("Class:Method: what was wrong").
+[[noreturn]] void RaiseScriptError(const std::string& text);
 }  // namespace script
 
 template <class T>
