@@ -37,6 +37,14 @@ void LogErrorUnlessLogged(lua_State* L)
     gErrorLogged = true;
 }
 
+void LeaveUnlessAllowed(lua_State* L, const CallbackNesting& nesting)
+{
+    if (nesting.allowed())
+        return;
+    gErrorLogged = true;
+    throw luabind::error(L);
+}
+
 void LogLostHook(const char* name)
 {
     PH_LOG(0) << "script hook " << name << " not called: the script object is gone";
@@ -178,6 +186,8 @@ void InvokeFunction(const LuaRef& function, const LuaRef* target, const ScriptAr
         return;
     SafeCall(L, [&] {
         function.Push(L);
+        const CallbackNesting nesting(L, nullptr, 0);
+        detail::LeaveUnlessAllowed(L, nesting);
         int nargs = 0;
         if (target) {
             target->Push(L);
@@ -197,6 +207,8 @@ void InvokeMethod(const std::string& name, const LuaRef& target, const ScriptArg
     if (!L || !ScriptEngine::IsLive(L))
         return;
     SafeCall(L, [&] {
+        const CallbackNesting nesting(L, name.data(), name.size());
+        detail::LeaveUnlessAllowed(L, nesting);
         PushMethodCaller(L);
         target.Push(L);
         lua_pushlstring(L, name.data(), name.size());
@@ -213,6 +225,8 @@ CallStatus CallGlobalArgs(lua_State* L, const std::string& name, const ScriptArg
                           luabind::object* result)
 {
     return SafeCall(L, [&] {
+        const CallbackNesting nesting(L, name.data(), name.size());
+        detail::LeaveUnlessAllowed(L, nesting);
         PushGlobalCaller(L);
         lua_pushlstring(L, name.data(), name.size());
         for (int i = 0; i < count; ++i)

@@ -3,11 +3,13 @@
 
 #include "framework/ScriptEngine.h"
 #include "framework/ScriptInvocation.h"
+#include "framework/lua/CallbackNesting.h"
 
 #include <luabind/detail/convert_to_lua.hpp>
 #include <luabind/object.hpp>
 #include <luabind/wrapper_base.hpp>
 
+#include <cstring>
 #include <exception>
 #include <string>
 #include <utility>
@@ -44,6 +46,8 @@ void LogException(const char* what);
 // reach it, so the call's catcher logs those from the stack.
 extern bool gErrorLogged;
 void LogErrorUnlessLogged(lua_State* L);
+// Leaves a call's body when `nesting` refused the callback (which it logged).
+void LeaveUnlessAllowed(lua_State* L, const CallbackNesting& nesting);
 }  // namespace detail
 
 // The one road for every call from the engine into Lua: runs `body`, which may
@@ -142,6 +146,8 @@ CallResult CallGlobalValue(lua_State* L, const char* name, const A&... args)
 {
     CallResult r;
     r.status = SafeCall(L, [&] {
+        const CallbackNesting nesting(L, name, std::strlen(name));
+        detail::LeaveUnlessAllowed(L, nesting);
         PushGlobalCaller(L);
         lua_pushstring(L, name);
         (PushValue(L, args), ...);
@@ -162,6 +168,8 @@ CallResult CallMethodValue(const luabind::object& target, const char* name, cons
         return r;
     }
     r.status = SafeCall(L, [&] {
+        const CallbackNesting nesting(L, name, std::strlen(name));
+        detail::LeaveUnlessAllowed(L, nesting);
         PushMethodCaller(L);
         target.push(L);
         lua_pushstring(L, name);
@@ -184,6 +192,8 @@ CallResult CallFunctionValue(const luabind::object& function, const A&... args)
     }
     r.status = SafeCall(L, [&] {
         function.push(L);
+        const CallbackNesting nesting(L, nullptr, 0);
+        detail::LeaveUnlessAllowed(L, nesting);
         (PushValue(L, args), ...);
         if (!ProtectedCall(L, int(sizeof...(A)), 1))
             FailValueCall(L, r);
@@ -230,6 +240,8 @@ CallResult CallHookValue(const Self& self, const char* name, const A&... args)
         return r;
     }
     r.status = SafeCall(L, [&] {
+        const CallbackNesting nesting(L, name, std::strlen(name));
+        detail::LeaveUnlessAllowed(L, nesting);
         PushHookCaller(L);
         ref.get(L);
         if (lua_isnil(L, -1)) {

@@ -10,6 +10,7 @@
 #include "framework/application/Console.h"
 #include "framework/application/lua/ApplicationBindings.h"
 #include "framework/lua/CallDepthLimit.h"
+#include "framework/lua/CallbackNesting.h"
 #include "framework/lua/ScriptCall.h"
 #include "game/core/Event.h"
 #include "game/core/EventDispatcher.h"
@@ -391,6 +392,59 @@ TEST_F(GameCoreScript, GameApplicationFromScripts)
     )");
     EXPECT_EQ(calls(), "true,true,1,false,move 3 4,tracking,finish 3 4");
     EXPECT_FALSE(app->IsTrackingMouse());
+}
+
+// A tracking target whose methods cannot be called is refused once, at the
+// call, naming what is wrong; tracking does not start.
+TEST_F(GameCoreScript, TrackMouseRefusesATargetWithoutItsMethods)
+{
+    struct Case {
+        const char* target;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"5", "trackMouse: the target is a number, not an object with the methods 'move' and 'finish'"},
+        {"nil", "trackMouse: the target is nil, not an object with the methods 'move' and 'finish'"},
+        {"'move'", "trackMouse: the target is a string, not an object with the methods 'move' and 'finish'"},
+        {"{}", "trackMouse: the target has no method 'move' and 'finish'"},
+        {"{move = function() end, finish = 3}", "trackMouse: the target has no method 'finish'"},
+        {"setmetatable({}, {__index = function(t, k) error('no field ' .. k, 0) end})",
+         "trackMouse: the target has no method 'move' (no field move) and 'finish' (no field finish)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.target);
+        test::LogCapture cap(0);
+        run(std::string("ok, message = pcall(trackMouse, 'move', 'finish', ") + c.target + ")");
+        EXPECT_EQ(text("ok"), "false");
+        EXPECT_NE(text("message").find(c.error), std::string::npos) << text("message");
+        EXPECT_FALSE(app->IsTrackingMouse());
+        EXPECT_EQ(cap.joined(), "");
+    }
+}
+
+// An end method that stops the tracking again recurses through the engine: the
+// recursion stops at the nesting limit with one line naming the method and the
+// function it came back through, and tracking ends.
+TEST_F(GameCoreScript, AnEndMethodStoppingTheTrackingAgainIsNamed)
+{
+    run(R"(
+        tracker = {ends = 0}
+        function tracker:move(p) end
+        function tracker:finish(p) self.ends = self.ends + 1 stopMouseTracking() end
+        trackMouse("move", "finish", tracker)
+    )");
+    test::LogCapture cap(0);
+    run("stopMouseTracking()");
+    EXPECT_EQ(cap.count("script callback finish not called: it re-entered itself through stopMouseTracking " +
+                        std::to_string(wf::script::kMaxCallbackNesting) + " times (callbacks nest at most " +
+                        std::to_string(wf::script::kMaxCallbackNesting) + " deep)"),
+              1)
+        << cap.joined();
+    EXPECT_EQ(int(cap.lines().size()), 1) << cap.joined();
+    EXPECT_EQ(number("tracker.ends"), wf::script::kMaxCallbackNesting);
+    EXPECT_FALSE(app->IsTrackingMouse());
+    EXPECT_EQ(lua_gettop(L), top);
+    run("tracker = nil");
 }
 
 TEST_F(GameCoreScript, EngineEventPassedOnByAScriptListener)
