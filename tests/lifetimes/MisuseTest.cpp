@@ -3,6 +3,7 @@
 // properties, its constructor), makes an object of each class scripts can make,
 // kills it by every road that applies and calls every method and property on
 // it. A dead object answers every call with a Lua error; nothing crashes.
+#include "HookTriggers.h"
 #include "LifetimeScript.h"
 
 #include "foundation/RefCounter.h"
@@ -66,8 +67,10 @@ class_rep* engineClassOf(lua_State* L, int index)
 
 // One registry entry for the driver: name, C++ name, bases, whether the class
 // has a constructor of its own (luabind copies a base's into the derived
-// class's table), and its methods and properties as the functions luabind
-// stored (a property's getter and setter).
+// class's table), its methods and properties as the functions luabind
+// stored (a property's getter and setter), and its hooks: the methods whose
+// engine default differs from what the class table calls (the virtual that a
+// script class overrides).
 luabind::object describeClass(lua_State* L, const luabind::type_id& type, class_rep* cls)
 {
     luabind::object entry = luabind::newtable(L);
@@ -81,8 +84,13 @@ luabind::object describeClass(lua_State* L, const luabind::type_id& type, class_
 
     luabind::object methods = luabind::newtable(L);
     luabind::object properties = luabind::newtable(L);
+    luabind::object hooks = luabind::newtable(L);
+    int h = 1;
     cls->get_table(L);
     luabind::object table(luabind::from_stack(L, -1));
+    lua_pop(L, 1);
+    cls->get_default_table(L);
+    luabind::object defaults(luabind::from_stack(L, -1));
     lua_pop(L, 1);
     for (luabind::iterator it(table), end; it != end; ++it) {
         if (luabind::type(it.key()) != LUA_TSTRING)
@@ -102,11 +110,15 @@ luabind::object describeClass(lua_State* L, const luabind::type_id& type, class_
             properties[name] = accessors;
         } else if (luabind::detail::is_luabind_function(L, -1)) {
             methods[name] = value;
+            luabind::object fallback = luabind::rawget(defaults, name);
+            if (luabind::type(fallback) == LUA_TFUNCTION && !(fallback == value))
+                hooks[h++] = name;
         }
         lua_pop(L, 1);
     }
     entry["methods"] = methods;
     entry["properties"] = properties;
+    entry["hooks"] = hooks;
 
     bool ownConstructor = luabind::type(methods["__init"]) != LUA_TNIL;
     for (class_rep* base : cls->bases()) {
@@ -207,6 +219,38 @@ int poolCall(lua_State* L)
     return results;
 }
 
+// misuse.triggerHook(value, name, raiseAt): the hook called as the engine
+// calls it, under a call hook raising at the raiseAt-th call (none for 0), as
+// {alive, known, raised, logged, named, lines} (HookRun; alive: the object
+// was).
+luabind::object triggerHook(lua_State* L, const luabind::object& value, const std::string& name, int raiseAt)
+{
+    luabind::object answer = luabind::newtable(L);
+    ph::RefCounter* object = counted(L, value);
+    answer["alive"] = object != nullptr;
+    if (!object)
+        return answer;
+    const lifetimes::HookRun run = lifetimes::TriggerHook(L, object, name, raiseAt);
+    answer["known"] = run.known;
+    answer["raised"] = run.raised;
+    answer["logged"] = run.logged;
+    answer["named"] = run.named;
+    answer["lines"] = run.lines;
+    return answer;
+}
+
+// The driver's references that outlive their values (misuse.hold).
+std::map<int, ph::Pointer<ph::RefCounter>>& held()
+{
+    static std::map<int, ph::Pointer<ph::RefCounter>> references;
+    return references;
+}
+
+// What the driver's finalizers found wrong while the Lua state closed, after
+// the driver had answered; and how many of them ran.
+std::vector<std::string> gLateFailures;
+int gLateSweeps = 0;
+
 // What a run of the driver answered: its failures, one line each, and its
 // figures; `error` when the driver itself failed.
 struct DriverReport {
@@ -271,6 +315,22 @@ protected:
                 object->Release();
         });
         helpers["frames"] = luabind::make_function(L, +[](int count) { frames(count, 0.1f); });
+        helpers["triggerHook"] = luabind::make_function(L, &triggerHook);
+        // A reference of the driver's own that outlives the value it was taken
+        // through: hold answers a handle, letGo(handle) releases it.
+        helpers["hold"] = luabind::make_function(L, +[](lua_State* s, const luabind::object& v) {
+            static int next = 0;
+            ph::RefCounter* object = counted(s, v);
+            if (!object)
+                return 0;
+            held()[++next] = ph::Pointer<ph::RefCounter>(object);
+            return next;
+        });
+        helpers["letGo"] = luabind::make_function(L, +[](int handle) { held().erase(handle); });
+        helpers["lateFailure"] = luabind::make_function(L, +[](const std::string& text) {
+            gLateFailures.push_back(text);
+        });
+        helpers["lateSweep"] = luabind::make_function(L, +[] { ++gLateSweeps; });
         helpers["progress"] = luabind::make_function(L, +[](const std::string& road) {
             if (gProgressFd >= 0)
                 writeRecord(gProgressFd, '@', road);
@@ -416,13 +476,44 @@ TEST_F(Misuse, ConstructorsBuildOnlyNewInstancesOfTheirClass)
     driveInChild("constructors");
 }
 
+// Values of every class that the collector finishes while a finalizer of the
+// same cycle (a table's __gc, a script class's __finalize) still uses them, and
+// values that such finalizers bring back (and script screens, tasks... that
+// bring themselves back): every later call is the dead object's error.
+TEST_F(Misuse, FinishedValuesAreDeadToFinalizersAndToWhatTheyBringBack)
+{
+    driveInChild("finalizers");
+}
+
+// Every hook of every script-subclassable class, overridden and not, called
+// as the engine calls it under a debug call hook that raises at each of the
+// first calls of the hook's road: the hook's error is logged once naming it,
+// and never leaves the engine.
+TEST_F(Misuse, EveryHookUnderARaisingCallHookIsALoggedHookError)
+{
+    driveInChild("hooks");
+}
+
+// Every function and method answering an engine object, called while the
+// hooks the engine calls on the way (the game screen question, the message
+// screen, a pushed script screen's hooks) empty the screen stack: its answer
+// is alive or dead, never freed memory.
+TEST_F(Misuse, FunctionsAnsweringObjectsSurviveHooksThatEmptyTheStacks)
+{
+    driveInChild("emptied");
+}
+
 // Last: the application ends while scripts hold an object of every class;
-// its Lua state closes with the values (dead and alive) still held.
+// its Lua state closes with the values (dead and alive) still held, and with
+// finalizers that use values the close finishes before them.
 TEST_F(Misuse, TheApplicationEndsWhileScriptsHoldItsObjects)
 {
     drive("shutdown");
     EndApplication();
     EXPECT_FALSE(ScriptEngine::IsOpen());
+    EXPECT_GT(gLateSweeps, 0);
+    for (const std::string& failure : gLateFailures)
+        ADD_FAILURE() << "while the state closed: " << failure;
 }
 
 }  // namespace
