@@ -3,6 +3,7 @@
 // method, never in a crash or a read of freed memory.
 #include "LifetimeScript.h"
 
+#include "framework/InputEvent.h"
 #include "game/tasks/Task.h"
 #include "support/EndsInChild.h"
 #include "support/LogCapture.h"
@@ -232,6 +233,34 @@ TEST_F(DeadObjects, AtShutdownAFinishedValueIsDeadToTheFinalizersThatFollow)
         std::_Exit(named ? 0 : 3);
     });
     EXPECT_EQ(ended, "");
+}
+
+// The element the hover search found waits while the element it replaces hears
+// the mouse leave; a script that empties the screen stack there ends the
+// screen holding both, and the one found must outlive that.
+TEST_F(DeadObjects, TheHoveredElementFoundOutlivesAMouseOutThatEmptiesTheStack)
+{
+    run(R"(
+        class 'Hovered' (GameScreen)
+        function Hovered:__init(n) GameScreen.__init(self, n) end
+        function Hovered:onGameObjectMouseOut(o)
+            note("out " .. o:GetName())
+            GetApplication():getMainScreenStack():Clear()
+            return true
+        end
+        local s = Hovered("hovered") s:Autorelease()
+        GetApplication():getMainScreenStack():Push(s)
+        local pic = CreateAnimationByTextureName("pic.png")
+        s:CreateObject("below", pic, 0, 0, 0, 0, 1, 1)
+        s:CreateObject("above", pic, 0, 0, 5, 0, 1, 1)
+    )");
+    const wf::InputEvent move(wf::InputEvent::kMouseMove, 0, 0);
+    app->HandleInputEvent(nullptr, move);
+    run("GetApplication():getMainScreenStack():Top():GetGameObjectByName('above'):SetVisible(false)");
+    app->HandleInputEvent(nullptr, move);  // "below" is found; "above" hears the mouse leave
+    EXPECT_EQ(calls(), "out above");
+    frames(1, 0.1f);
+    app->HandleInputEvent(nullptr, move);
 }
 
 TEST_F(DeadObjects, AnUncaughtErrorIsLoggedAndTheCallerGoesOn)

@@ -5,6 +5,7 @@
 // it. A dead object answers every call with a Lua error; nothing crashes.
 #include "HookTriggers.h"
 #include "LifetimeScript.h"
+#include "LuaDriver.h"
 
 #include "foundation/RefCounter.h"
 
@@ -16,24 +17,17 @@
 #include <gtest/gtest.h>
 
 #include <cxxabi.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
 #include <cstdlib>
-#include <fstream>
-#include <iostream>
 #include <map>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
 namespace {
 
 using luabind::detail::class_rep;
+using lifetimes::DriverReport;
 using lifetimes::LifetimeScript;
 
 std::string demangle(const char* name)
@@ -251,33 +245,6 @@ std::map<int, ph::Pointer<ph::RefCounter>>& held()
 std::vector<std::string> gLateFailures;
 int gLateSweeps = 0;
 
-// What a run of the driver answered: its failures, one line each, and its
-// figures; `error` when the driver itself failed.
-struct DriverReport {
-    std::string error;
-    std::string figures;
-    std::string classes;
-    std::vector<std::string> failures;
-};
-
-// Where misuse.progress writes in a child process (each road's name before it
-// runs, so that a road that ends the process is known); -1 in the suite's own.
-int gProgressFd = -1;
-
-// One record on the pipe to the parent: a kind letter, the text, a NUL.
-void writeRecord(int fd, char kind, const std::string& text)
-{
-    std::string record(1, kind);
-    record += text;
-    record += '\0';
-    for (size_t done = 0; done < record.size();) {
-        const ssize_t n = ::write(fd, record.data() + done, record.size() - done);
-        if (n <= 0)
-            return;
-        done += static_cast<size_t>(n);
-    }
-}
-
 class Misuse : public LifetimeScript {
 protected:
     static void SetUpTestSuite()
@@ -290,16 +257,6 @@ protected:
     // Runs misuse.lua's phase `phase` with the helpers and the registry.
     DriverReport runDriver(const std::string& phase)
     {
-        DriverReport out;
-        std::ifstream file(VEYL_MISUSE_DRIVER);
-        if (!file) {
-            out.error = std::string("cannot read ") + VEYL_MISUSE_DRIVER;
-            return out;
-        }
-        std::stringstream source;
-        source << file.rdbuf();
-        const std::string text = source.str();
-
         luabind::object helpers = luabind::newtable(L);
         helpers["alive"] = luabind::make_function(L, &aliveness);
         helpers["class"] = luabind::make_function(L, &classOf);
@@ -331,121 +288,27 @@ protected:
             gLateFailures.push_back(text);
         });
         helpers["lateSweep"] = luabind::make_function(L, +[] { ++gLateSweeps; });
-        helpers["progress"] = luabind::make_function(L, +[](const std::string& road) {
-            if (gProgressFd >= 0)
-                writeRecord(gProgressFd, '@', road);
-        });
+        helpers["progress"] = luabind::make_function(L, &lifetimes::ReportProgress);
         helpers["demoMain"] = std::string(VEYL_DEMO_MAIN);
         lua_pushcfunction(L, &poolCall);
         helpers["pool"] = luabind::object(luabind::from_stack(L, -1));
         lua_pop(L, 1);
-
-        ph::AutoreleasePool pool;
-        const int top = lua_gettop(L);
-        lua_getglobal(L, "debug");
-        lua_getfield(L, -1, "traceback");
-        lua_remove(L, -2);
-        if (luaL_loadbuffer(L, text.data(), text.size(), "@misuse.lua") != 0) {
-            out.error = lua_tostring(L, -1);
-            lua_settop(L, top);
-            return out;
-        }
-        luabind::object(L, phase).push(L);
-        describeRegistry(L).push(L);
-        helpers.push(L);
-        const int rc = lua_pcall(L, 3, 1, top + 1);
-        if (rc != 0) {
-            out.error = lua_isstring(L, -1) ? lua_tostring(L, -1) : "the driver failed";
-            lua_settop(L, top);
-            return out;
-        }
-        luabind::object report(luabind::from_stack(L, -1));
-        out.figures = luabind::object_cast<std::string>(report["figures"]);
-        out.classes = luabind::object_cast<std::string>(report["classes"]);
-        for (luabind::iterator it(report["failures"]), end; it != end; ++it)
-            out.failures.push_back(luabind::object_cast<std::string>(*it));
-        lua_settop(L, top);
-        return out;
+        return lifetimes::RunDriver(L, VEYL_MISUSE_DRIVER, "misuse.lua", [&] {
+            luabind::object(L, phase).push(L);
+            describeRegistry(L).push(L);
+            helpers.push(L);
+            return 3;
+        });
     }
 
     // Runs the phase in the suite's own process; each failure fails the test.
-    void drive(const std::string& phase)
-    {
-        const DriverReport report = runDriver(phase);
-        ASSERT_EQ(report.error, "");
-        std::cout << "[misuse " << phase << "] " << report.figures << "\n" << report.classes << "\n";
-        for (const std::string& failure : report.failures)
-            ADD_FAILURE() << failure;
-    }
+    void drive(const std::string& phase) { lifetimes::ExpectCleanReport("misuse " + phase, runDriver(phase)); }
 
     // Runs the phase in a child process: a road that still ends the process
-    // (a crash, a sanitizer's report) fails the test with the road's name
-    // instead of ending the suite. The child's changes stay in the child.
+    // fails the test with the road's name instead of ending the suite.
     void driveInChild(const std::string& phase)
     {
-        int fds[2];
-        ASSERT_EQ(::pipe(fds), 0);
-        std::cout.flush();
-        std::cerr.flush();
-        const pid_t pid = ::fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            ::close(fds[0]);
-            gProgressFd = fds[1];
-            const DriverReport report = runDriver(phase);
-            if (!report.error.empty())
-                writeRecord(fds[1], 'E', report.error);
-            for (const std::string& failure : report.failures)
-                writeRecord(fds[1], 'F', failure);
-            writeRecord(fds[1], '=', report.figures);
-            ::_exit(0);
-        }
-        ::close(fds[1]);
-        std::string lastRoad;
-        std::string figures;
-        bool finished = false;
-        std::string pending;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(5);
-        bool timedOut = false;
-        for (;;) {
-            pollfd p{fds[0], POLLIN, 0};
-            if (::poll(&p, 1, 1000) == 0) {
-                if (std::chrono::steady_clock::now() < deadline)
-                    continue;
-                timedOut = true;
-                ::kill(pid, SIGKILL);
-                break;
-            }
-            char buffer[4096];
-            const ssize_t n = ::read(fds[0], buffer, sizeof buffer);
-            if (n <= 0)
-                break;
-            pending.append(buffer, static_cast<size_t>(n));
-            for (size_t end; (end = pending.find('\0')) != std::string::npos; pending.erase(0, end + 1)) {
-                const char kind = pending[0];
-                const std::string text = pending.substr(1, end - 1);
-                if (kind == '@')
-                    lastRoad = text;
-                else if (kind == 'E')
-                    ADD_FAILURE() << "the driver failed: " << text;
-                else if (kind == 'F')
-                    ADD_FAILURE() << text;
-                else if (kind == '=') {
-                    figures = text;
-                    finished = true;
-                }
-            }
-        }
-        ::close(fds[0]);
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        EXPECT_FALSE(timedOut) << "phase " << phase << " still ran after five minutes, at " << lastRoad;
-        EXPECT_TRUE(finished && WIFEXITED(status) && WEXITSTATUS(status) == 0)
-            << "phase " << phase << " ended the process ("
-            << (WIFSIGNALED(status) ? "signal " + std::to_string(WTERMSIG(status))
-                                    : "exit " + std::to_string(WEXITSTATUS(status)))
-            << ") at: " << lastRoad;
-        std::cout << "[misuse " << phase << "] " << figures << "\n";
+        lifetimes::RunInChild("misuse " + phase, [&] { return runDriver(phase); });
     }
 };
 
