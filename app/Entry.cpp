@@ -69,6 +69,7 @@ int RunGame(int argc, char** argv, const EntryOptions& entry)
         app->GetSystem()->System_SetStateString(HGE_APPPATH, entry.appFolder.c_str());
         app->SetAppFolder(entry.appFolder);
     }
+    app->SetGameSaveFolder();
     PublishOptions(L, options);
     auto chunk = options.find("execute");
     if (chunk == options.end())

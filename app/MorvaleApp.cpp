@@ -14,6 +14,7 @@
 namespace {
 const char* const kMainScript = "data/scripts/main.lua";
 const char* const kAppName = "Veylmoor";
+const char* const kCompany = "Brenvask";
 MorvaleApp::MessageScreenPusher gMessageScreenPusher = nullptr;
 }  // namespace
 
@@ -43,6 +44,8 @@ MorvaleApp::~MorvaleApp()
 
 MorvaleApp* MorvaleApp::GetMorvale() { return dynamic_cast<MorvaleApp*>(wf::GetApplication()); }
 
+void MorvaleApp::SetGameSaveFolder() { SetSaveFolder(kCompany, kAppName); }
+
 bool MorvaleApp::InitSystem()
 {
     const char* appPath = GetSystem()->System_GetStateString(HGE_APPPATH);
@@ -53,7 +56,6 @@ bool MorvaleApp::InitSystem()
 
     ph::AutoreleasePool pool;
     GetSystem()->System_SetStateBool(HGE_TEXTURECLAMP, true);
-    SetSaveFolder("Brenvask", "Veylmoor");
     if (GetAppName() != kAppName) {
         SetAppName(kAppName);
         SetWindowTitle();

@@ -25,6 +25,12 @@ public:
 
     static MorvaleApp* GetMorvale();
 
+    // The save folder under the user's data folder ("Brenvask/Veylmoor"), made
+    // when missing. Set before anything can use it: the start-up chunk may
+    // write a save, and the engine's start-up cleans it and keeps its
+    // settings there.
+    void SetGameSaveFolder();
+    // The engine's start-up (which needs the save folder set), then the main script.
     bool InitSystem() override;
     void DisplayMessage(const ph::string& title, const ph::string& text) override;
     bool OnKeyDown(const wf::InputEvent& event) override;

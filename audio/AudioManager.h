@@ -36,6 +36,16 @@ public:
     virtual AudioTrack* addAmbient(const ph::string& name, const ph::string& path) = 0;
     virtual AudioTrack* GetAmbient(const ph::string& name) = 0;
     virtual int RemoveAmbient(const ph::string& name) = 0;
+    // A movie's sound track: the file streamed in a track of its own, never
+    // shared with a bank entry or another movie, played at the music volume,
+    // updated, paused and resumed with the music. The manager keeps it while
+    // its holder does. Null without a device or a playable file.
+    virtual AudioTrack* addMovieTrack(const ph::string& path) = 0;
+    // The movie of the track was updated this frame. A movie track whose movie
+    // was not updated between two Updates (its screen or a parent was stopped,
+    // so its picture stands still) is paused with it, and plays on from there
+    // once the movie is updated again.
+    virtual void MovieUpdated(AudioTrack* track) = 0;
     virtual void RemoveAll() = 0;
     // Window focus: stops every playing track, keeping its place, and starts
     // exactly those again.

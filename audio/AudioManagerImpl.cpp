@@ -215,13 +215,47 @@ void AudioManagerImpl::Update(float dt)
     for (const auto& entry : banks)
         for (auto& track : entry.bank)
             track.second->Update(dt, entry.volume);
+    UpdateMovieTracks(dt);
+}
+
+void AudioManagerImpl::UpdateMovieTracks(float dt)
+{
+    size_t kept = 0;
+    for (size_t i = 0; i < movieTracks_.size(); ++i) {
+        MovieTrack& entry = movieTracks_[i];
+        if (entry.track->GetCount() == 1)
+            continue;  // its movie let it go
+        if (!entry.updated && !entry.stalled && entry.track->IsPlaying()) {
+            entry.track->Pause();
+            entry.stalled = true;
+        }
+        entry.updated = false;
+        entry.track->Update(dt, musicVolume_);
+        if (kept != i)
+            movieTracks_[kept] = std::move(entry);
+        ++kept;
+    }
+    movieTracks_.resize(kept);
 }
 
 AudioTrackImpl* AudioManagerImpl::AddTrack(Bank& bank, const ph::string& name, const ph::string& path,
-                                           AudioTrackImpl::BankVolumeGetter bankVolume, bool streamed)
+                                           AudioTrackImpl::BankVolumeGetter bankVolume, bool streamed,
+                                           VoicePriority priority)
 {
     if (AudioTrackImpl* existing = FindTrack(bank, name))
         return existing;
+    ph::Pointer<AudioTrackImpl> track = OpenTrack(name, path, bankVolume, streamed, priority);
+    if (!track)
+        return nullptr;
+    ph::Pointer<AudioTrackImpl>& slot = bank[name];
+    slot = track;
+    return slot.get();
+}
+
+ph::Pointer<AudioTrackImpl> AudioManagerImpl::OpenTrack(const ph::string& name, const ph::string& path,
+                                                        AudioTrackImpl::BankVolumeGetter bankVolume, bool streamed,
+                                                        VoicePriority priority)
+{
     if (!device_ || !device_->isOpen())
         return nullptr;
     // Scripts name files the Windows way; an unresolved name still reaches the
@@ -238,10 +272,11 @@ AudioTrackImpl* AudioManagerImpl::AddTrack(Bank& bank, const ph::string& name, c
         PH_LOG(0) << "Audio: cannot play \"" << file << "\"";
         return nullptr;
     }
-    ph::Pointer<AudioTrackImpl>& slot = bank[name];
-    slot = new AudioTrackImpl(name, std::move(stream), source->getSampleRate(), this, bankVolume);
-    slot->Release();  // the bank's pointer now holds the only reference
-    return slot.get();
+    stream->setPriority(priority);
+    ph::Pointer<AudioTrackImpl> track(
+        new AudioTrackImpl(name, std::move(stream), source->getSampleRate(), this, bankVolume));
+    track->Release();  // the pointer now holds the only reference
+    return track;
 }
 
 AudioTrackImpl* AudioManagerImpl::FindTrack(Bank& bank, const ph::string& name)
@@ -252,14 +287,14 @@ AudioTrackImpl* AudioManagerImpl::FindTrack(Bank& bank, const ph::string& name)
 
 AudioTrack* AudioManagerImpl::addSound(const ph::string& name, const ph::string& path)
 {
-    return AddTrack(sounds_, name, path, &AudioManager::GetSoundVolume, false);
+    return AddTrack(sounds_, name, path, &AudioManager::GetSoundVolume, false, kEffects);
 }
 AudioTrack* AudioManagerImpl::GetSound(const ph::string& name) { return FindTrack(sounds_, name); }
 int AudioManagerImpl::RemoveSound(const ph::string& name) { return static_cast<int>(sounds_.erase(name)); }
 
 AudioTrack* AudioManagerImpl::addMusic(const ph::string& name, const ph::string& path)
 {
-    AudioTrackImpl* track = AddTrack(music_, name, path, &AudioManager::GetMusicVolume, true);
+    AudioTrackImpl* track = AddTrack(music_, name, path, &AudioManager::GetMusicVolume, true, kMusic);
     if (track)
         track->SetRepeat(true);
     return track;
@@ -269,17 +304,42 @@ int AudioManagerImpl::RemoveMusic(const ph::string& name) { return static_cast<i
 
 AudioTrack* AudioManagerImpl::addVoice(const ph::string& name, const ph::string& path)
 {
-    return AddTrack(voices_, name, path, &AudioManager::GetVoiceVolume, false);
+    return AddTrack(voices_, name, path, &AudioManager::GetVoiceVolume, false, kVoices);
 }
 AudioTrack* AudioManagerImpl::GetVoice(const ph::string& name) { return FindTrack(voices_, name); }
 int AudioManagerImpl::RemoveVoice(const ph::string& name) { return static_cast<int>(voices_.erase(name)); }
 
 AudioTrack* AudioManagerImpl::addAmbient(const ph::string& name, const ph::string& path)
 {
-    return AddTrack(ambients_, name, path, &AudioManager::GetAmbientVolume, false);
+    return AddTrack(ambients_, name, path, &AudioManager::GetAmbientVolume, false, kAmbient);
 }
 AudioTrack* AudioManagerImpl::GetAmbient(const ph::string& name) { return FindTrack(ambients_, name); }
 int AudioManagerImpl::RemoveAmbient(const ph::string& name) { return static_cast<int>(ambients_.erase(name)); }
+
+AudioTrack* AudioManagerImpl::addMovieTrack(const ph::string& path)
+{
+    ph::Pointer<AudioTrackImpl> track = OpenTrack(path, path, &AudioManager::GetMusicVolume, true, kMusic);
+    if (!track)
+        return nullptr;
+    MovieTrack entry;
+    entry.track = track;
+    movieTracks_.push_back(std::move(entry));
+    return track.get();
+}
+
+void AudioManagerImpl::MovieUpdated(AudioTrack* track)
+{
+    for (MovieTrack& entry : movieTracks_) {
+        if (entry.track.get() != track)
+            continue;
+        entry.updated = true;
+        if (entry.stalled) {
+            entry.stalled = false;
+            entry.track->Play();  // on from where the pause left it
+        }
+        return;
+    }
+}
 
 void AudioManagerImpl::RemoveAll()
 {
@@ -287,6 +347,7 @@ void AudioManagerImpl::RemoveAll()
     music_.clear();
     voices_.clear();
     ambients_.clear();
+    movieTracks_.clear();
 }
 
 void AudioManagerImpl::PauseAll()
@@ -294,6 +355,8 @@ void AudioManagerImpl::PauseAll()
     for (Bank* bank : {&music_, &sounds_, &voices_, &ambients_})
         for (auto& track : *bank)
             track.second->Suspend();
+    for (MovieTrack& entry : movieTracks_)
+        entry.track->Suspend();
 }
 
 void AudioManagerImpl::ResumeAll()
@@ -301,6 +364,8 @@ void AudioManagerImpl::ResumeAll()
     for (Bank* bank : {&music_, &sounds_, &voices_, &ambients_})
         for (auto& track : *bank)
             track.second->Resume();
+    for (MovieTrack& entry : movieTracks_)
+        entry.track->Resume();
 }
 
 }  // namespace wf

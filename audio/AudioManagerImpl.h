@@ -3,6 +3,7 @@
 #include "platform/audio/AudioDevice.h"
 #include <cstdint>
 #include <map>
+#include <vector>
 
 namespace wf {
 
@@ -77,6 +78,8 @@ public:
     AudioTrack* addAmbient(const ph::string& name, const ph::string& path) override;
     AudioTrack* GetAmbient(const ph::string& name) override;
     int RemoveAmbient(const ph::string& name) override;
+    AudioTrack* addMovieTrack(const ph::string& path) override;
+    void MovieUpdated(AudioTrack* track) override;
     void RemoveAll() override;
     void PauseAll() override;
     void ResumeAll() override;
@@ -87,8 +90,25 @@ public:
 private:
     using Bank = std::map<ph::string, ph::Pointer<AudioTrackImpl>>;
 
+    // A movie's track and whether its movie was updated since the last Update.
+    struct MovieTrack {
+        ph::Pointer<AudioTrackImpl> track;
+        bool updated = true;
+        bool stalled = false;  // paused here because its picture stood still
+    };
+
+    // Which tracks keep their voices when every voice of the output plays:
+    // music and movie tracks first, then voices, ambient loops, effects.
+    enum VoicePriority { kEffects = 0, kAmbient = 1, kVoices = 2, kMusic = 3 };
+
     AudioTrackImpl* AddTrack(Bank& bank, const ph::string& name, const ph::string& path,
-                             AudioTrackImpl::BankVolumeGetter bankVolume, bool streamed);
+                             AudioTrackImpl::BankVolumeGetter bankVolume, bool streamed, VoicePriority priority);
+    // A new track over the file, held by the returned pointer alone; null
+    // (with a log line) when there is no device or the file does not play.
+    ph::Pointer<AudioTrackImpl> OpenTrack(const ph::string& name, const ph::string& path,
+                                          AudioTrackImpl::BankVolumeGetter bankVolume, bool streamed,
+                                          VoicePriority priority);
+    void UpdateMovieTracks(float dt);
     static AudioTrackImpl* FindTrack(Bank& bank, const ph::string& name);
 
     snd::DevicePtr device_;
@@ -96,6 +116,7 @@ private:
     Bank music_;
     Bank voices_;
     Bank ambients_;
+    std::vector<MovieTrack> movieTracks_;
 };
 
 }  // namespace wf

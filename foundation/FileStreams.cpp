@@ -3,11 +3,13 @@
 #include "foundation/InputLimits.h"
 #include "foundation/Log.h"
 #include "foundation/PathResolve.h"
+#include "foundation/ProfileReader.h"
 #include "foundation/RegularFile.h"
 #include "foundation/TempFiles.h"
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -134,29 +136,49 @@ FileWriter::FileWriter(const ph::string& path)
 
 FileWriter::~FileWriter() { close(); }
 
-void FileWriter::fail(int error)
+void FileWriter::fail(int error) { fail(ph::string(std::strerror(error ? error : EIO))); }
+
+void FileWriter::fail(const ph::string& reason)
 {
     // The first failure is the reason; later ones follow from it.
     if (!failed_)
-        failReason_ = std::strerror(error ? error : EIO);
+        failReason_ = reason;
     failed_ = true;
+}
+
+bool FileWriter::refusedAsProfile(uint64_t size)
+{
+    const std::string refusal = trailer_ ? profileRefusal(size) : std::string();
+    if (refusal.empty())
+        return false;
+    fail(refusal + " on saves (the game would not read it back)");
+    return true;
 }
 
 uint32_t FileWriter::write(const void* buffer, uint32_t count)
 {
-    if (!file_ || closed_ || count == 0)
+    // After a failure the new file will not replace the old one: nothing more
+    // goes into it.
+    if (!file_ || closed_ || failed_ || count == 0)
+        return 0;
+    const uint64_t end = position_ + count;
+    if (refusedAsProfile(std::max(length_, end) + 4))
         return 0;
     if (std::fwrite(buffer, 1, count, file_) != count) {
-        // The new file is incomplete: it must not replace the old one.
         fail(errno);
         return 0;
     }
+    position_ = end;
+    length_ = std::max(length_, end);
     return count;
 }
 
 bool FileWriter::seek(int32_t offset)
 {
-    return file_ && !closed_ && std::fseek(file_, offset, SEEK_CUR) == 0;
+    if (!file_ || closed_ || std::fseek(file_, offset, SEEK_CUR) != 0)
+        return false;
+    position_ = uint64_t(int64_t(position_) + offset);
+    return true;
 }
 
 bool FileWriter::appendTrailer()
@@ -168,6 +190,8 @@ bool FileWriter::appendTrailer()
         return false;
     if (length == 0)
         return true;
+    if (refusedAsProfile(uint64_t(length) + 4))
+        return false;
     if (std::fseek(file_, 0, SEEK_SET) != 0)
         return false;
     uLong crc = ::crc32(0L, Z_NULL, 0);
@@ -182,12 +206,6 @@ bool FileWriter::appendTrailer()
     }
     if (std::fseek(file_, 0, SEEK_END) != 0)
         return false;
-    // Written whole all the same: refusing it would lose the player's progress now.
-    if (uint64_t(length) + 4 > limits::kMaxProfileBytes) {
-        PH_LOG(0) << "Profile " << target_ << " is written with "
-                  << limits::beyondLimit(uint64_t(length) + 4, limits::kMaxProfileBytes)
-                  << " on saves: it will not be read back";
-    }
     unsigned char bytes[4] = {static_cast<unsigned char>(crc), static_cast<unsigned char>(crc >> 8),
                               static_cast<unsigned char>(crc >> 16), static_cast<unsigned char>(crc >> 24)};
     return std::fwrite(bytes, 1, 4, file_) == 4;

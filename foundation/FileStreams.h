@@ -46,10 +46,11 @@ private:
 // complete: the bytes go to a temporary file beside the target (named as
 // TempFiles.h says), which close() renames over it. Owns the temporary file until
 // then. With the trailer flag set, close() first appends the CRC-32 of everything
-// written (profiles); a profile beyond the limit on saves, which will not be read
-// back, is still written, after an error line. A failure is logged as "cannot
-// write file <path>: <reason>", the reason in the system's words (no space left,
-// read-only file system, ...).
+// written (profiles), and a profile that the reader would refuse (beyond the
+// limit on saves) is never committed: the write that would take it there fails,
+// writes no more, and close() answers false, keeping the old file. A failure is
+// logged as "cannot write file <path>: <reason>", the reason in the system's
+// words (no space left, read-only file system, ...) or the reader's.
 class FileWriter : public IOutputStream {
 public:
     // A path whose folder does not exist, or that names a directory, leaves the
@@ -73,10 +74,17 @@ public:
 private:
     bool appendTrailer();
     void fail(int error);
+    void fail(const ph::string& reason);
+    // A profile of `size` bytes, trailer included, would be refused when read
+    // back: fails the writer and answers true.
+    bool refusedAsProfile(uint64_t size);
 
     FILE* file_ = nullptr;
     bool trailer_ = false;
     bool failed_ = false;
+    // The write position and the file's length, as the writes and seeks made them.
+    uint64_t position_ = 0;
+    uint64_t length_ = 0;
     ph::string failReason_;
     bool closed_ = false;
     bool closeResult_ = false;

@@ -41,6 +41,12 @@ constexpr uint64_t kMaxProfileBytes = uint64_t(2) << 20;
 // Ini files, read again on every access.
 constexpr uint64_t kMaxIniBytes = uint64_t(1) << 20;
 
+// Recorded input (VEYLMOOR_INPUT), read whole at the start. Each record is
+// kept as 64 bytes, and a line of 8 bytes ("1 key 1") makes two: a file at the
+// limit made of such lines keeps 16 MiB of records and holds 20 MiB while it
+// is read (measured). Ten minutes of a pointer moving every frame take 600 KiB.
+constexpr uint64_t kMaxInputReplayBytes = uint64_t(1) << 20;
+
 // Pictures. A side beyond this (or beyond the device's own maximum texture
 // size) cannot be drawn. A picture of the budget's pixels is kept as 64 MiB of
 // B,G,R,A, and the driver holds its own 64 MiB texture (85 MiB with mipmaps):

@@ -7,6 +7,11 @@
 
 namespace ph {
 
+std::string profileRefusal(uint64_t size)
+{
+    return size > limits::kMaxProfileBytes ? limits::beyondLimit(size, limits::kMaxProfileBytes) : std::string();
+}
+
 ProfileReader* ProfileReader::open(const ph::string& path)
 {
     IInputStream* file = FileSystem::instance()->openForReading(path, true);
@@ -14,8 +19,9 @@ ProfileReader* ProfileReader::open(const ph::string& path)
         return nullptr;
     // Checked before anything is read: a script copies every record it reads,
     // so what a save may cost follows from its size.
-    if (file->size() > limits::kMaxProfileBytes) {
-        PH_LOG(0) << "Profile " << path << " not read: " << limits::beyondLimit(file->size(), limits::kMaxProfileBytes);
+    const std::string refusal = profileRefusal(file->size());
+    if (!refusal.empty()) {
+        PH_LOG(0) << "Profile " << path << " not read: " << refusal;
         file->Release();
         return nullptr;
     }

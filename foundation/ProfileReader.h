@@ -3,9 +3,15 @@
 #include "foundation/Streams.h"
 #include "foundation/String.h"
 
+#include <cstdint>
 #include <string>
 
 namespace ph {
+
+// Why a save of `size` bytes would not be read back ("<size> bytes, beyond the
+// limit of <limit>", the limit on saves of InputLimits.h); empty when it would.
+// The writer of saves asks it too, so that no save it commits is refused.
+std::string profileRefusal(uint64_t size);
 
 // A save profile opened for reading by a script (records: Profile.h). Saves
 // are untrusted (downloaded, edited), and records carry no tags: a script reads

@@ -3,6 +3,8 @@
 #include "foundation/Log.h"
 #include "foundation/StringUtils.h"
 
+#include <cerrno>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -24,8 +26,11 @@ bool NumberSwitch(const char* name, const char* meaning, Valid valid, double& va
     const char* text = SwitchText(name);
     if (!text)
         return false;
+    errno = 0;
     const bool number = parseNumber(text, value);
-    if (number && value == 0)
+    // A value too small for a double reads as 0 too, but was not written as one.
+    const bool underflow = errno == ERANGE;
+    if (number && value == 0 && !underflow)
         return false;
     if (number && valid(value))
         return true;
@@ -40,10 +45,14 @@ RunSwitches RunSwitches::FromEnvironment()
     RunSwitches s;
     s.headless = IsHeadlessRun();
     double number = 0;
-    if (NumberSwitch("VEYLMOOR_FIXED_DT", "a frame time in seconds", [](double v) { return v > 0 && v < 10; },
-                     number))
+    // Each value must survive its conversion: a frame time too small for a
+    // float would become 0 (the measured time) or lose its digits, a frame
+    // count with a fraction would be cut.
+    if (NumberSwitch("VEYLMOOR_FIXED_DT", "a frame time in seconds (below 10, and large enough for a float)",
+                     [](double v) { return v > 0 && v < 10 && std::isnormal(static_cast<float>(v)); }, number))
         s.fixedDelta = static_cast<float>(number);
-    if (NumberSwitch("VEYLMOOR_FRAMES", "a frame count", [](double v) { return v >= 1 && v <= 1e9; }, number))
+    if (NumberSwitch("VEYLMOOR_FRAMES", "a frame count (a whole number from 1 to 1e9)",
+                     [](double v) { return v >= 1 && v <= 1e9 && v == std::floor(v); }, number))
         s.frames = static_cast<int>(number);
     if (const char* v = SwitchText("VEYLMOOR_INPUT"))
         s.inputPath = v;

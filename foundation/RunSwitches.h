@@ -8,9 +8,11 @@ namespace ph {
 // off when unset, empty or "0" (for the numbers: any value that reads as 0):
 //   VEYLMOOR_HEADLESS  a non-interactive run: null audio output, message boxes
 //                      logged instead of shown, a desktop of at least 1920x1080
-//   VEYLMOOR_FIXED_DT  seconds per frame handed to the update (below 10)
-//   VEYLMOOR_FRAMES    the game ends after this many frames
-//   VEYLMOOR_INPUT     a file of recorded input records
+//   VEYLMOOR_FIXED_DT  seconds per frame handed to the update (below 10, a
+//                      normal float: never one that the float makes 0)
+//   VEYLMOOR_FRAMES    the game ends after this many frames (a whole number)
+//   VEYLMOOR_INPUT     a file of recorded input records (a regular file,
+//                      checked when it is loaded)
 struct RunSwitches {
     bool headless = false;
     float fixedDelta = 0.0f;

@@ -137,6 +137,28 @@ void RenderContext::ResetClipRect()
     }
 }
 
+bool RenderContext::GetVisibleSpanY(float* top, float* bottom) const
+{
+    if (!frameSystem_ || !(scaleY_ > 0.0f))
+        return false;
+    const int height = frameSystem_->System_GetStateInt(HGE_SCREENHEIGHT);
+    if (height <= 0)
+        return false;
+    float y0 = 0.0f, y1 = static_cast<float>(height);
+    if (depth_ > 0) {
+        const Clip& clip = clips_[depth_ - 1];
+        if (clip.nothing) {
+            y1 = y0;
+        } else if (!clip.unbounded) {
+            y0 = std::max(y0, static_cast<float>(clip.y));
+            y1 = std::min(y1, static_cast<float>(int64_t(clip.y) + clip.h));
+        }
+    }
+    *top = y0 / scaleY_;
+    *bottom = y1 / scaleY_;
+    return true;
+}
+
 void RenderClipper::SetClippingRect(int32_t x, int32_t y, int32_t w, int32_t h)
 {
     clipRect_.x = x;

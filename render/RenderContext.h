@@ -44,6 +44,10 @@ public:
     // Back to the clip that was applied before the last ApplyClipRect (the whole
     // screen when none).
     void ResetClipRect();
+    // The rows of the screen that drawing reaches now, in design coordinates:
+    // the screen within the applied clip. False outside a frame or when the
+    // screen's size is unknown: anything may show.
+    bool GetVisibleSpanY(float* top, float* bottom) const;
 
 private:
     struct Clip {

@@ -51,7 +51,13 @@ void TextLayout::Clear()
     std::vector<float>().swap(lineStarts_);
     std::vector<Run>().swap(runs_);
     std::vector<Block>().swap(blocks_);
+    extent_ = {0.0f, 0.0f, 0.0f, 0.0f};
     glyphCount_ = 0;
+}
+
+ph::Rect TextLayout::GetExtent() const
+{
+    return ph::Rect(extent_.minX, extent_.minY, extent_.maxX - extent_.minX, extent_.maxY - extent_.minY);
 }
 
 template <class Place>
@@ -153,6 +159,11 @@ void TextLayout::Build(Font* font, const std::string& utf8, const Settings& sett
         endLine();
     }
 
+    // The lines' box before turning: across every line's start and every place
+    // the pen reaches after a glyph.
+    Box lines = {0.0f, 0.0f, 0.0f, 0.0f};
+    for (float start : lineStarts_)
+        lines.Add({start, 0.0f, start, 0.0f});
     runs_.reserve((n + kRunLength - 1) / kRunLength);
     Pen pen;
     pen.x = lineStarts_.empty() ? 0.0f : lineStarts_[0];
@@ -165,9 +176,26 @@ void TextLayout::Build(Font* font, const std::string& utf8, const Settings& sett
             float rx = 0.0f, ry = 0.0f;
             rotate(x, y, &rx, &ry);
             run.box.Add(quadBox(m, rx, ry));
+            const float end = x + (m.xAdvance - m.xOffset + settings.tracking) * sp_;
+            lines.minX = std::min(lines.minX, end);
+            lines.maxX = std::max(lines.maxX, end);
             ++glyphCount_;
         });
         runs_.push_back(run);
+    }
+    // Down from the first line's top to the last one's bottom; the walk left
+    // the pen at the last line's top.
+    const float lineHeight = font->GetLineHeight() * scale;
+    for (float y : {lineHeight, pen.y, pen.y + lineHeight})
+        lines.Add({0.0f, y, 0.0f, y});
+    extent_ = {FLT_MAX, FLT_MAX, -FLT_MAX, -FLT_MAX};
+    const float xs[2] = {lines.minX, lines.maxX}, ys[2] = {lines.minY, lines.maxY};
+    for (float cx : xs) {
+        for (float cy : ys) {
+            float rx = 0.0f, ry = 0.0f;
+            rotate(cx, cy, &rx, &ry);
+            extent_.Add({rx, ry, rx, ry});
+        }
     }
     blocks_.reserve((runs_.size() + kRunsPerBlock - 1) / kRunsPerBlock);
     for (size_t first = 0; first < runs_.size(); first += kRunsPerBlock) {
@@ -177,6 +205,7 @@ void TextLayout::Build(Font* font, const std::string& utf8, const Settings& sett
         for (size_t r = first + 1; r < std::min(runs_.size(), first + kRunsPerBlock); ++r)
             block.box.Add(runs_[r].box);
         blocks_.push_back(block);
+        extent_.Add(block.box);
     }
 }
 

@@ -50,6 +50,12 @@ public:
 
     Font* GetFont() const { return font_.get(); }
     const Settings& GetSettings() const { return settings_; }
+    // The box the text takes up about the point it is drawn at: its lines
+    // (across every line's start and every place its pen reaches, down from
+    // the first line's top to the last one's top plus a line height), turned
+    // with the text, and every glyph's quad. Empty, at that point, for an
+    // empty text or font.
+    ph::Rect GetExtent() const;
     // Characters that draw a glyph.
     size_t GetGlyphCount() const { return glyphCount_; }
     // How many times Build has run.
@@ -92,6 +98,7 @@ private:
     std::vector<float> lineStarts_;  // the pen's x at the start of each line
     std::vector<Run> runs_;
     std::vector<Block> blocks_;
+    Box extent_ = {0.0f, 0.0f, 0.0f, 0.0f};
     float sp_ = 1.0f;        // scale x proportion
     float lineStep_ = 0.0f;  // from one line's y to the next
     float cos_ = 1.0f, sin_ = 0.0f;

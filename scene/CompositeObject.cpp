@@ -71,10 +71,12 @@ void CompositeObject::updateChildrenOf(float dt)
             continue;
         const ph::Pointer<Object> hold(child);  // a compaction during its update must not delete it
         if (!child->update(dt)) {
+            // Finished, it leaves whatever parent its update moved it to:
+            // another one would run it again with its time spent.
             if (i < children_.size() && children_[i] == child)
                 RemoveChildAt(i);
-            else if (child->parent_ == this)
-                Remove(child);
+            else if (child->parent_)
+                child->parent_->Remove(child);
         }
     }
     CompactChildren();

@@ -247,6 +247,16 @@ bool Element::walkTransformChain() const
     return false;
 }
 
+bool Element::InputReaches() const
+{
+    for (const Object* o = this; o; o = o->Parent()) {
+        const Element* e = o->AsElement();
+        if (e && !e->TakesInput())
+            return false;
+    }
+    return true;
+}
+
 bool ElementHitTestPredicate::operator()(Element* element)
 {
     return !element->GetIgnoresMouse() && element->HitTest(point);
@@ -277,6 +287,9 @@ Element* FindElement(Object* object, ElementHitTestPredicate& predicate)
     CompositeObject* composite = object->AsCompositeObject();
     if (!composite)
         return nullptr;
+    if (const Element* element = object->AsElement())
+        if (!element->TakesInput())
+            return nullptr;
     composite->SortIfNeeded();
     if (outsideClip(object, predicate.point))
         return nullptr;
@@ -294,9 +307,14 @@ Element* FindElement(Object* object, ElementHitTestPredicate& predicate)
             if (Element* found = FindElement(child, predicate))
                 return found;
     }
-    if (Element* self = object->AsElement())
+    if (Element* self = object->AsElement()) {
+        // Found where it will be drawn: an element added or moved since the
+        // last draw has its transform brought up to date first.
+        const pr::RenderContext* context = pr::RenderContext::Instance();
+        self->UpdateTransform(context ? context->GetFrameNumber() : 0);
         if (predicate(self))
             return self;
+    }
     for (; i < n && i < composite->GetChildCount(); ++i) {
         Object* child = composite->GetChildAt(i);
         if (child && child->IsVisible())

@@ -30,6 +30,17 @@ public:
 
     // Screen coordinates.
     virtual bool HitTest(ph::Vector<float> point);
+    // False while the element is on its way out of the scene (a screen during
+    // its fade-out): it and everything under it take no input and are out of
+    // the search for the element under the mouse.
+    virtual bool TakesInput() const { return true; }
+    // This element and every element above it take input.
+    bool InputReaches() const;
+    // A key went down while the console does not have the keys, and input
+    // reaches this element in the running scene (nothing above it paused or
+    // leaving): what a control does with a key wherever the mouse is. Repeats
+    // of a held key come too (InputEvent::kRepeat). Nothing here.
+    virtual void TakeKey(const InputEvent&) {}
     virtual void OnPositionChanged(const ph::Vector<float>& oldPosition);
     virtual void OnOpacityChanged(float oldOpacity);
     virtual void OnScaleChanged(const ph::Vector<float>& oldScale);
@@ -220,7 +231,9 @@ public:
 };
 
 // Front to back: children with z >= 0, the object itself, then children with
-// z < 0; invisible subtrees and anything outside an enabled clip are skipped.
+// z < 0; invisible subtrees, subtrees that take no input and anything outside
+// an enabled clip are skipped. Each element's transform is brought up to date
+// before the predicate sees it.
 Element* FindElement(Object* object, ElementHitTestPredicate& predicate);
 
 }  // namespace wf

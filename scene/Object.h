@@ -63,7 +63,8 @@ public:
     // Marks the parent for sorting; the list is reordered lazily.
     void SetZ(int32_t z);
     const ph::string& GetName() const { return name_; }
-    void SetName(const ph::string& name) { name_ = name; }
+    // Virtual: a game object's screen files it under its name.
+    virtual void SetName(const ph::string& name) { name_ = name; }
     Object* Parent() const { return parent_; }
 
     bool IsTransformDirty() const { return transformDirty_; }

@@ -135,8 +135,21 @@ bool HGE_Impl::Input_KeyUp(int key) { return key >= 0 && key < 256 && (keyz_[key
 bool HGE_Impl::Input_GetKeyState(int key)
 {
     // From the records, not the device: input fed to the window procedure by a
-    // replay holds its buttons exactly as real input does.
-    return key >= 0 && key < 256 && held_[key];
+    // replay holds its buttons exactly as real input does. And in their order:
+    // while records are being read, a key is held as it was at the one read
+    // last, so the next record of that key that still waits decides.
+    if (key < 0 || key >= 256)
+        return false;
+    for (size_t i = queueHead_; i < queue_.size(); ++i) {
+        const hgeInputEvent& e = queue_[i];
+        if (e.key != key || e.type == INPUT_MOUSEMOVE || e.type == INPUT_MOUSEWHEEL)
+            continue;
+        if (e.type == INPUT_KEYUP || e.type == INPUT_MBUTTONUP)
+            return true;
+        // A press to come: up until then; a key's repeat: held all along.
+        return e.type == INPUT_KEYDOWN && (e.flags & HGEINP_REPEAT);
+    }
+    return held_[key];
 }
 
 const char* HGE_Impl::Input_GetKeyName(int key) { return key >= 0 && key < 256 ? KeyNameOf(key) : "?"; }
@@ -225,6 +238,8 @@ void HGE_Impl::BuildEvent(int type, int key, int scan, int flags, int x, int y, 
         e.wheel = key;
         break;
     case INPUT_MBUTTONDOWN:
+        if (x != -1)
+            pointerInClient_ = x >= 0 && y >= 0 && x < screenWidth_ && y < screenHeight_;
         keyz_[key & 0xFF] |= 1;
         held_[key & 0xFF] = true;
         display_->CaptureMouse(true);
@@ -245,11 +260,15 @@ void HGE_Impl::BuildEvent(int type, int key, int scan, int flags, int x, int y, 
     }
     e.flags = flags | (mods & (HGEINP_SHIFT | HGEINP_CTRL | HGEINP_ALT | HGEINP_CAPSLOCK | HGEINP_SCROLLLOCK |
                                HGEINP_NUMLOCK));
+    // Presses and the wheel happen where the pointer is: a record carries the
+    // pointer as the moves before it left it.
+    if (type == INPUT_MBUTTONDOWN || type == INPUT_MOUSEWHEEL)
+        x = y = -1;
     if (x == -1) {
         e.x = xPos_;
         e.y = yPos_;
     } else {
-        if (type == INPUT_MOUSEMOVE || type == INPUT_MBUTTONDOWN)
+        if (type == INPUT_MOUSEMOVE)
             pointerInClient_ = x >= 0 && y >= 0 && x < screenWidth_ && y < screenHeight_;
         if (x < 0) x = 0;
         if (y < 0) y = 0;
@@ -340,6 +359,15 @@ int HGE_Impl::WindowProc(const PlatformEvent& ev)
             if (record.chr != 0 && record.chr < 0x20)
                 return 0;  // a control key types no text: this belongs to something else
             record.chr = c;
+        } else {
+            // Typed with no key of its own: a key-down of key 0 carries it to
+            // whatever takes typing, in its place among the other records.
+            hgeInputEvent record{};
+            record.type = INPUT_KEYDOWN;
+            record.chr = c;
+            record.x = xPos_;
+            record.y = yPos_;
+            queue_.push_back(record);
         }
         char_ = c;
         return 0;

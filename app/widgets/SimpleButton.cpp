@@ -109,11 +109,6 @@ bool SimpleButton::UpdateTransform(int32_t frameId)
     const bool changed = MorvaleGUIElement::UpdateTransform(frameId);
     if (!changed)
         return false;
-    if (buttonFlags_ & kCaptionPending) {
-        caption_->UpdateTransform(frameId);
-        caption_->SetXY(bounds_.width() * 0.5f, bounds_.height() * 0.5f);
-        setFlag(kCaptionPending, false);
-    }
     if (texture_) {
         const hgeQuad& q = texture_->GetQuad();
         float x = 0, y = 0, w = 0, h = 0;
@@ -123,6 +118,13 @@ bool SimpleButton::UpdateTransform(int32_t frameId)
         const float minX = *std::min_element(xs, xs + 4), maxX = *std::max_element(xs, xs + 4);
         const float minY = *std::min_element(ys, ys + 4), maxY = *std::max_element(ys, ys + 4);
         bounds_ = ph::Rect(minX, minY, maxX - minX, maxY - minY);
+        // Drawn and hit on the picture's box, not on bounds a script set since.
+        screenRect_ = PlaceBounds();
+    }
+    if (buttonFlags_ & kCaptionPending) {
+        caption_->UpdateTransform(frameId);
+        caption_->SetXY(bounds_.width() * 0.5f, bounds_.height() * 0.5f);
+        setFlag(kCaptionPending, false);
     }
     return true;
 }

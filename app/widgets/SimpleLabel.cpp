@@ -5,8 +5,6 @@
 #include "render/ResourceCache.h"
 #include "render/Sprite.h"
 
-#include <algorithm>
-
 SimpleLabel::SimpleLabel(const ph::string& text)
 {
     SetName(text);
@@ -27,57 +25,19 @@ void SimpleLabel::SetText(const ph::string& text)
     text_ = text;
     font();  // loads it now rather than in the middle of a frame
     flags_ |= kLayoutNeeded;
-    glyphs_.Clear();  // laid out again at the next draw
+    glyphs_.Clear();  // laid out again before the next use
 }
 
 void SimpleLabel::SetTextColor(int a, int r, int g, int b) { textColor_ = widgets::ComposeColor(a, r, g, b); }
 
 void SimpleLabel::SetBgColor(int a, int r, int g, int b) { bgColor_ = widgets::ComposeColor(a, r, g, b); }
 
-void SimpleLabel::Layout()
-{
-    const float m = layoutScale();
-    textExtent_ = ph::Rect();
-    pr::Font* f = font();
-    if (f && !text_.empty()) {
-        const float scale = f->GetScale(), tracking = f->GetTracking(), spacing = f->GetSpacing();
-        f->SetScale(fontScale_ * m);
-        f->SetTracking(fontTracking_ * m);
-        f->SetSpacing(fontSpacing_ * m);
-        const float lines = static_cast<float>(std::count(text_.begin(), text_.end(), '\n') + 1);
-        textExtent_ = ph::Rect(0.0f, 0.0f, f->GetTextWidth(text_.c_str()), lines * f->GetLineHeight() * f->GetScale());
-        f->SetScale(scale);
-        f->SetTracking(tracking);
-        f->SetSpacing(spacing);
-    }
-    flags_ &= ~uint32_t(kLayoutNeeded);
-
-    ph::Rect bounds = textExtent_;
-    const uint32_t horizontal = alignment_ & 3u, vertical = alignment_ & 12u;
-    if (horizontal == pr::Font::ALIGN_CENTER)
-        bounds.origin.x -= bounds.width() * 0.5f;
-    else if (horizontal == pr::Font::ALIGN_RIGHT)
-        bounds.origin.x -= bounds.width();
-    if (vertical == pr::Font::ALIGN_MIDDLE)
-        bounds.origin.y -= bounds.height() * 0.5f;
-    else if (vertical == pr::Font::ALIGN_BOTTOM)
-        bounds.origin.y -= bounds.height();
-    SetBounds(bounds.origin.x, bounds.origin.y, bounds.width(), bounds.height());
-}
-
-bool SimpleLabel::UpdateTransform(int32_t frameId)
-{
-    if (flags_ & kLayoutNeeded)
-        Layout();
-    return MorvaleGUIElement::UpdateTransform(frameId);
-}
-
-pr::TextLayout::Settings SimpleLabel::glyphSettings(const pr::Font& font) const
+pr::TextLayout::Settings SimpleLabel::glyphSettings(const pr::Font* font) const
 {
     const float m = layoutScale();
     pr::TextLayout::Settings settings;
     settings.scale = fontScale_ * m;
-    settings.proportion = font.GetProportion();
+    settings.proportion = font ? font->GetProportion() : 1.0f;
     settings.rotation = fontAngle_;
     settings.tracking = fontTracking_ * m;
     settings.spacing = fontSpacing_ * m;
@@ -85,31 +45,70 @@ pr::TextLayout::Settings SimpleLabel::glyphSettings(const pr::Font& font) const
     return settings;
 }
 
+void SimpleLabel::refreshLayout()
+{
+    // Laid out in the font's own settings for this label, as a draw through
+    // the font would take them: another widget may have changed its proportion.
+    pr::Font* f = font();
+    const pr::TextLayout::Settings settings = glyphSettings(f);
+    const uint32_t vertical = alignment_ & 12u;
+    const bool glyphsStale = (flags_ & kLayoutNeeded) || !glyphs_.IsLaidOutIn(f, settings);
+    if (!glyphsStale && vertical == placedVertical_)
+        return;
+    if (glyphsStale) {
+        glyphs_.Build(f, text_, settings);
+        flags_ &= ~uint32_t(kLayoutNeeded);
+        textExtent_ = glyphs_.GetExtent();
+    }
+    placedVertical_ = vertical;
+    float top = -textExtent_.minY();
+    if (vertical == pr::Font::ALIGN_BOTTOM)
+        top = -textExtent_.maxY();
+    else if (vertical == pr::Font::ALIGN_MIDDLE)
+        top = -(textExtent_.minY() + textExtent_.maxY()) * 0.5f;
+    textTop_ = top;
+    // The transform stays as it is: only the rectangle moves, at once.
+    bounds_ = ph::Rect(textExtent_.minX(), textExtent_.minY() + top, textExtent_.width(), textExtent_.height());
+    screenRect_ = PlaceBounds();
+}
+
+ph::Vector<float> SimpleLabel::anchor() const
+{
+    return globalTransform_.applyToPoint(ph::Vector<float>(0.0f, 0.0f));
+}
+
+ph::Rect SimpleLabel::PlaceBounds() const
+{
+    const ph::Vector<float> origin = anchor();
+    return ph::Rect(origin.x + bounds_.minX(), origin.y + bounds_.minY(), bounds_.width(), bounds_.height());
+}
+
+bool SimpleLabel::UpdateTransform(int32_t frameId)
+{
+    refreshLayout();
+    return MorvaleGUIElement::UpdateTransform(frameId);
+}
+
+bool SimpleLabel::HitTest(ph::Vector<float> point)
+{
+    if (IsSuspended())
+        return false;
+    refreshLayout();
+    return MorvaleGUIElement::HitTest(point);
+}
+
 void SimpleLabel::render()
 {
-    pr::Font* f = font();
+    refreshLayout();
     const float opacity = GetGlobalOpacity();
-    const uint32_t text = widgets::WithOpacity(textColor_, opacity);
-    const uint32_t background = widgets::WithOpacity(bgColor_, opacity);
-    pr::RenderRect(screenRect_, background);
-    if (!f) {
-        glyphs_.Clear();  // lets the font go
+    pr::RenderRect(screenRect_, widgets::WithOpacity(bgColor_, opacity));
+    pr::Font* f = glyphs_.GetFont();
+    if (!f)
         return;
-    }
-
-    // Laid out in the font's own settings for this label, as a draw through
-    // the font would take them.
-    const pr::TextLayout::Settings settings = glyphSettings(*f);
-    if (!glyphs_.IsLaidOutIn(f, settings))
-        glyphs_.Build(f, text_, settings);
-
-    const float m = layoutScale();
-    const int horizontal = settings.halign;
-    const float x = horizontal == pr::Font::ALIGN_LEFT ? screenRect_.origin.x
-                                                        : screenRect_.origin.x - bounds_.origin.x * m;
     const uint32_t color = f->GetColor();
-    f->SetColor(text);
-    glyphs_.Draw(x, screenRect_.origin.y, pr::VisibleScreenArea());
+    f->SetColor(widgets::WithOpacity(textColor_, opacity));
+    const ph::Vector<float> origin = anchor();
+    glyphs_.Draw(origin.x, origin.y + textTop_, pr::VisibleScreenArea());
     f->SetColor(color);
 }
 

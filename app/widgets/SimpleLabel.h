@@ -11,11 +11,14 @@ class Font;
 }
 
 // A text in a bitmap font of the font cache over an optional background
-// colour; its bounds follow the measured text, placed by its alignment. Owns
-// its text and font settings (the font itself belongs to the cache) and the
-// places of its glyphs, laid out again only when the text or anything the
-// places depend on changes (font, scale, tracking, spacing, angle, horizontal
-// alignment, the element's scale): a frame draws the visible glyphs only.
+// colour. Owns its text and font settings (the font itself belongs to the
+// cache), the places of its glyphs and its bounds: the box the text takes up
+// in drawn pixels (its lines and glyph quads, the element's scale already in
+// them), placed about the element's origin by the alignment. Both are laid out
+// again before the next draw or hit test whenever anything they depend on
+// changed (text, font, scale, tracking, spacing, angle, alignment, the
+// element's scale, the font's proportion), and never otherwise: a frame draws
+// the visible glyphs only.
 class SimpleLabel : public MorvaleGUIElement {
 public:
     enum Flags : uint32_t { kLayoutNeeded = 1 };
@@ -25,8 +28,10 @@ public:
     ~SimpleLabel() override;
 
     void render() override;
-    // Measures the text first when SetText asked for it.
+    // Lays the text out first when it is out of date.
     bool UpdateTransform(int32_t frameId) override;
+    // The same, then the screen rectangle; never hit while suspended.
+    bool HitTest(ph::Vector<float> point) override;
 
     void SetText(const ph::string& text);
     const ph::string& GetText() const { return text_; }
@@ -35,7 +40,7 @@ public:
     uint32_t GetTextColor() const { return textColor_; }
     void SetBgColor(int a, int r, int g, int b);
     uint32_t GetBgColor() const { return bgColor_; }
-    // Font settings take effect when drawn; the bounds follow at the next SetText.
+    // Font settings, glyphs and bounds alike, take effect at the next draw or hit test.
     void SetFont(const ph::string& name) { fontName_ = name; }
     const ph::string& GetFont() const { return fontName_; }
     void SetFontScale(float scale) { fontScale_ = scale; }
@@ -43,20 +48,30 @@ public:
     void SetFontSpacing(float spacing) { fontSpacing_ = spacing; }
     void SetFontAngle(float radians) { fontAngle_ = radians; }
     // Bits 0-1 horizontal (0 left, 1 right, 2 centre), bits 2-3 vertical (0 top,
-    // 4 bottom, 8 middle).
+    // 4 bottom, 8 middle). The lines are aligned at the element's origin as the
+    // font aligns them; the text's box has its top, bottom or middle there.
     uint32_t GetAlignment() const { return alignment_; }
     void SetAlignment(uint32_t alignment) { alignment_ = alignment; }
+    // The text's box about the point it is drawn at, as last laid out.
     const ph::Rect& GetTextExtent() const { return textExtent_; }
-    // The places the last draw used.
+    // The places the last layout made.
     const pr::TextLayout& GetGlyphLayout() const { return glyphs_; }
+
+protected:
+    // The bounds are drawn pixels already: only moved to the element's origin.
+    ph::Rect PlaceBounds() const override;
 
 private:
     pr::Font* font() const;
     // The larger of the two scales.
     float layoutScale() const { return scale_.x > scale_.y ? scale_.x : scale_.y; }
-    void Layout();
+    // Lays the text out when the text or anything the layout depends on
+    // changed since the last time, and places the new bounds on the screen.
+    void refreshLayout();
     // The settings the glyphs' places depend on in this font now.
-    pr::TextLayout::Settings glyphSettings(const pr::Font& font) const;
+    pr::TextLayout::Settings glyphSettings(const pr::Font* font) const;
+    // The element's origin on the screen: the lines are aligned at it.
+    ph::Vector<float> anchor() const;
 
     ph::string text_;
     uint32_t textColor_ = 0xFFFFFFFF;
@@ -70,6 +85,8 @@ private:
     uint32_t flags_ = 0;
     ph::Rect textExtent_;
     pr::TextLayout glyphs_;
+    uint32_t placedVertical_ = 0;  // the vertical alignment the bounds were placed by
+    float textTop_ = 0.0f;         // below the element's origin, where the text is drawn
 };
 
 // "left", "right", "center" and "top", "bottom", "center", compared exactly; any

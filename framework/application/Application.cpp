@@ -175,15 +175,18 @@ bool Application::InitSystem()
             c = '/';
     }
     ph::FileSystem::instance()->setRoot(root);
+    // The game sets its save folder before this; without one, saves and
+    // settings stay in the application folder. The log stays there either way.
     if (saveFolder_.empty())
         saveFolder_ = folder;
-    gLogFilePath = saveFolder_ + "Log.log";
+    gLogFilePath = root + "Log.log";
     // Saves cut short by a crash or a kill leave their temporary files behind.
     ph::removeStaleTempFiles(saveFolder_);
     int desktopW = 0, desktopH = 0;
     if (impl && impl->Display() && impl->Display()->DesktopSize(&desktopW, &desktopH))
         SetDesktopSize(desktopW, desktopH);
-    CopyIfMissing(iniFileName_, saveFolder_ + iniFileName_);
+    // The game's own app.ini starts the settings of a new save folder.
+    CopyIfMissing(root + iniFileName_, saveFolder_ + iniFileName_);
     hge_->System_SetStateString(HGE_INIFILE, (saveFolder_ + iniFileName_).c_str());
     if (icon_ != 0)
         hge_->System_SetStateString(HGE_ICON, reinterpret_cast<const char*>(static_cast<uintptr_t>(icon_)));
@@ -254,6 +257,7 @@ bool Application::InitSystem()
 void Application::Run()
 {
     hge_->Random_Seed(0);
+    UpdateMousePosition();
     runLoop_->Run();
 }
 
@@ -474,6 +478,13 @@ Element* Application::FindHoverElement(ph::Vector<float> point)
     return FindElement(this, predicate);
 }
 
+void Application::RefreshHover(const InputEvent& event)
+{
+    Element* found = FindHoverElement(mousePos_);
+    if (found != hovered_.get())
+        SetHovered(found, event);
+}
+
 void Application::SetHovered(Element* found, const InputEvent& event)
 {
     ph::Pointer<Element> old = hovered_;  // alive through its own OnMouseOut
@@ -499,12 +510,10 @@ void Application::UpdateFrame(RunLoop*, float dt)
 {
     ph::AutoreleasePool pool;
     const bool withinLimit = CountFrame();
-    UpdateMousePosition();
-    if (!IsTrackingMouse()) {
-        Element* found = FindHoverElement(mousePos_);
-        if (found != hovered_.get())
-            SetHovered(found, InputEvent::Synthetic(mousePos_.x, mousePos_.y));
-    }
+    // The pointer is where the input handled so far left it: the frame's own
+    // moves and presses reach it in their order, each where it happened.
+    if (!IsTrackingMouse())
+        RefreshHover(InputEvent::Synthetic(mousePos_.x, mousePos_.y));
     if (!update(dt))
         runLoop_->Stop();
     ScriptEngine::CollectGarbage();
@@ -524,6 +533,8 @@ bool Application::update(float dt)
 void Application::RenderFrame()
 {
     ph::AutoreleasePool pool;
+    // Every record of the frame has been handled: the pointer is the system's.
+    UpdateMousePosition();
     if (!renderContext_ || !renderContext_->BeginFrame())
         return;
     const int32_t frame = renderContext_->GetFrameNumber();
@@ -551,39 +562,104 @@ bool Application::SendToResponderChain(Responder* responder, Handler handler, co
 void Application::HandleInputEvent(RunLoop*, const InputEvent& event)
 {
     ph::AutoreleasePool pool;
-    if (IsTrackingMouse()) {
+    const bool key = event.type == InputEvent::kKeyDown || event.type == InputEvent::kKeyUp;
+    // Each mouse record carries the pointer as it was when it came.
+    if (!key)
+        mousePos_ = ph::Vector<float>(event.x, event.y);
+    // Tracking takes the mouse only.
+    if (IsTrackingMouse() && !key) {
         HandleTrackedMouseEvent(event);
         return;
     }
     RestoreCursor();
-    Responder* hovered = hovered_.get();
     switch (event.type) {
-    case InputEvent::kMouseLeftDown: SendToResponderChain(hovered, &Responder::OnMouseLeftDown, event); break;
-    case InputEvent::kMouseLeftUp: SendToResponderChain(hovered, &Responder::OnMouseLeftUp, event); break;
-    case InputEvent::kMouseRightDown: SendToResponderChain(hovered, &Responder::OnMouseRightDown, event); break;
-    case InputEvent::kMouseRightUp: SendToResponderChain(hovered, &Responder::OnMouseRightUp, event); break;
-    case InputEvent::kMouseWheel: SendToResponderChain(hovered, &Responder::OnMouseWheel, event); break;
+    case InputEvent::kMouseLeftDown: SendToPointer(&Responder::OnMouseLeftDown, event); break;
+    case InputEvent::kMouseLeftUp: SendToPointer(&Responder::OnMouseLeftUp, event); break;
+    case InputEvent::kMouseRightDown: SendToPointer(&Responder::OnMouseRightDown, event); break;
+    case InputEvent::kMouseRightUp: SendToPointer(&Responder::OnMouseRightUp, event); break;
+    case InputEvent::kMouseWheel: SendToPointer(&Responder::OnMouseWheel, event); break;
     case InputEvent::kMouseMove: {
-        UpdateMousePosition();
         Element* found = FindHoverElement(mousePos_);
         if (found != hovered_.get())
             SetHovered(found, event);
         else
-            SendToResponderChain(hovered, &Responder::OnMouseMove, event);
+            SendToResponderChain(hovered_.get(), &Responder::OnMouseMove, event);
         break;
     }
-    case InputEvent::kKeyDown:
-    case InputEvent::kKeyUp: {
-        // The console shown or hidden by a script since the last choice: the
-        // key responder follows it, or typing would never reach the prompt.
-        if (Console::HasMainConsole() && Console::GetMainConsole()->IsVisible() != keyResponderChoseConsole_)
-            UpdateKeyResponder();
-        Handler handler = event.type == InputEvent::kKeyDown ? &Responder::OnKeyDown : &Responder::OnKeyUp;
-        SendToResponderChain(keyResponder_, handler, event);
-        break;
-    }
+    case InputEvent::kKeyDown: HandleKeyDown(event); break;
+    case InputEvent::kKeyUp: SendToResponderChain(ChooseKeyResponder(), &Responder::OnKeyUp, event); break;
     default:
         break;
+    }
+}
+
+void Application::SendToPointer(Handler handler, const InputEvent& event)
+{
+    // The element under the pointer now: what the frame's earlier input did (a
+    // screen pushed or leaving, an element moved) counts as it would a frame
+    // later.
+    RefreshHover(InputEvent::Synthetic(mousePos_.x, mousePos_.y));
+    SendToResponderChain(hovered_.get(), handler, event);
+}
+
+Responder* Application::ChooseKeyResponder()
+{
+    // The console shown or hidden by a script since the last choice: the
+    // key responder follows it, or typing would never reach the prompt.
+    if (Console::HasMainConsole() && Console::GetMainConsole()->IsVisible() != keyResponderChoseConsole_)
+        UpdateKeyResponder();
+    return keyResponder_;
+}
+
+void Application::HandleKeyDown(const InputEvent& event)
+{
+    Responder* responder = ChooseKeyResponder();
+    // A character typed with no key of its own (an input method's commit) is
+    // typing only.
+    const bool typingOnly = event.key == 0;
+    if (keyResponderChoseConsole_) {
+        // The console has the keys: nothing else reads what is typed at its prompt.
+        if (typingOnly) {
+            if (responder)
+                responder->OnKeyDown(event);
+        } else {
+            SendToResponderChain(responder, &Responder::OnKeyDown, event);
+        }
+        return;
+    }
+    // The controls first, as in the frame's update, then the key responder of
+    // after their actions (a screen pushed or left meanwhile is no longer it).
+    DeliverKeyToScene(event);
+    if (!typingOnly)
+        SendToResponderChain(ChooseKeyResponder(), &Responder::OnKeyDown, event);
+}
+
+void Application::DeliverKeyToScene(const InputEvent& event)
+{
+    // Those that input reaches when the key comes, in the order of the frame's
+    // update: what the key's own actions do (a screen pushed, left or resumed)
+    // does not change who hears it.
+    std::vector<ph::Pointer<Element>> reached;
+    CollectKeyTargets(this, reached);
+    for (const ph::Pointer<Element>& element : reached)
+        if (!element->IsDead())
+            element->TakeKey(event);
+}
+
+void Application::CollectKeyTargets(CompositeObject* parent, std::vector<ph::Pointer<Element>>& reached)
+{
+    // The walk of the frame's update: paused, dead and leaving subtrees are skipped.
+    for (size_t i = 0; i < parent->GetChildCount(); ++i) {
+        Object* child = parent->GetChildAt(i);
+        if (!child || child->IsDead() || child->IsPaused())
+            continue;
+        if (Element* element = child->AsElement()) {
+            if (!element->TakesInput())
+                continue;
+            reached.emplace_back(element);
+        }
+        if (CompositeObject* composite = child->AsCompositeObject())
+            CollectKeyTargets(composite, reached);
     }
 }
 
@@ -619,7 +695,6 @@ void Application::HandleTrackedMouseEvent(const InputEvent& event)
         StopMouseTracking();
         return;
     }
-    UpdateMousePosition();
     if ((event.type == InputEvent::kMouseLeftUp && trackedButton_ == HGEK_LBUTTON) ||
         (event.type == InputEvent::kMouseRightUp && trackedButton_ == HGEK_RBUTTON)) {
         StopMouseTracking();

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 class HGE;
 class TheoraVideoManager;
@@ -100,7 +101,9 @@ public:
     // From `responder` (the application when null) along the next links until
     // one consumes the event; the next link is read before each call.
     bool SendToResponderChain(Responder* responder, Handler handler, const InputEvent& event);
+    // The pointer from the system layer, in design coordinates.
     void UpdateMousePosition();
+    // The pointer as the input handled so far left it.
     ph::Vector<float> GetMousePos() const { return mousePos_; }
 
     // Mouse tracking: the move callback is required and called at once.
@@ -148,6 +151,20 @@ protected:
     // The element under `point` (design coordinates), front-most first.
     Element* FindHoverElement(ph::Vector<float> point);
     void SetHovered(Element* element, const InputEvent& event);
+    // The element under the pointer becomes the hovered one; the hover
+    // notifications carry `event`.
+    void RefreshHover(const InputEvent& event);
+    // A mouse button or the wheel: to the chain of what is under the pointer now.
+    void SendToPointer(Handler handler, const InputEvent& event);
+    // The key responder, chosen again when the console was shown or hidden.
+    Responder* ChooseKeyResponder();
+    // To the console alone while it is shown; else the controls of the running
+    // scene, then the key responder's chain.
+    void HandleKeyDown(const InputEvent& event);
+    // Hands the key to every element that input reaches when it comes, in
+    // the order of the frame's update.
+    void DeliverKeyToScene(const InputEvent& event);
+    static void CollectKeyTargets(CompositeObject* parent, std::vector<ph::Pointer<Element>>& reached);
     void ApplyCursor();
 
     int32_t screenEffect_ = 0;

@@ -1,11 +1,15 @@
 #include "framework/application/TestSwitches.h"
 
+#include "foundation/InputLimits.h"
 #include "foundation/Log.h"
+#include "foundation/RegularFile.h"
 #include "foundation/StringUtils.h"
 #include "system/HGE_Impl.h"
+#include "system/services/res/ResourcePath.h"
 
+#include <cstdlib>
 #include <cstring>
-#include <fstream>
+#include <memory>
 #include <sstream>
 
 namespace wf {
@@ -23,14 +27,18 @@ int ButtonOf(const std::string& word)
 
 bool InputReplay::Load(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        PH_LOG(0) << "Input replay: cannot open " << path;
+    // A regular file within the limit: a device would never end, a FIFO would
+    // hold the start until something writes to it.
+    uint32_t size = 0;
+    std::string problem;
+    std::unique_ptr<char, void (*)(void*)> text(
+        svc::readWholeFile(path, size, limits::kMaxInputReplayBytes, &problem), std::free);
+    if (!text) {
+        PH_LOG(0) << "VEYLMOOR_INPUT ignored: '" << path << "' is not a file of input records ("
+                  << (problem.empty() ? ph::kFileNotFound : problem.c_str()) << ")";
         return false;
     }
-    std::ostringstream text;
-    text << in.rdbuf();
-    Parse(text.str());
+    Parse(std::string(text.get(), size));
     return true;
 }
 

@@ -38,6 +38,8 @@ public:
         std::string text;  // one character in UTF-8
     };
 
+    // Reads and parses the file; false after an error line when the path names
+    // no regular file within the limit on replays.
     bool Load(const std::string& path);
     // Parses the text of a replay file; returns the number of records taken.
     size_t Parse(const std::string& text);

@@ -211,7 +211,8 @@ int constructScriptClass(lua_State* L)
     const object_rep* instance = luabind::detail::get_instance(L, -1);
     class_rep* cls = instance ? const_cast<class_rep*>(instance->crep()) : nullptr;
     class_rep* base = EngineClass(cls);
-    if (!base || base == cls || built(instance, base))
+    // A class made of script classes alone has no engine object to build.
+    if (!base || base == cls || base->get_class_type() != class_rep::cpp_class || built(instance, base))
         return 1;
     luaL_where(L, 1);
     lua_pushfstring(L, "%s: %s:__init did not run the base constructor %s.__init on the new instance", cls->name(),

@@ -10,7 +10,9 @@
 #include "scene/SpriteElement.h"
 #include "scene/animation/Animator.h"
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace gf {
 
@@ -41,6 +43,11 @@ void Screen::RefreshElementUnderMouse()
         elementUnderMouse_.reset();
         return;
     }
+    SearchAt(point);
+}
+
+void Screen::SearchAt(ph::Vector<float> point)
+{
     TestPointPred predicate(point, this);
     elementUnderMouse_ = wf::FindElement(this, predicate);
 }
@@ -54,7 +61,13 @@ bool Screen::update(float dt)
     return !dead_;
 }
 
-bool Screen::HitTest(ph::Vector<float>) { return elementUnderMouse_.get() != nullptr; }
+bool Screen::HitTest(ph::Vector<float> point)
+{
+    // Searched again where the pointer is asked about: the input handled since
+    // the update (a move, a push) is answered as the next update would.
+    SearchAt(point);
+    return elementUnderMouse_.get() != nullptr;
+}
 
 wf::SpriteElement* Screen::CreateObject(const ph::string& name, pr::Animation* animation, float x, float y,
                                         int32_t z, float angle, float sx, float sy)
@@ -92,7 +105,7 @@ namespace {
 
 // An opacity animator from `from` to `to` over the fade time, started as a
 // child of the screen, which keeps it.
-void startFade(Screen* screen, float from, float to)
+wf::Animator* startFade(Screen* screen, float from, float to)
 {
     wf::Animator* animator = new wf::Animator;
     animator->SetKey(wf::kTraceOpacity, 0.0f, from);
@@ -100,6 +113,7 @@ void startFade(Screen* screen, float from, float to)
     screen->Add(animator);
     animator->Play();
     animator->Release();
+    return animator;
 }
 
 }  // namespace
@@ -109,13 +123,61 @@ void Screen::FadeIn() { startFade(this, 0.0f, 1.0f); }
 void Screen::FadeOut()
 {
     ph::Pointer<Screen> keep(this);  // Unload may drop the stack's reference
+    leaving_ = true;
     Unload();
-    startFade(this, 1.0f, 0.0f);
+    // Another entry still shows the screen: fading it out would leave it
+    // invisible there, and destroying it would leave a dead screen on the stack.
+    if (IsStanding()) {
+        PH_LOG(2) << "Screen " << GetName() << " still stands on a stack: it does not fade out";
+        leaving_ = false;
+        return;
+    }
+    if (IsFadingOut())
+        return;
+    CancelFadeOut();  // the animator of an earlier one that ended
+    fadeOutAnimator_ = startFade(this, 1.0f, 0.0f);
     ph::AutoreleasePool pool;  // the callback is made autoreleased
-    wf::Timer* timer = new wf::Timer(kFadeTime, wf::MakeInvocation(this, &wf::Object::Destroy));
+    wf::Timer* timer = new wf::Timer(kFadeTime, wf::MakeInvocation(this, &Screen::EndFadeOut));
+    fadeOutTimer_ = timer;
     Add(timer);
     timer->Release();
     SetPaused(false);
+}
+
+void Screen::EndFadeOut()
+{
+    fadeOutTimer_.reset();  // the finished animator stays, for a push to take back
+    if (IsStanding())
+        return;
+    Destroy();
+}
+
+void Screen::CancelFadeOut()
+{
+    if (!fadeOutAnimator_)
+        return;
+    if (fadeOutTimer_)
+        Remove(fadeOutTimer_.get());
+    Remove(fadeOutAnimator_.get());
+    fadeOutTimer_.reset();
+    fadeOutAnimator_.reset();
+    SetOpacity(1.0f);  // where the fade started
+}
+
+void Screen::TakeStand(ScreenStack* stack)
+{
+    stands_.push_back(stack);
+    leaving_ = false;
+    CancelFadeOut();
+    dead_ = false;
+    Go();
+}
+
+void Screen::LeaveStand(ScreenStack* stack)
+{
+    auto found = std::find(stands_.rbegin(), stands_.rend(), stack);
+    if (found != stands_.rend())
+        stands_.erase(std::next(found).base());
 }
 
 void Screen::SetScreenStack(ScreenStack* stack)

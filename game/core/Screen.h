@@ -5,6 +5,7 @@
 #include "scene/Element.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace pr {
 class Animation;
@@ -19,9 +20,10 @@ namespace gf {
 class ScreenStack;
 
 // One page of the game: an element subtree that a screen stack loads, stops and
-// resumes. Owns its children like any element and three flags; the stack it
-// stands in and the passive element under the mouse are plain links. Loading,
-// entering and leaving are left to derived classes.
+// resumes. Owns its children like any element, its flags and its pending
+// fade-out (an animator and a timer, also its children); the stacks it stands in
+// and the passive element under the mouse are plain links. Loading, entering
+// and leaving are left to derived classes.
 class Screen : public wf::Element {
 public:
     // Length of both fades, seconds.
@@ -32,8 +34,12 @@ public:
 
     // Finds the passive element under the mouse, then updates the children.
     bool update(float dt) override;
-    // True while a passive element lies under the mouse.
+    // True while a passive element lies under the point (searched again).
     bool HitTest(ph::Vector<float> point) override;
+    // A stopped screen (covered by a push, or stopped by a script) takes no
+    // input, nor does one on its way out (from FadeOut until a stack takes
+    // it again).
+    bool TakesInput() const override { return !leaving_ && !IsPaused(); }
 
     // A passive sprite child (ignores the mouse, passes input to the screen),
     // autoreleased: the child list keeps it. The angle is in degrees.
@@ -51,7 +57,9 @@ public:
     virtual bool Leave() = 0;
     // Opacity 0 to 1 over kFadeTime.
     virtual void FadeIn();
-    // Unload, opacity 1 to 0 over kFadeTime, then Destroy; runs even when stopped.
+    // Unload, then opacity 1 to 0 over kFadeTime and Destroy; runs even when
+    // stopped. A screen that still stands on a stack after its Unload (one
+    // pushed twice) does not fade; one already fading out goes on as it was.
     virtual void FadeOut();
 
     void SetScreenStack(ScreenStack* stack);
@@ -63,12 +71,18 @@ public:
     // Only ever set: a screen loads once in its life.
     void SetLoaded() { loaded_ = true; }
     bool IsEntered() const { return entered_; }
+    // Between a FadeOut and its end (or the push that takes it back).
+    bool IsFadingOut() const { return fadeOutTimer_.get() != nullptr; }
+    // On some stack, once per entry.
+    bool IsStanding() const { return !stands_.empty(); }
 
 protected:
     // The search of update: the mouse position in design coordinates, or false
     // when there is no application to ask.
     static bool MousePosition(ph::Vector<float>& point);
     void RefreshElementUnderMouse();
+    // The passive element under `point` becomes the element under the mouse.
+    void SearchAt(ph::Vector<float> point);
 
     ScreenStack* stack_ = nullptr;
     // Counted: a script may remove the element (and drop its last reference)
@@ -76,6 +90,26 @@ protected:
     ph::Pointer<wf::Element> elementUnderMouse_;
     bool loaded_ = false;
     bool entered_ = false;
+
+private:
+    friend class ScreenStack;
+
+    // For the stack: a new entry of the screen runs (stopped, destroyed or
+    // faded out no more, at the opacity its fade-out started from), and one
+    // that goes.
+    void TakeStand(ScreenStack* stack);
+    void LeaveStand(ScreenStack* stack);
+    // The stack of the latest entry that still holds the screen, or null.
+    ScreenStack* StandingStack() const { return stands_.empty() ? nullptr : stands_.back(); }
+    void CancelFadeOut();
+    void EndFadeOut();
+
+    // From FadeOut until the screen stands again: it takes no input.
+    bool leaving_ = false;
+    std::vector<ScreenStack*> stands_;  // one per entry, in the order pushed
+    // The last fade-out's animator (kept once it ends) and its timer (until then).
+    ph::Pointer<wf::Object> fadeOutAnimator_;
+    ph::Pointer<wf::Object> fadeOutTimer_;
 };
 
 // Accepts what a screen reports under the mouse: a passive element (one that

@@ -7,9 +7,9 @@
 #include "game/core/Screen.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <iterator>
 #include <utility>
 
 namespace gf {
@@ -69,7 +69,8 @@ void ScreenStack::PushPause(Screen* screen, bool pausePrevious)
         screen->SetLoaded();
     }
     int32_t layer = 0;
-    if (Screen* top = Top()) {
+    Screen* top = Top();
+    if (top) {
         if (pausePrevious)
             top->Stop();
         // Scripts set z orders: the top layer has none above it.
@@ -77,8 +78,10 @@ void ScreenStack::PushPause(Screen* screen, bool pausePrevious)
     }
     if (screen->GetZ() == 0 && layer != 0)
         screen->SetZ(layer);
+    screen->TakeStand(this);
     screen->SetScreenStack(this);
     screens_.push_back(std::move(keep));
+    stopsBelow_.push_back(top && pausePrevious);
     if (root_)
         root_->Add(screen);
     UpdateKeyResponder();
@@ -86,6 +89,14 @@ void ScreenStack::PushPause(Screen* screen, bool pausePrevious)
 }
 
 Screen* ScreenStack::Top() const { return screens_.empty() ? nullptr : screens_.back().get(); }
+
+void ScreenStack::EraseEntry(size_t index)
+{
+    ph::Pointer<Screen> screen = std::move(screens_[index]);
+    screens_.erase(screens_.begin() + static_cast<std::ptrdiff_t>(index));
+    stopsBelow_.erase(stopsBelow_.begin() + static_cast<std::ptrdiff_t>(index));
+    screen->LeaveStand(this);
+}
 
 void ScreenStack::Pop(Screen* screen)
 {
@@ -95,16 +106,26 @@ void ScreenStack::Pop(Screen* screen)
     }
     PH_LOG(2) << "--< pop from stack(" << screens_.size() << ") screen [" << describe(screen);
     ph::Pointer<Screen> keep(screen);
-    screen->SetScreenStack(nullptr);
     if (Top() == screen) {
-        screens_.pop_back();
+        EraseEntry(screens_.size() - 1);
         if (Screen* top = Top())
             top->Go();
+        // The popped screen may stand lower: there it is stopped again when the
+        // push above that entry stopped it.
+        for (size_t i = screens_.size(); i-- > 0;) {
+            if (screens_[i] != screen)
+                continue;
+            if (i + 1 < screens_.size() && stopsBelow_[i + 1])
+                screen->Stop();
+            break;
+        }
     } else {
-        screens_.erase(std::remove_if(screens_.begin(), screens_.end(),
-                                      [screen](const ph::Pointer<Screen>& entry) { return entry.get() == screen; }),
-                       screens_.end());
+        for (size_t i = screens_.size(); i-- > 0;) {
+            if (screens_[i] == screen)
+                EraseEntry(i);
+        }
     }
+    screen->SetScreenStack(screen->StandingStack());
     PH_LOG(2) << "<== OK popped (" << screens_.size() << ") screen [0x" << ph::formatAddress(screen) << "]";
     UpdateKeyResponder();
     // The last reference may go with `keep`; through the pool, so a caller still
@@ -129,13 +150,16 @@ void ScreenStack::Clear()
     while (!screens_.empty()) {
         ph::Pointer<Screen> screen = screens_.back();
         screen->Leave();
-        screen->SetScreenStack(nullptr);
+        // Leave may have changed the stack; take out the last entry of this screen.
+        for (size_t i = screens_.size(); i-- > 0;) {
+            if (screens_[i] == screen) {
+                EraseEntry(i);
+                break;
+            }
+        }
+        screen->SetScreenStack(screen->StandingStack());
         if (root_)
             root_->Remove(screen.get());
-        // Leave may have changed the stack; take out the entry of this screen.
-        auto found = std::find(screens_.rbegin(), screens_.rend(), screen);
-        if (found != screens_.rend())
-            screens_.erase(std::next(found).base());
     }
     clearing_ = wasClearing;
     // A key responder left on a detached screen would dangle.

@@ -14,8 +14,9 @@ namespace gf {
 class Screen;
 
 // The screens of the game from bottom to top. Owns one reference per entry (a
-// screen pushed twice stands twice); pushed screens also become children of
-// the root, which the stack does not own.
+// screen pushed twice stands twice, and keeps its link to the stack while any
+// entry of it stands); pushed screens also become children of the root, which
+// the stack does not own.
 class ScreenStack : public ph::RefCounter {
 public:
     using Predicate = std::function<bool(Screen*)>;
@@ -26,13 +27,15 @@ public:
     void Push(Screen* screen);
     // Loads the screen once in its life, stops the top screen when asked, lays
     // the screen one z step above it (the same step at the top z order) and
-    // hands it the keyboard. A screen whose Load fails is not pushed, nor one
-    // pushed while the stack is being cleared. Never calls Enter.
+    // hands it the keyboard. The pushed screen runs: a stop, a destruction or a
+    // fade-out it had before ends. A screen whose Load fails is not pushed, nor
+    // one pushed while the stack is being cleared. Never calls Enter.
     void PushPause(Screen* screen, bool pausePrevious);
     Screen* Top() const;
     // Takes the screen out of the order (every entry of it when it is not the
-    // top) and resumes the new top when the top went. The screen stays in the
-    // scene tree.
+    // top) and resumes the new top when the top went; a screen that still
+    // stands lower is stopped again when the entry above it stopped it. The
+    // screen stays in the scene tree.
     void Pop(Screen* screen);
     void Pop();
     // Every screen, top first, leaves and is detached from the root. Pushes
@@ -51,7 +54,12 @@ private:
     // The application's key responder follows the top screen.
     static void UpdateKeyResponder();
 
+    // Takes out entry `index` and the screen's stand for it.
+    void EraseEntry(size_t index);
+
     std::vector<ph::Pointer<Screen>> screens_;
+    // Per entry: whether its push stopped the entry below.
+    std::vector<bool> stopsBelow_;
     wf::Object* root_;
     bool clearing_ = false;
 };

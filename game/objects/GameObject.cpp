@@ -147,6 +147,13 @@ void GameObject::SetCursorName(const ph::string& name)
     savedCursor_ = before;
 }
 
+void GameObject::SetName(const ph::string& name)
+{
+    if (screen_ && !screen_->RenameObject(this, name))
+        return;
+    SpriteElement::SetName(name);
+}
+
 void GameObject::RemoveFromScreen()
 {
     ph::Pointer<GameObject> keep(this);

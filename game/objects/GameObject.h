@@ -91,6 +91,10 @@ public:
     // the object leaves the parent but stays in its screen's map.
     void ReplaceBy(wf::Element* element);
 
+    // On a screen, also re-files the object under the new name there; a name
+    // another object of the screen has is refused (logged).
+    void SetName(const ph::string& name) override;
+
     GameScreen* GetScreen() const { return screen_; }
     void SetScreen(GameScreen* screen) { screen_ = screen; }
     int GetIndex() const { return index_; }

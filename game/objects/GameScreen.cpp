@@ -257,6 +257,25 @@ GameObject* GameScreen::GetGameObjectByName(const ph::string& name) const
     return found == objects_.end() ? nullptr : found->second.get();
 }
 
+bool GameScreen::RenameObject(GameObject* object, const ph::string& name)
+{
+    const ph::string& old = object->GetName();
+    if (name == old)
+        return true;
+    if (objects_.count(name)) {
+        PH_LOG(0) << "GameScreen " << name_ << ": object " << old << " cannot be renamed " << name
+                  << ": another object of the screen has that name";
+        return false;
+    }
+    auto found = objects_.find(old);
+    if (found == objects_.end() || found->second.get() != object)
+        return true;
+    ph::Pointer<GameObject> entry = std::move(found->second);
+    objects_.erase(found);
+    objects_.emplace(name, std::move(entry));
+    return true;
+}
+
 void GameScreen::CollectObjects(std::vector<GameObject*>& out) const
 {
     out.clear();

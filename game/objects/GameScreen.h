@@ -58,6 +58,9 @@ public:
     // Out of the map and the scene; false when no object has that name.
     bool RemoveObject(const ph::string& name);
     GameObject* GetGameObjectByName(const ph::string& name) const;
+    // Files the object, one of this screen's, under `name` for a rename;
+    // false (logged) when another object has that name.
+    bool RenameObject(GameObject* object, const ph::string& name);
     // Up to three draws at random, skipping names that contain an exclusion;
     // the third draw is kept whatever it is. Null without objects.
     GameObject* GetRandomObject(const std::vector<ph::string>& exclusions);

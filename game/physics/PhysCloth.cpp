@@ -95,7 +95,9 @@ PhysCloth::PhysCloth(pr::Animation* animation, int32_t columns, int32_t rows, fl
                   << " x " << imageHeight_ << " cannot hang; the cloth stays still";
         return;
     }
-    const std::string why = CheckSettings(density, linearDamping, springFrequency, dampingRatio, verticalLengthFactor);
+    const std::string why = physics::FirstOf(
+        {CheckGrid(columns, rows),
+         CheckSettings(density, linearDamping, springFrequency, dampingRatio, verticalLengthFactor)});
     if (!why.empty()) {
         PH_LOG(0) << "PhysCloth: " << why << "; the cloth stays still";
         return;
@@ -291,6 +293,16 @@ void PhysCloth::onDragEnd(ph::Vector<float>)
     tracking_ = false;
     dragged_ = -1;
     destroyMouseJoint();
+}
+
+std::string PhysCloth::CheckGrid(int32_t columns, int32_t rows)
+{
+    const int64_t bodies = int64_t(columns) * int64_t(rows);
+    if (columns < 2 || rows < 2 || bodies <= physics::kMaxClothBodies)
+        return std::string();
+    return "a grid of " + std::to_string(columns) + " x " + std::to_string(rows) + " is " + std::to_string(bodies) +
+           " bodies, more than the " + std::to_string(physics::kMaxClothBodies) +
+           " a cloth may have (its memory and frame time grow with the square of its bodies where they crowd)";
 }
 
 std::string PhysCloth::CheckSettings(float density, float linearDamping, float springFrequency, float dampingRatio,

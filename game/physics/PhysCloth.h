@@ -39,9 +39,9 @@ public:
     static constexpr float kMetresPerPixel = physics::kMetresPerPixel;
     static constexpr float kMaxStep = 2.0f / 3.0f;
 
-    // Rows and columns from 2 to DistortionMesh::kMaxPoints, a picture of
-    // positive size and settings that CheckSettings accepts; otherwise nothing
-    // is simulated (logged).
+    // Rows and columns from 2 to DistortionMesh::kMaxPoints, a grid that
+    // CheckGrid accepts, a picture of positive size and settings that
+    // CheckSettings accepts; otherwise nothing is simulated (logged).
     PhysCloth(pr::Animation* animation, int32_t columns, int32_t rows, float density, float linearDamping,
               float springFrequency, float dampingRatio, float verticalLengthFactor, bool weldTopRow);
     ~PhysCloth() override;
@@ -60,6 +60,9 @@ public:
     // Empty when Box2D can take the numbers (game/physics/PhysicsLimits.h): no
     // density, damping, damping ratio or length factor below 0, none of them
     // and no frequency absurd. Otherwise the first refused one and why.
+    // Empty for a grid of at most physics::kMaxClothBodies bodies (sides below
+    // 2 are left to the constructor); otherwise why it is refused.
+    static std::string CheckGrid(int32_t columns, int32_t rows);
     static std::string CheckSettings(float density, float linearDamping, float springFrequency, float dampingRatio,
                                      float verticalLengthFactor);
     static std::string CheckWind(float x, float y, float speed, float strength, float frequency);

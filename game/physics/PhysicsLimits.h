@@ -21,6 +21,17 @@
 namespace gf {
 namespace physics {
 
+// The bodies of one cloth. Box2D's broad phase pairs every two bodies whose
+// bounds come near (each cloth body is a box of 8 px whose bounds reach 10 px
+// further), so a cloth whose bodies crowd (a small picture, a cloth fallen in
+// a heap) costs memory and time with the square of its bodies, whatever its
+// joints. Measured with bench/physics/ClothBench (the demo's settings, 10 s of
+// frames, pictures of 2 to 1024 px): 1,024 bodies (32 x 32) take 1.5 MiB,
+// at most 7 MiB, frames of 1 to 2 ms over a picture of 64 px or more and up
+// to 33 ms where they crowd, the first frame up to 140 ms; 2,304 (48 x 48)
+// up to 28 MiB and 125 ms (0.7 s the first); 9,216 (96 x 96) 92 MiB and 1.6 s
+// frames; 65,536 (256 x 256) passes 3 GB and dies.
+constexpr int kMaxClothBodies = 1024;
 constexpr float kMaxPixels = 1.0e6f;
 constexpr float kMaxMagnitude = 1.0e6f;
 constexpr float kMetresPerPixel = 0.01f;

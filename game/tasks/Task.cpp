@@ -5,6 +5,9 @@
 #include "framework/ScriptInvocation.h"
 
 #include <algorithm>
+#include <typeinfo>
+#include <utility>
+#include <vector>
 
 namespace gf {
 
@@ -22,7 +25,24 @@ Task::~Task()
         if (subtask->parent_ == this)
             subtask->parent_ = nullptr;
     }
-    subtasks_.clear();
+    // Released here, the subtasks of a chain would die one destructor inside
+    // the next; the outermost destructor releases them all in a loop.
+    static std::vector<ph::Pointer<Task>>* releasing = nullptr;
+    if (releasing) {
+        for (ph::Pointer<Task>& subtask : subtasks_)
+            releasing->push_back(std::move(subtask));
+        subtasks_.clear();
+    } else {
+        std::vector<ph::Pointer<Task>> pending;
+        pending.swap(subtasks_);
+        releasing = &pending;
+        while (!pending.empty()) {
+            ph::Pointer<Task> next = std::move(pending.back());
+            pending.pop_back();
+            next.reset();
+        }
+        releasing = nullptr;
+    }
     removeAllEventListeners();
 }
 
@@ -35,6 +55,23 @@ void Task::OnSubtaskChanges()
 
 void Task::OnComplete() { PH_LOG(2) << "I'm " << name_ << " complette."; }
 
+bool Task::completeItself()
+{
+    // An action that completes its own task again would start over for ever.
+    if (complete_ || completing_)
+        return false;
+    if (onCompleteAction_) {
+        completing_ = true;
+        ph::Pointer<Action> action = onCompleteAction_;
+        action->Invoke(this);
+        completing_ = false;
+        if (complete_)
+            return false;
+    }
+    complete_ = true;
+    return true;
+}
+
 void Task::SetComplete(bool flag)
 {
     if (flag == complete_)
@@ -43,26 +80,74 @@ void Task::SetComplete(bool flag)
         complete_ = false;
         return;
     }
-    // Scripts run below and may take this task out of its tree, dropping the
-    // last reference while it is still completing.
-    // An action that completes its own task again would start over for ever.
-    if (completing_)
+    // Each task that completes here runs its action and sets its flag, then its
+    // parent's rule runs: the default one by going round this loop once more
+    // with the parent, an own one through OnSubtaskChanges. The OnComplete
+    // hooks come last, the highest task first, the order nested calls give.
+    // The holds keep the tasks alive through scripts that take them out of the
+    // tree.
+    std::vector<ph::Pointer<Task>> completed;
+    ph::Pointer<Task> task(this);
+    while (task && task->completeItself()) {
+        completed.push_back(task);
+        ph::Pointer<Task> parent(task->parent_);
+        task.reset();
+        if (!parent)
+            break;
+        const SubtaskRule rule = parent->GetSubtaskRule();
+        if (rule != SubtaskRule::kDefault) {
+            parent->runSubtaskRule(rule);
+            break;
+        }
+        if (parent->subtasks_.empty())
+            break;
+        if (!parent->IsSubtasksComplete())
+            parent->complete_ = false;  // reopened quietly, as SetComplete(false)
+        else if (!parent->complete_)
+            task = std::move(parent);
+    }
+    for (auto it = completed.rbegin(); it != completed.rend(); ++it)
+        (*it)->OnComplete();
+}
+
+Task::SubtaskRule Task::GetSubtaskRule() const
+{
+    return typeid(*this) == typeid(Task) ? SubtaskRule::kDefault : SubtaskRule::kOwn;
+}
+
+void Task::runSubtaskRule(SubtaskRule rule)
+{
+    switch (rule) {
+    case SubtaskRule::kDefault:
+        Task::OnSubtaskChanges();
+        break;
+    case SubtaskRule::kOwn: {
+        ph::Pointer<Task> keep(this);
+        OnSubtaskChanges();
+        break;
+    }
+    case SubtaskRule::kScript:
+        runScriptSubtaskRule();
+        break;
+    }
+}
+
+void Task::runScriptSubtaskRule()
+{
+    static int running = 0;
+    if (running >= kMaxNestedSubtaskRules) {
+        PH_LOG(0) << "Task " << name_ << ": its script's OnSubtaskChanges is not run: " << running
+                  << " script subtask rules already run one inside another, the most there may be "
+                     "(kMaxNestedSubtaskRules, for Lua's C stack); the task stays "
+                  << (complete_ ? "complete" : "incomplete");
         return;
+    }
+    struct Depth {
+        Depth() { ++running; }
+        ~Depth() { --running; }
+    } depth;
     ph::Pointer<Task> keep(this);
-    if (onCompleteAction_) {
-        completing_ = true;
-        ph::Pointer<Action> action = onCompleteAction_;
-        action->Invoke(this);
-        completing_ = false;
-        if (complete_)
-            return;
-    }
-    complete_ = true;
-    if (Task* parent = parent_) {
-        ph::Pointer<Task> holdParent(parent);
-        parent->OnSubtaskChanges();
-    }
-    OnComplete();
+    OnSubtaskChanges();
 }
 
 bool Task::IsSubtasksComplete() const
@@ -78,7 +163,9 @@ void Task::AddSubtask(Task* task)
 {
     if (!task || task == this)
         return;
-    for (const Task* ancestor = parent_; ancestor; ancestor = ancestor->parent_) {
+    // Only a task with subtasks can be one of this task's parents: a chain built
+    // from its root down is not walked up again at every step.
+    for (const Task* ancestor = task->subtasks_.empty() ? nullptr : parent_; ancestor; ancestor = ancestor->parent_) {
         if (ancestor == task) {
             PH_LOG(0) << "Task " << name_ << ": " << task->GetName() << " is one of its parents, not added";
             return;
@@ -93,7 +180,7 @@ void Task::AddSubtask(Task* task)
     task->parent_ = this;
     subtasks_.push_back(keep);
     ph::Pointer<Task> self(this);
-    OnSubtaskChanges();
+    runSubtaskRule(GetSubtaskRule());
 }
 
 void Task::RemoveSubtask(Task* task)

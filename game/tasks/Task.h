@@ -12,11 +12,24 @@ namespace gf {
 // A node of a scene's objective tree. Owns its direct subtasks (one reference
 // each), its on-complete action and its listeners; the parent link is plain and
 // cleared when the parent dies. A task whose subtasks are all complete
-// completes itself (OnSubtaskChanges), which may complete its parent in turn.
-// Lua classes derive from it and override the three hooks.
+// completes itself (OnSubtaskChanges), which may complete its parent in turn:
+// up a chain of any depth, since the engine's rule runs in a loop rather than
+// one call inside the next. Only a task with a rule of its own is asked
+// through OnSubtaskChanges, and those calls nest; a script's rules at most
+// kMaxNestedSubtaskRules deep. Lua classes derive from it and override the
+// three hooks.
 class Task : public ph::RefCounter, public EventDispatcher {
 public:
     using Action = wf::InvocationArg<Task*>;
+
+    // Which OnSubtaskChanges a task has: the engine's, one of its C++ class, or
+    // a script's.
+    enum class SubtaskRule { kDefault, kOwn, kScript };
+    // Script rules running inside one another: each completes its task, whose
+    // parent's rule then runs inside it. They share Lua's C stack, about 200
+    // calls deep (luaconf.h's LUAI_MAXCCALLS), and the engine's own calls into
+    // Lua need room beside them.
+    static constexpr int kMaxNestedSubtaskRules = 100;
 
     explicit Task(const ph::string& name);
     ~Task() override;
@@ -26,6 +39,10 @@ public:
     // By default completes or reopens the task from its subtasks (quietly when
     // reopening); nothing without subtasks.
     virtual void OnSubtaskChanges();
+    // kDefault for a plain Task, whose rule the tree applies itself; a derived
+    // class's rule is taken as its own (a class that keeps the engine's may
+    // answer kDefault).
+    virtual SubtaskRule GetSubtaskRule() const;
     // By default logs that the task is complete.
     virtual void OnComplete();
 
@@ -60,6 +77,13 @@ protected:
     void ApplyComplete(bool flag) { SetComplete(flag); }
 
 private:
+    // The action and the flag, unless the task is already complete or its
+    // action is running (or completed it); false when it did not complete here.
+    bool completeItself();
+    // The task's rule after a subtask changed, by its kind.
+    void runSubtaskRule(SubtaskRule rule);
+    void runScriptSubtaskRule();
+
     ph::string name_;
     bool complete_ = false;
     bool completing_ = false;  // the on-complete action is running

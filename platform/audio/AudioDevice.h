@@ -34,8 +34,10 @@ public:
     virtual std::string getPath() const { return std::string(); }
 };
 
-// One playing voice. Positions are in sample frames of the source, whatever
-// rate the device mixes at.
+// One sound of the output. It takes one of the output's voices when it plays
+// and gives it back when it ends or is rewound while stopped, so any number
+// may be open. Positions are in sample frames of the source, whatever rate
+// the device mixes at.
 class OutputStream {
 public:
     virtual ~OutputStream() = default;
@@ -50,6 +52,9 @@ public:
     virtual int64_t getPosition() = 0;
     virtual void setPosition(int64_t frame) = 0; // clamped to the sound's frames
     virtual int64_t getLength() const = 0;
+    // Which sound keeps its voice when every voice of the output is in use:
+    // a new sound may take the voice of one of no higher priority. 0 at first.
+    virtual void setPriority(int priority) { (void)priority; }
 };
 
 // The output. Sounds keep their device alive; close() ends every sound's
@@ -66,6 +71,10 @@ public:
     // Blocks until the streaming thread has made a full pass begun after the
     // call, so every streamed queue is topped up. For tests and benchmarks.
     virtual void waitForStreams() = 0;
+    // How many sounds play at once at most (the output's voices; 0 unknown),
+    // and a lower number for tests.
+    virtual int getVoiceLimit() const { return 0; }
+    virtual void setVoiceLimit(int voices) { (void)voices; }
 };
 
 // The output device of that name, or the default one for null. `parameters` is

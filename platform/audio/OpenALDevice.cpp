@@ -84,6 +84,11 @@ DevicePtr OpenLoopbackDevice(int sampleRate)
 ALDevice::ALDevice(ALCdevice* device, ALCcontext* context, bool loopback)
     : device_(device), context_(context), loopback_(loopback), tickMs_(static_cast<int>(kStreamTick.count()))
 {
+    ALCint mono = 0, stereo = 0;
+    alcGetIntegerv(device_, ALC_MONO_SOURCES, 1, &mono);
+    alcGetIntegerv(device_, ALC_STEREO_SOURCES, 1, &stereo);
+    if (mono > 0 || stereo > 0)
+        voices_.setOutputLimit(mono + stereo);
     thread_ = std::thread(&ALDevice::streamLoop, this);
 }
 
@@ -119,6 +124,7 @@ void ALDevice::close()
         ++passes_;  // nobody waits for a thread that is gone
     }
     passCv_.notify_all();
+    voices_.close();
     if (alcGetCurrentContext() == context_)
         alcMakeContextCurrent(nullptr);
     alcDestroyContext(context_);

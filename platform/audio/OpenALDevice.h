@@ -1,6 +1,7 @@
 #pragma once
 // Internal to platform/audio: the OpenAL side of the audio-device layer.
 #include "platform/audio/AudioDevice.h"
+#include "platform/audio/OpenALVoices.h"
 #include <AL/al.h>
 #include <AL/alc.h>
 #include <atomic>
@@ -21,10 +22,13 @@ public:
     virtual void service() {}
     // The device is closing: give back every OpenAL object and go inert.
     virtual void releaseAL() = 0;
+    // Another sound takes the voice (main thread): a playing sound ends, a
+    // paused one keeps its place for a later play.
+    virtual void yieldVoice() = 0;
 };
 
-// Owns one OpenAL device and context, the list of live sounds and the streaming
-// thread that refills streamed sounds. Only one device is open at a time: its
+// Owns one OpenAL device and context, its voices, the list of live sounds and
+// the streaming thread that refills streamed sounds. Only one device is open at a time: its
 // context is the process's current one.
 class ALDevice : public Device, public std::enable_shared_from_this<ALDevice> {
 public:
@@ -36,6 +40,9 @@ public:
     bool isOpen() const override { return open_; }
     bool render(float* out, int frames) override;
     void waitForStreams() override;
+    int getVoiceLimit() const override { return voices_.limit(); }
+    void setVoiceLimit(int voices) override { voices_.setLimit(voices); }
+    ALVoices& voices() { return voices_; }
 
     void add(ALSound* sound);
     void remove(ALSound* sound);
@@ -53,6 +60,7 @@ private:
     ALCcontext* context_;
     bool loopback_;
     bool open_ = true;
+    ALVoices voices_;
 
     std::mutex mutex_;  // guards sounds_, passes_, stopping_; held for a whole pass
     std::condition_variable passCv_;

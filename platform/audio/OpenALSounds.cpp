@@ -42,59 +42,57 @@ ALint sourceState(ALuint source)
     return state;
 }
 
-// Makes a source play its data as it is: no distance, direction or panning of
-// its own, so volume is the only thing that shapes it.
-bool makeSource(ALuint& source, int channels)
+// "\"path\" " for a source read from a file, nothing otherwise.
+std::string named(const SampleSource& source)
 {
-    alGetError();
-    alGenSources(1, &source);
-    if (alGetError() != AL_NO_ERROR) {
-        source = 0;
-        PH_LOG(1) << "Audio: no free voice for another sound";
-        return false;
-    }
-    alSourcei(source, AL_SOURCE_RELATIVE, AL_TRUE);
-    alSource3f(source, AL_POSITION, 0.0f, 0.0f, 0.0f);
-    alSourcef(source, AL_ROLLOFF_FACTOR, 0.0f);
-    if (channels > 1 && alIsExtensionPresent("AL_SOFT_direct_channels"))
-        alSourcei(source, AL_DIRECT_CHANNELS_SOFT, AL_TRUE);
-    alGetError();
-    return true;
+    const std::string path = source.getPath();
+    return path.empty() ? path : "\"" + path + "\" ";
 }
 
-// A sound decoded completely into one OpenAL buffer when it is opened.
+// What a voice needs of the sound about to play on it. A streamed sound loops
+// by decoding, never by the voice.
+void prepareVoice(ALuint source, int channels, float volume, bool loop)
+{
+    alSourcef(source, AL_GAIN, volume);
+    alSourcei(source, AL_LOOPING, loop ? AL_TRUE : AL_FALSE);
+    if (alIsExtensionPresent("AL_SOFT_direct_channels"))
+        alSourcei(source, AL_DIRECT_CHANNELS_SOFT, channels > 1 ? AL_TRUE : AL_FALSE);
+    alGetError();
+}
+
+// A sound decoded completely into OpenAL buffers when it is opened; it takes
+// a voice (source) only to play them. Main thread only.
 class BufferedSound : public ALSound {
 public:
     explicit BufferedSound(std::shared_ptr<ALDevice> device) : device_(std::move(device)) {}
 
     bool init(SampleSource& source)
     {
-        const int channels = source.getChannels();
-        const ALenum format = formatForChannels(channels);
+        channels_ = source.getChannels();
+        const ALenum format = formatForChannels(channels_);
         if (format == 0 || format == -1) {
-            PH_LOG(1) << "Audio: " << channels << " channels cannot be played";
+            PH_LOG(1) << "Audio: " << channels_ << " channels cannot be played";
             return false;
         }
         const int64_t length = source.getLength();
-        if (length > limits::kMaxBufferedSoundSamples / channels) {
+        if (length > limits::kMaxBufferedSoundSamples / channels_) {
             PH_LOG(0) << "Audio: the sound " << named(source) << "is too long to be held in memory ("
-                      << limits::beyondLimit(uint64_t(length) * channels, limits::kMaxBufferedSoundSamples, "samples")
+                      << limits::beyondLimit(uint64_t(length) * channels_, limits::kMaxBufferedSoundSamples, "samples")
                       << "); stream it instead";
             return false;
         }
-        if (!makeSource(source_, channels))
-            return false;
+        name_ = source.getPath();
         // The header's length is a claim only: a damaged file ends early.
         const int64_t blockFrames =
-            std::min(kDecodeBlockBytes / (channels * int64_t(sizeof(int16_t))), std::max<int64_t>(length, 0));
-        std::vector<int16_t> block(static_cast<size_t>(blockFrames * channels));
+            std::min(kDecodeBlockBytes / (channels_ * int64_t(sizeof(int16_t))), std::max<int64_t>(length, 0));
+        std::vector<int16_t> block(static_cast<size_t>(blockFrames * channels_));
         source.seek(0);
         int64_t frames = 0;
         while (frames < length) {
             const int64_t want = std::min(blockFrames, length - frames);
             const int64_t got = std::max<int64_t>(source.read(block.data(), want), 0);
             if (got > 0) {
-                if (!queueBlock(format, block.data(), got * channels, source.getSampleRate())) {
+                if (!addBlock(format, block.data(), got * channels_, source.getSampleRate())) {
                     PH_LOG(1) << "Audio: the samples of the sound " << named(source) << "were refused by the output";
                     return false;
                 }
@@ -122,11 +120,7 @@ public:
 
     void releaseAL() override
     {
-        if (source_) {
-            alSourceStop(source_);
-            alDeleteSources(1, &source_);
-            source_ = 0;
-        }
+        giveVoiceBack();
         if (!buffers_.empty()) {
             alDeleteBuffers(static_cast<ALsizei>(buffers_.size()), buffers_.data());
             buffers_.clear();
@@ -134,12 +128,24 @@ public:
         playing_ = false;
     }
 
+    void yieldVoice() override
+    {
+        if (!source_)
+            return;
+        pending_ = playing_ ? 0 : offset();  // a playing sound ends; a paused one keeps its place
+        playing_ = false;
+        giveVoiceBack();
+    }
+
     void play() override
     {
         refresh();
-        if (!source_ || playing_)
+        if (playing_ || buffers_.empty())
+            return;
+        if (!source_ && !takeVoice())
             return;
         playing_ = true;
+        device_->voices().setPaused(this, false);
         alSourcePlay(source_);
     }
 
@@ -150,6 +156,7 @@ public:
             return;
         playing_ = false;
         alSourcePause(source_);
+        device_->voices().setPaused(this, true);
     }
 
     bool isPlaying() override
@@ -171,48 +178,38 @@ public:
     void setVolume(float volume) override
     {
         volume_ = clampVolume(volume);
-        if (source_)
+        if (source_) {
             alSourcef(source_, AL_GAIN, volume_);
+            device_->voices().setGain(this, volume_);
+        }
     }
     float getVolume() const override { return volume_; }
 
     int64_t getPosition() override
     {
         refresh();
-        if (!source_)
-            return 0;
-        const ALint state = sourceState(source_);
-        if (state != AL_PLAYING && state != AL_PAUSED)
-            return pending_;  // OpenAL keeps an offset set now for the next play
-        ALint offset = 0;
-        alGetSourcei(source_, AL_SAMPLE_OFFSET, &offset);
-        return offset;
+        return source_ ? offset() : pending_;
     }
 
     void setPosition(int64_t frame) override
     {
-        if (!source_)
-            return;
         refresh();
         frame = clampPosition(frame, length_);
-        const ALint state = sourceState(source_);
-        if (state != AL_PLAYING && state != AL_PAUSED)
-            pending_ = frame;
-        alSourcei(source_, AL_SAMPLE_OFFSET, static_cast<ALint>(frame));
+        if (playing_) {
+            alSourcei(source_, AL_SAMPLE_OFFSET, static_cast<ALint>(frame));
+            return;
+        }
+        // Moved while not playing: the voice goes back, the place is kept.
+        giveVoiceBack();
+        pending_ = frame;
     }
 
     int64_t getLength() const override { return length_; }
+    void setPriority(int priority) override { priority_ = priority; }
 
 private:
-    // "\"path\" " for a source read from a file, nothing otherwise.
-    static std::string named(const SampleSource& source)
-    {
-        const std::string path = source.getPath();
-        return path.empty() ? path : "\"" + path + "\" ";
-    }
-
-    // Hands one block of samples to a new buffer at the end of the source's queue.
-    bool queueBlock(ALenum format, const int16_t* samples, int64_t count, int rate)
+    // Decodes one block of samples into a new buffer.
+    bool addBlock(ALenum format, const int16_t* samples, int64_t count, int rate)
     {
         alGetError();
         ALuint buffer = 0;
@@ -221,36 +218,67 @@ private:
             return false;
         buffers_.push_back(buffer);
         alBufferData(buffer, format, samples, static_cast<ALsizei>(count * sizeof(int16_t)), rate);
-        alSourceQueueBuffers(source_, 1, &buffer);
         return alGetError() == AL_NO_ERROR;
     }
 
-    // A sound that reached its end by itself is stopped and rewound, so the next
-    // play starts it again.
+    // A voice with the buffers queued in order, at the place kept.
+    bool takeVoice()
+    {
+        source_ = device_->voices().acquire(this, priority_, volume_, &name_);
+        if (!source_)
+            return false;
+        prepareVoice(source_, channels_, volume_, repeat_);
+        alSourceQueueBuffers(source_, static_cast<ALsizei>(buffers_.size()), buffers_.data());
+        alSourcei(source_, AL_SAMPLE_OFFSET, static_cast<ALint>(pending_));
+        alGetError();
+        return true;
+    }
+
+    void giveVoiceBack()
+    {
+        if (!source_)
+            return;
+        device_->voices().release(this);
+        source_ = 0;
+    }
+
+    int64_t offset() const
+    {
+        ALint offset = 0;
+        alGetSourcei(source_, AL_SAMPLE_OFFSET, &offset);
+        return offset;
+    }
+
+    // A sound that reached its end by itself gives its voice back, rewound, so
+    // the next play starts it again.
     void refresh()
     {
         if (playing_ && source_ && sourceState(source_) == AL_STOPPED) {
             playing_ = false;
-            alSourceRewind(source_);
             pending_ = 0;
+            giveVoiceBack();
         }
     }
 
     std::shared_ptr<ALDevice> device_;
-    std::vector<ALuint> buffers_;  // queued on the source, in order
-    ALuint source_ = 0;
+    std::string name_;
+    std::vector<ALuint> buffers_;  // in order
+    ALuint source_ = 0;            // the voice, while playing or paused
+    int channels_ = 0;
     int64_t length_ = 0;
-    int64_t pending_ = 0;  // position while the source is neither playing nor paused
+    int64_t pending_ = 0;  // the place while there is no voice
     float volume_ = 1.0f;
+    int priority_ = 0;
     bool repeat_ = false;
     bool playing_ = false;
     bool registered_ = false;
 };
 
 // A sound decoded while it plays. The streaming thread owns the decoder and
-// keeps the source's queue full; the main thread only changes state under the
-// lock and never decodes. Each queued buffer remembers the source frame it
-// starts at, so positions stay in source frames across loops.
+// keeps buffers decoded ahead, on the voice's queue while the sound has one
+// and aside until then; the main thread only changes state under the lock and
+// never decodes. Each buffer remembers the source frame it starts at, so
+// positions stay in source frames across loops.
 class StreamedSound : public ALSound {
 public:
     StreamedSound(std::shared_ptr<ALDevice> device, SampleSourcePtr source)
@@ -264,6 +292,7 @@ public:
         rate_ = decoder_->getSampleRate();
         length_ = decoder_->getLength();
         format_ = formatForChannels(channels_);
+        name_ = decoder_->getPath();
         if (format_ == 0 || format_ == -1) {
             PH_LOG(1) << "Audio: " << channels_ << " channels cannot be played";
             return false;
@@ -274,8 +303,7 @@ public:
             std::fill(std::begin(buffers_), std::end(buffers_), 0u);
             return false;
         }
-        if (!makeSource(source_, channels_))
-            return false;
+        alive_ = true;
         free_.assign(std::begin(buffers_), std::end(buffers_));
         scratch_.resize(static_cast<size_t>(kStreamBuffers * kStreamFrames * channels_));
         decoder_->seek(0);
@@ -296,29 +324,65 @@ public:
     void releaseAL() override
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        if (source_) {
-            alSourceRewind(source_);
-            alSourcei(source_, AL_BUFFER, 0);
-            alDeleteSources(1, &source_);
-            source_ = 0;
-        }
+        giveVoiceBackLocked();
         if (buffers_[0]) {
             alDeleteBuffers(kStreamBuffers, buffers_);
             std::fill(std::begin(buffers_), std::end(buffers_), 0u);
         }
-        queued_.clear();
+        aside_.clear();
         free_.clear();
         playing_ = false;
+        alive_ = false;
+    }
+
+    void yieldVoice() override
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (!source_)
+                return;
+            // A playing sound ends; a paused one keeps its place.
+            const int64_t place = playing_ ? 0 : positionLocked();
+            playing_ = false;
+            giveVoiceBackLocked();
+            moveLocked(place);
+        }
+        device_->wake();
     }
 
     void play() override
     {
+        int priority;
+        float volume;
         {
             std::lock_guard<std::mutex> lock(mutex_);
-            if (!source_ || playing_)
+            if (!alive_ || playing_)
                 return;
+            if (source_) {  // paused: on from where it stands
+                playing_ = true;
+                device_->voices().setPaused(this, false);
+                recoverIfStoppedLocked();
+                startIfReadyLocked();
+                return;
+            }
+            priority = priority_;
+            volume = volume_;
+        }
+        // Taken outside the lock: the pool may make another sound give its voice up.
+        const ALuint voice = device_->voices().acquire(this, priority, volume, &name_);
+        if (!voice)
+            return;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            source_ = voice;
+            prepareVoice(source_, channels_, volume_, false);
+            // What was decoded ahead plays first.
+            for (const Queued& q : aside_) {
+                alSourceQueueBuffers(source_, 1, &q.buffer);
+                queued_.push_back(q);
+            }
+            aside_.clear();
             playing_ = true;
-            recoverIfStoppedLocked();
             startIfReadyLocked();
         }
         device_->wake();
@@ -331,6 +395,7 @@ public:
             return;
         playing_ = false;
         alSourcePause(source_);
+        device_->voices().setPaused(this, true);
     }
 
     bool isPlaying() override
@@ -367,8 +432,10 @@ public:
     {
         std::lock_guard<std::mutex> lock(mutex_);
         volume_ = clampVolume(volume);
-        if (source_)
+        if (source_) {
             alSourcef(source_, AL_GAIN, volume_);
+            device_->voices().setGain(this, volume_);
+        }
     }
     float getVolume() const override
     {
@@ -387,21 +454,27 @@ public:
     {
         {
             std::lock_guard<std::mutex> lock(mutex_);
-            if (!source_)
+            if (!alive_)
                 return;
             refreshLocked();
             frame = clampPosition(frame, length_);
             if (frame == positionLocked())
                 return;
-            clearQueueLocked();
-            decodePos_ = frame;
-            eof_ = false;
-            ++generation_;
+            // Moved while not playing: the voice goes back, the place is kept.
+            if (!playing_)
+                giveVoiceBackLocked();
+            moveLocked(frame);
         }
         device_->wake();
     }
 
     int64_t getLength() const override { return length_; }
+
+    void setPriority(int priority) override
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        priority_ = priority;
+    }
 
     void service() override
     {
@@ -411,11 +484,13 @@ public:
         int wanted;
         {
             std::lock_guard<std::mutex> lock(mutex_);
-            if (!source_)
+            if (!alive_)
                 return;
-            unqueueProcessedLocked();
-            refreshLocked();
-            recoverIfStoppedLocked();
+            if (source_) {
+                unqueueProcessedLocked();
+                refreshLocked();
+                recoverIfStoppedLocked();
+            }
             wanted = eof_ ? 0 : static_cast<int>(free_.size());
             start = decodePos_;
             generation = generation_;
@@ -460,17 +535,24 @@ public:
         }
 
         std::lock_guard<std::mutex> lock(mutex_);
-        if (!source_ || generation != generation_)
+        if (!alive_ || generation != generation_)
             return;  // the main thread moved the sound meanwhile; decode again next pass
-        unqueueProcessedLocked();
-        recoverIfStoppedLocked();
+        if (source_) {
+            unqueueProcessedLocked();
+            recoverIfStoppedLocked();
+        }
         for (int i = 0; i < count && !free_.empty(); ++i) {
             const ALuint buffer = free_.back();
             free_.pop_back();
             alBufferData(buffer, format_, scratch_.data() + chunks[i].offset,
                          static_cast<ALsizei>(chunks[i].frames * channels_ * sizeof(int16_t)), rate_);
-            alSourceQueueBuffers(source_, 1, &buffer);
-            queued_.push_back({buffer, chunks[i].start, chunks[i].frames});
+            const Queued q{buffer, chunks[i].start, chunks[i].frames};
+            if (source_) {
+                alSourceQueueBuffers(source_, 1, &buffer);
+                queued_.push_back(q);
+            } else {
+                aside_.push_back(q);
+            }
         }
         decodePos_ = decoderAt_;
         eof_ = reachedEnd;
@@ -508,20 +590,42 @@ private:
 
     void startIfReadyLocked()
     {
-        if (!playing_ || queued_.empty())
+        if (!playing_ || !source_ || queued_.empty())
             return;
         const ALint state = sourceState(source_);
         if (state == AL_INITIAL || state == AL_PAUSED)
             alSourcePlay(source_);
     }
 
-    void clearQueueLocked()
+    // Everything decoded is dropped; decoding starts again at the frame.
+    void moveLocked(int64_t frame)
     {
-        alSourceRewind(source_);
-        alSourcei(source_, AL_BUFFER, 0);
+        if (source_) {
+            alSourceRewind(source_);
+            alSourcei(source_, AL_BUFFER, 0);
+        }
+        for (const Queued& q : queued_)
+            free_.push_back(q.buffer);
+        for (const Queued& q : aside_)
+            free_.push_back(q.buffer);
+        queued_.clear();
+        aside_.clear();
+        decodePos_ = frame;
+        eof_ = false;
+        ++generation_;
+    }
+
+    // The voice back to the pool, with the buffers it held; the caller says
+    // where decoding goes on (moveLocked).
+    void giveVoiceBackLocked()
+    {
+        if (!source_)
+            return;
         for (const Queued& q : queued_)
             free_.push_back(q.buffer);
         queued_.clear();
+        device_->voices().release(this);
+        source_ = 0;
     }
 
     // The end of a sound that does not repeat: everything decoded has played.
@@ -533,17 +637,15 @@ private:
         if (!queued_.empty())
             return;
         playing_ = false;
-        clearQueueLocked();
-        decodePos_ = 0;
-        eof_ = false;
-        ++generation_;
+        giveVoiceBackLocked();
+        moveLocked(0);
         device_->wake();
     }
 
     int64_t positionLocked() const
     {
-        if (queued_.empty() || !source_)
-            return decodePos_;
+        if (!source_ || queued_.empty())
+            return aside_.empty() ? decodePos_ : aside_.front().start;
         const ALint state = sourceState(source_);
         if (state == AL_INITIAL)
             return queued_.front().start;
@@ -562,20 +664,24 @@ private:
 
     std::shared_ptr<ALDevice> device_;
     SampleSourcePtr decoder_;
+    std::string name_;
     int64_t decoderAt_ = 0;  // streaming thread only
     std::vector<int16_t> scratch_;  // streaming thread only
 
     mutable std::mutex mutex_;  // guards everything below
-    ALuint source_ = 0;
+    ALuint source_ = 0;         // the voice, while playing or paused
     ALuint buffers_[kStreamBuffers] = {};
-    std::deque<Queued> queued_;
+    std::deque<Queued> queued_;  // on the voice, in order
+    std::deque<Queued> aside_;   // decoded ahead while there is no voice
     std::vector<ALuint> free_;
-    int64_t decodePos_ = 0;  // next frame to queue; the position when nothing is queued
+    int64_t decodePos_ = 0;  // next frame to decode; the place when nothing is decoded
     uint64_t generation_ = 0;  // bumped whenever the main thread moves the sound
+    bool alive_ = false;
     bool eof_ = false;
     bool playing_ = false;
     bool repeat_ = false;
     float volume_ = 1.0f;
+    int priority_ = 0;
 
     int channels_ = 0;
     int rate_ = 0;

@@ -1,4 +1,5 @@
 // SDL2 window, GL context, event translation and desktop services.
+#include "platform/display/CloseSignals.h"
 #include "platform/display/Display.h"
 #include "platform/display/SurfaceSize.h"
 
@@ -403,6 +404,8 @@ private:
         // The window system's own notes of a moved or resized window, which SDL
         // drops when they match what it had asked for.
         SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+        // In place of SDL's handlers: these ask once, and a second signal ends the process.
+        InstallCloseSignals();
         videoUp_ = true;
         return true;
     }
@@ -475,6 +478,12 @@ bool SdlDisplay::PollEvent(PlatformEvent& out)
 {
     if (!videoUp_)
         return false;
+    if (const int signal = TakeCloseSignal()) {
+        PH_LOG(2) << CloseSignalName(signal) << " asks the game to close, as its close button does";
+        out = PlatformEvent();
+        out.kind = PlatformEvent::CloseRequest;
+        return true;
+    }
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
         out = PlatformEvent();

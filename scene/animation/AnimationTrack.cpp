@@ -3,6 +3,21 @@
 #include <algorithm>
 
 namespace wf {
+namespace {
+
+// Between two keys of distinct times, t between them. In double: the
+// difference of two far-apart floats overflows a float. The value is kept
+// between the keys' values, which rounding could otherwise step past (a key's
+// own value lost beside a much larger one).
+float interpolate(const AnimationKey& k0, const AnimationKey& k1, float t)
+{
+    const double f = (static_cast<double>(t) - k0.time) / (static_cast<double>(k1.time) - k0.time);
+    const double v = k0.value + f * (static_cast<double>(k1.value) - k0.value);
+    return static_cast<float>(std::clamp(v, static_cast<double>(std::min(k0.value, k1.value)),
+                                         static_cast<double>(std::max(k0.value, k1.value))));
+}
+
+}  // namespace
 
 void AnimationTrack::AddKey(float time, float value)
 {
@@ -77,7 +92,7 @@ bool AnimationTrack::Evaluate(float t, float* value)
     if (k0.time == k1.time)
         *value = k1.value;  // two keys at one time are a jump
     else
-        *value = k0.value + (t - k0.time) / (k1.time - k0.time) * (k1.value - k0.value);
+        *value = interpolate(k0, k1, t);
     return true;
 }
 

@@ -2,7 +2,6 @@
 
 #include "audio/AudioManager.h"
 #include "audio/AudioTrack.h"
-#include "scene/gui/GUIHost.h"
 
 #include <cmath>
 
@@ -14,11 +13,15 @@ const ph::string kTextAlignmentAttribute = "Text alignment";
 
 GUIControl::~GUIControl() = default;
 
-bool GUIControl::update(float dt)
+void GUIControl::TakeKey(const InputEvent& event)
 {
-    if (keyEquivalent_ > 0 && GetGUIHost()->KeyWentDown(keyEquivalent_))
+    if (IsKeyEquivalent(event))
         PerformAction();
-    return Element::update(dt);
+}
+
+bool GUIControl::IsKeyEquivalent(const InputEvent& event) const
+{
+    return keyEquivalent_ > 0 && event.key == keyEquivalent_ && !(event.flags & InputEvent::kRepeat);
 }
 
 ph::Rect GUIControl::GetPlacedRect() const

@@ -26,8 +26,8 @@ public:
     GUIControl() = default;
     ~GUIControl() override;
 
-    // The key equivalent, then the children.
-    bool update(float dt) override;
+    // The key equivalent: a key going down (not a repeat) performs the action.
+    void TakeKey(const InputEvent& event) override;
     // The rectangle with its origin mapped to the screen, size unscaled.
     bool HitTest(ph::Vector<float> point) override;
     // The rectangle, in the control's own space, moves with the position.
@@ -75,6 +75,8 @@ public:
 
     // Only while enabled: the action sound from the start, then the action.
     void PerformAction();
+    // Whether the event is the key equivalent going down.
+    bool IsKeyEquivalent(const InputEvent& event) const;
 
 protected:
     // Applies and resets the clip rectangle around a subclass's drawing.

@@ -1,6 +1,5 @@
 #include "scene/gui/GUIElement.h"
 
-
 namespace wf {
 
 GUIElement::~GUIElement() = default;
@@ -8,12 +7,16 @@ GUIElement::~GUIElement() = default;
 bool GUIElement::UpdateTransform(int32_t frameId)
 {
     const bool changed = Element::UpdateTransform(frameId);
-    if (changed) {
-        // Own scale only, no rotation: what the widgets were laid out against.
-        screenRect_.size = ph::Vector<float>(bounds_.width() * scale_.x, bounds_.height() * scale_.y);
-        screenRect_.origin = globalTransform_.applyToPoint(bounds_.origin);
-    }
+    if (changed)
+        screenRect_ = PlaceBounds();
     return changed;
+}
+
+ph::Rect GUIElement::PlaceBounds() const
+{
+    // Own scale only, no rotation: what the widgets were laid out against.
+    return ph::Rect(globalTransform_.applyToPoint(bounds_.origin),
+                    ph::Vector<float>(bounds_.width() * scale_.x, bounds_.height() * scale_.y));
 }
 
 bool GUIElement::HitTest(ph::Vector<float> point)

@@ -31,6 +31,11 @@ public:
     ph::Rect GetScreenRect() const { return screenRect_; }
 
 protected:
+    // Where the bounds lie on the screen under the global transform: scaled by
+    // the element's own scale (not its parents'), unturned, their origin
+    // where the transform takes it.
+    virtual ph::Rect PlaceBounds() const;
+
     ph::Rect bounds_;
     ph::Rect screenRect_;
 };

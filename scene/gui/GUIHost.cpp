@@ -2,7 +2,6 @@
 
 #include "framework/application/Application.h"
 #include "render/Cursor.h"
-#include "system/HGE.h"
 
 namespace wf {
 namespace {
@@ -10,7 +9,7 @@ namespace {
 CursorLookup gCursorLookup = nullptr;
 
 // Everything through the application object; without one the GUI sees no
-// cursor, no keys and the mouse at (0, 0).
+// cursor and the mouse at (0, 0).
 class ApplicationHost : public GUIHost {
 public:
     Cursor* GetCursor() override
@@ -41,18 +40,6 @@ public:
     {
         Application* app = GetApplication();
         return app && app->IsTrackingMouse();
-    }
-    bool KeyWentDown(int key) override
-    {
-        Application* app = GetApplication();
-        HGE* hge = app ? app->GetSystem() : nullptr;
-        return hge && key > 0 && key < 256 && hge->Input_KeyDown(key);
-    }
-    int GetChar() override
-    {
-        Application* app = GetApplication();
-        HGE* hge = app ? app->GetSystem() : nullptr;
-        return hge ? hge->Input_GetChar() : 0;
     }
 };
 

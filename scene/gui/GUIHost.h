@@ -8,9 +8,10 @@ namespace wf {
 class Cursor;
 
 // What the GUI elements need of the running application: its current cursor,
-// the game's cursors by name, the mouse in design coordinates, mouse tracking
-// and this frame's keys. The default host asks the application object (and the
-// cursor lookup that the game application installs); tests install their own.
+// the game's cursors by name, the mouse in design coordinates and mouse
+// tracking (keys come to the controls themselves, Element::TakeKey). The
+// default host asks the application object (and the cursor lookup that the
+// game application installs); tests install their own.
 class GUIHost {
 public:
     using PointCallback = InvocationArg<ph::Vector<float>>;
@@ -25,10 +26,6 @@ public:
     // Ignored while tracking; otherwise calls move at once.
     virtual void TrackMouse(PointCallback* move, PointCallback* end) = 0;
     virtual bool IsTrackingMouse() = 0;
-    // True when the key (1..255) went down in the current frame.
-    virtual bool KeyWentDown(int key) = 0;
-    // The character typed in this frame, 0 when none.
-    virtual int GetChar() = 0;
 };
 
 // The installed host, else the one over the application object.

@@ -6,6 +6,7 @@
 #include "render/Sprite.h"
 #include "scene/gui/GUIHost.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace wf {
@@ -43,6 +44,28 @@ ph::Rect Intersect(const ph::Rect& a, const ph::Rect& b)
     if (x1 > x2 || y1 > y2)
         return ph::Rect();
     return ph::Rect(x1, y1, x2 - x1, y2 - y1);
+}
+
+// The lines [first, last) of `count` lines that reach the rows [top, bottom]:
+// line i has its box from y + i * h over h and draws up to `reach` beyond it.
+// Lines that all stand at one place (h = 0) or numbers that are not finite
+// give every line.
+void VisibleLines(double y, double h, double reach, double top, double bottom, size_t count, size_t* first,
+                  size_t* last)
+{
+    *first = 0;
+    *last = count;
+    if (h == 0.0 || !std::isfinite(y) || !std::isfinite(h) || !std::isfinite(reach) || !std::isfinite(top) ||
+        !std::isfinite(bottom))
+        return;
+    // Line i shows when lo <= i * h <= hi.
+    const double lo = top - y - std::max(0.0, h) - reach;
+    const double hi = bottom - y - std::min(0.0, h) + reach;
+    const double from = h > 0.0 ? std::ceil(lo / h) : std::ceil(hi / h);
+    const double to = h > 0.0 ? std::floor(hi / h) : std::floor(lo / h);
+    const double n = static_cast<double>(count);
+    *first = static_cast<size_t>(std::clamp(from, 0.0, n));
+    *last = std::max(*first, static_cast<size_t>(std::clamp(to + 1.0, 0.0, n)));
 }
 
 }  // namespace
@@ -157,7 +180,14 @@ void ListView::render()
                 X + W * 0.5f,
                 Y + static_cast<float>(selected_ + 1) * lineHeight_ - (lineHeight_ - font->GetLineHeight() * fs) * 0.5f,
                 o);
-        for (size_t i = 0; i < items_.size(); ++i) {
+        // Only the lines that can show: a long list costs what is seen of it.
+        size_t first = 0, last = items_.size();
+        float shownTop = 0.0f, shownBottom = 0.0f;
+        if (pr::RenderContext* context = pr::RenderContext::Instance())
+            if (context->GetVisibleSpanY(&shownTop, &shownBottom))
+                VisibleLines(Y, lineHeight_, font->GetLineHeight() * std::fabs(fs), shownTop, shownBottom,
+                             items_.size(), &first, &last);
+        for (size_t i = first; i < last; ++i) {
             const float top = Y + static_cast<float>(i) * lineHeight_;
             if (static_cast<int32_t>(i) == selected_ && !selectionAnimation_)
                 pr::RenderRect(ph::Rect(X, top, W, lineHeight_), ScaleAlpha(selectionColor_, o));
@@ -169,9 +199,8 @@ void ListView::render()
     EndClip();
 }
 
-bool ListView::OnMouseLeftUp(const InputEvent& event)
+int32_t ListView::ItemAt(ph::Vector<float> m) const
 {
-    const ph::Vector<float> m = GetGUIHost()->GetMousePos();
     const ph::Rect placed = GetPlacedRect();
     ph::Rect area = placed;
     if (IsClippingEnabled()) {
@@ -179,12 +208,26 @@ bool ListView::OnMouseLeftUp(const InputEvent& event)
         area = Intersect(area, ph::Rect(static_cast<float>(clip.x), static_cast<float>(clip.y),
                                         static_cast<float>(clip.width), static_cast<float>(clip.height)));
     }
-    // The index is not checked against the count: a release on the bottom edge
-    // selects one past the last item, which reads as no selection.
-    if (lineHeight_ != 0.0f && area.contains(m))
-        selected_ = TruncateToInt((m.y - placed.minY()) / lineHeight_);
-    GUIControl::OnMouseLeftUp(event);
-    return true;
+    if (lineHeight_ == 0.0f || !area.contains(m))
+        return -1;
+    const float line = (m.y - placed.minY()) / lineHeight_;
+    // The bottom edge of the last line is one past it: no item there.
+    if (!(line >= 0.0f) || line >= static_cast<float>(items_.size()))
+        return -1;
+    return TruncateToInt(line);
+}
+
+bool ListView::OnMouseLeftUp(const InputEvent& event)
+{
+    // A click on an item: pressed on the list, enabled, released over a line
+    // that holds one. Anything else selects nothing and acts on nothing.
+    const int32_t item = (state_ & kGUILeftPressed) && IsEnabled() ? ItemAt(GetGUIHost()->GetMousePos()) : -1;
+    if (item < 0) {
+        state_ &= ~uint32_t(kGUILeftPressed);
+        return true;
+    }
+    selected_ = item;
+    return GUIControl::OnMouseLeftUp(event);
 }
 
 // ---- ScrollView ----
@@ -233,8 +276,8 @@ void ScrollView::ScrollTo(float offset)
     if (!contentView_)
         return;
     const ph::Pointer<GUIControl> content = contentView_;
-    // Only the layout: a whole update would take the content's key equivalent
-    // and typed character a second time in the frame.
+    // Only the layout: a whole update would update the content and its
+    // children a second time in the frame.
     content->UpdateLayout();
     const ph::Rect A = rect_;
     const ph::Rect B = content->GetRect();

@@ -14,8 +14,8 @@ class Animation;
 namespace wf {
 
 // A vertical list of text lines of one height: highlights the selected line
-// with a coloured bar or a selection picture and selects the line that a
-// left-button release falls on. Its rectangle grows with its items (laid out
+// with a coloured bar or a selection picture, draws only the lines that can
+// show, and selects the item that a click falls on. Its rectangle grows with its items (laid out
 // lazily, at the next update). Owns its items and the selection picture.
 class ListView : public GUIControl {
 public:
@@ -38,7 +38,8 @@ public:
     void UpdateLayout() override;
     // "Font name" and "Font size" set the line height from the font.
     void OnAttributeChanged(const ph::string& name) override;
-    // Selects the line under the mouse, then the control's click.
+    // A click on an item (pressed on the list, enabled, released over a line
+    // that holds one) selects it, then the control's click; else nothing.
     bool OnMouseLeftUp(const InputEvent& event) override;
 
     // An empty text adds nothing.
@@ -63,6 +64,8 @@ public:
     bool NeedsLayout() const { return (listFlags_ & kLayoutNeeded) != 0; }
 
 private:
+    // The item under the point (screen coordinates) within the clip, or -1.
+    int32_t ItemAt(ph::Vector<float> point) const;
     bool HasSelection() const { return selected_ >= 0 && static_cast<size_t>(selected_) < items_.size(); }
 
     uint32_t listFlags_ = kLayoutNeeded;

@@ -124,6 +124,8 @@ bool Slider::OnMouseLeftDown(const InputEvent&)
 
 void Slider::DragMoved(ph::Vector<float> mouse)
 {
+    if (!InputReaches())
+        return;  // its screen is leaving
     const ph::Rect placed = GetPlacedRect();
     const float k = static_cast<float>(knobSize_);
     const float value = IsHorizontal() ? ((mouse.x - placed.minX()) - k * 0.5f) / (placed.width() - k)
@@ -138,7 +140,7 @@ void Slider::DragMoved(ph::Vector<float> mouse)
 void Slider::DragEnded(ph::Vector<float>)
 {
     sliderFlags_ &= ~uint32_t(kDragging);
-    if (IsEnabled())
+    if (IsEnabled() && InputReaches())
         PerformAction();
 }
 

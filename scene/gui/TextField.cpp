@@ -4,7 +4,6 @@
 #include "framework/Notification.h"
 #include "render/Font.h"
 #include "render/ResourceCache.h"
-#include "scene/gui/GUIHost.h"
 
 #include <algorithm>
 #include <cmath>
@@ -29,8 +28,6 @@ bool IsLatinLetter(int c)
 {
     return (c >= 0xC0 && c <= 0x17F) && c != 0xD7 && c != 0xF7;
 }
-
-const int kReturnKey = 13;  // VK_RETURN
 
 }  // namespace
 
@@ -57,14 +54,14 @@ bool TextField::Accepts(int c) const
            (GetAcceptsSeparatorCharacters() && InTable(kSeparators, c));
 }
 
-bool TextField::update(float dt)
+void TextField::TakeKey(const InputEvent& event)
 {
     const ph::Pointer<TextField> self(this);  // an action may drop the tree's reference
-    const bool keyFired = keyEquivalent_ > 0 && GetGUIHost()->KeyWentDown(keyEquivalent_);
-    const bool result = GUIControl::update(dt);
-    if (!IsEditable())
-        return result;
-    const int c = GetGUIHost()->GetChar();
+    const bool keyFired = IsKeyEquivalent(event);
+    GUIControl::TakeKey(event);
+    if (!IsEditable() || !IsEnabled())
+        return;
+    const int c = event.chr;
     switch (c) {
     case 8:
         if (!text_.empty()) {
@@ -75,8 +72,8 @@ bool TextField::update(float dt)
         }
         break;
     case 13:
-        // Enter as the key equivalent has performed the action already.
-        if (!(keyFired && keyEquivalent_ == kReturnKey))
+        // A key equivalent has performed the action for this press already.
+        if (!keyFired)
             PerformAction();
         break;
     case 27:
@@ -94,7 +91,6 @@ bool TextField::update(float dt)
         break;
     }
     }
-    return result;
 }
 
 pr::Font* TextField::GetFont() const

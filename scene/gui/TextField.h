@@ -11,10 +11,10 @@ class Font;
 namespace wf {
 
 // The engine's text control: a caption drawn with a bitmap font inside the
-// control's rectangle and, when editable, a one-line input box that takes the
-// frame's typed character (letters, digits and, when allowed, a few
-// separators), edits at the end of its text (UTF-8) and performs its action on
-// Enter.
+// control's rectangle and, when editable, a one-line input box that takes
+// every character typed while input reaches it (letters, digits and, when
+// allowed, a few separators), edits at the end of its text (UTF-8) and
+// performs its action on Enter.
 // Owns its text and font settings; the font itself is the cache's and is
 // changed only for the length of one draw.
 class TextField : public GUIControl {
@@ -29,7 +29,8 @@ public:
     explicit TextField(const ph::string& text);
     ~TextField() override;
 
-    bool update(float dt) override;
+    // The key equivalent, then, while editable and enabled, the key's character.
+    void TakeKey(const InputEvent& event) override;
     void render() override;
     bool AcceptsKeyInput() override { return IsEditable(); }
 

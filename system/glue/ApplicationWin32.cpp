@@ -277,17 +277,19 @@ void ApplicationWin32::SetSaveFolder(const ph::string& company, const ph::string
         if (c == ':')
             c = ' ';
     }
+    // Said loudly when the saves cannot go there: they would otherwise land
+    // elsewhere without a word at the default log level.
+    const ph::string stay = saveFolder_.empty() ? GetAppFolder() : saveFolder_;
     const ph::string dataHome = desktop::DataHome();
     if (dataHome.empty()) {
-        PH_LOG(1) << "SetSaveFolder: no data folder (HOME and XDG_DATA_HOME are unset)";
+        PH_LOG(0) << "SetSaveFolder: no data folder (HOME and XDG_DATA_HOME are unset); saves stay in " << stay;
         return;
     }
     const ph::string folder = dataHome + "/" + company + "/" + folderName + "/";
     std::string reason;
     if (!desktop::MakeDirectories(folder, &reason)) {
-        // Said loudly: the saves would otherwise land elsewhere without a word.
         PH_LOG(0) << "SetSaveFolder: cannot create the save folder " << folder << " (" << reason
-                  << "); saves stay in " << (saveFolder_.empty() ? GetAppFolder() : saveFolder_);
+                  << "); saves stay in " << stay;
         return;
     }
     saveFolder_ = folder;

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -94,6 +95,48 @@ TEST(AnimationTrack, KeysAtOneTimeAreAJumpNeverNaN)
     float value = 0;
     track.Evaluate(1.5f, &value);
     EXPECT_FLOAT_EQ(value, 25.0f);
+}
+
+// Between two finite keys the value is finite and between them, whatever their
+// distance: far apart values and times must not overflow on the way.
+TEST(AnimationTrack, ExtremeKeysGiveValuesBetweenThem)
+{
+    const float big = 3e38f;
+    const float max = 3.4028235e38f;
+    struct Case {
+        const char* name;
+        Key k0, k1;
+    };
+    const Case cases[] = {
+        {"values of opposite signs", {0, big}, {1, -big}},
+        {"the whole float range", {0, -max}, {1, max}},
+        {"times of opposite signs", {-big, 1}, {big, 2}},
+        {"both at once", {-max, max}, {max, -max}},
+        {"a tiny end after a huge start", {0, 1e30f}, {1, 1e-30f}},
+        {"a tiny start before a huge end", {0, -1e-30f}, {1, -1e30f}},
+    };
+    for (const Case& c : cases) {
+        AnimationTrack track = trackOf({c.k0, c.k1});
+        const float lo = std::min(c.k0.value, c.k1.value);
+        const float hi = std::max(c.k0.value, c.k1.value);
+        for (int i = 0; i <= 64; ++i) {
+            const float t = static_cast<float>(c.k0.time + (static_cast<double>(c.k1.time) - c.k0.time) * i / 64);
+            float value = NAN;
+            ASSERT_TRUE(track.Evaluate(t, &value)) << c.name;
+            ASSERT_TRUE(std::isfinite(value)) << c.name << " at " << t;
+            EXPECT_GE(value, lo) << c.name << " at " << t;
+            EXPECT_LE(value, hi) << c.name << " at " << t;
+        }
+    }
+    AnimationTrack track = trackOf({{0, big}, {1, -big}});
+    float value = NAN;
+    track.Evaluate(0.5f, &value);
+    EXPECT_EQ(value, 0.0f);
+    // At a key's own time the value is that key's, not what is left of it after
+    // a much larger one was added and taken away again.
+    AnimationTrack steep = trackOf({{0, 1e30f}, {1, 1e-30f}, {2, 5}});
+    steep.Evaluate(1, &value);
+    EXPECT_EQ(value, 1e-30f);
 }
 
 TEST(AnimationTrack, EmptyOrUnsortedTracksStayInsideTheirKeys)

@@ -242,6 +242,30 @@ TEST_F(CompositionTest, EndActionsMayTearDownTheTreeAroundThem)
     }
 }
 
+// An end action that moves its sequence onto another element: the sequence
+// has ended all the same, and leaves the tree once, after one end action.
+TEST_F(CompositionTest, MovedByItsOwnEndActionItEndsOnce)
+{
+    for (bool otherFirst : {false, true}) {
+        SetUp();
+        ph::Pointer<CompositionSequence> watch(seq);
+        ph::Pointer<wf::Element> other(new wf::Element);
+        other->Release();
+        root->Insert(other.get(), otherFirst ? 0 : 1);  // updated before or after the sequence
+        int ends = 0;
+        setEndAction([&](CompositionSequence* s) {
+            ++ends;
+            s->AttachTo(other.get());
+        });
+        seq->SetDuration(0.25f);
+        seq->Play();
+        for (int i = 0; i < 6; ++i)
+            frame(0.125f);
+        EXPECT_EQ(ends, 1) << (otherFirst ? "other first" : "other after");
+        EXPECT_EQ(seq->Parent(), nullptr) << (otherFirst ? "other first" : "other after");
+    }
+}
+
 TEST_F(CompositionTest, DelayedStartHoldsEverythingBackThenUsesTheWholeFrame)
 {
     CompositionElement* child = addChild(seq, "child", 1, 10);

@@ -80,6 +80,17 @@ TEST_F(ElementAnimationTest, HelpersAnimateFromTheirStartValuesAndLeaveTheAnimat
     }
 }
 
+TEST_F(ElementAnimationTest, ScalingBetweenExtremeValuesStaysFinite)
+{
+    wf::scaleElementTo(element.get(), 1, 3e38f, -3e38f, -3e38f, 3e38f);
+    frames(0.5f, 1);
+    EXPECT_EQ(element->GetScaleX(), 0.0f);
+    EXPECT_EQ(element->GetScaleY(), 0.0f);
+    frames(0.25f, 1);
+    EXPECT_FLOAT_EQ(element->GetScaleX(), -1.5e38f);
+    EXPECT_FLOAT_EQ(element->GetScaleY(), 1.5e38f);
+}
+
 TEST_F(ElementAnimationTest, HelpersRefuseANullElement)
 {
     test::LogCapture cap(0);

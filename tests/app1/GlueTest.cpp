@@ -109,6 +109,20 @@ TEST_F(GlueTest, SaveFolderThatCannotBeMadeIsLoggedWithItsReason)
     EXPECT_TRUE(cap.contains("Not a directory")) << cap.joined();
 }
 
+// Without HOME and XDG_DATA_HOME there is no data folder: the saves stay in the
+// application folder, said at error level (the level written by default).
+TEST_F(GlueTest, SaveFolderWithoutADataHomeIsAnErrorNamingWhereSavesStay)
+{
+    ::unsetenv("HOME");
+    test::LogCapture cap(4);
+    app.SetSaveFolder("Brenvask", "Veylmoor");
+    EXPECT_EQ(app.GetSaveFolder(), "");
+    ASSERT_EQ(cap.lines().size(), 1u) << cap.joined();
+    EXPECT_EQ(cap.lines()[0].level, 0);
+    EXPECT_EQ(cap.lines()[0].text, "SetSaveFolder: no data folder (HOME and XDG_DATA_HOME are unset); saves stay in " +
+                                       appDir.path());
+}
+
 TEST_F(GlueTest, UserDirsFileIsParsed)
 {
     const std::string text =

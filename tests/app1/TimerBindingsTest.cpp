@@ -143,7 +143,18 @@ TEST_F(TimerScript, BadCallbacksAreReportedAndHarmless)
     frame(0.1f);
     EXPECT_TRUE(cap.contains("no_such_function")) << cap.joined();
     EXPECT_EQ(root->GetChildCount(), 0u);
-    run("t = nil u = nil");
+    // A time that is no number is refused: the timer waits for one.
+    {
+        ph::AutoreleasePool pool;
+        ASSERT_TRUE(ScriptEngine::DoString("fired = {} v = CreateTimer(0/0, record) v:AttachTo(root)"));
+    }
+    frame(0.1f);
+    EXPECT_TRUE(cap.contains("Timer: a new timer refuses a time to fire that is not a finite number")) << cap.joined();
+    EXPECT_EQ(number("#fired"), 0);
+    run("v.timeToFire = 0.25");
+    frame(0.25f);
+    EXPECT_EQ(number("#fired"), 1);
+    run("t = nil u = nil v = nil");
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
 
 namespace {
@@ -127,64 +128,104 @@ TEST(ApplicationLifecycle, FailedWindowStopsTheStartAndStillShutsDown)
     EXPECT_EQ(HGE_Impl::Instance(), nullptr);
 }
 
-// app.ini: copied from the current directory when the application folder has
-// none; an existing one is kept. Its [SYSTEM] keys choose the mode and language.
-TEST(ApplicationLifecycle, AppIniIsCopiedWhenMissingAndReadAtStart)
+// A save folder of its own under a temporary data home (XDG_DATA_HOME), put
+// back afterwards, and a temporary current directory.
+struct SaveFolderRun : AppRun {
+    test::TempDir dataHome, cwd;
+    std::string saves = dataHome.file("Brenvask/Veylmoor/");
+    std::string savedHome, savedCwd;
+    bool hadHome = false;
+
+    SaveFolderRun()
+    {
+        if (const char* v = std::getenv("XDG_DATA_HOME")) {
+            hadHome = true;
+            savedHome = v;
+        }
+        ::setenv("XDG_DATA_HOME", dataHome.path().c_str(), 1);
+        char here[4096];
+        if (getcwd(here, sizeof here))
+            savedCwd = here;
+        EXPECT_EQ(chdir(cwd.path().c_str()), 0);
+    }
+    ~SaveFolderRun()
+    {
+        if (hadHome)
+            ::setenv("XDG_DATA_HOME", savedHome.c_str(), 1);
+        else
+            ::unsetenv("XDG_DATA_HOME");
+        EXPECT_EQ(chdir(savedCwd.c_str()), 0);
+    }
+    bool Init()
+    {
+        app->SetSaveFolder("Brenvask", "Veylmoor");
+        return AppRun::Init();
+    }
+};
+
+// Settings live in the save folder: the game's app.ini (beside the executable)
+// starts them when the save folder has none, the save folder's own is kept,
+// and an app.ini in the current directory is never read. Its [SYSTEM] keys
+// choose the mode and language, a change of mode is written there, and the
+// game's own file stays as it was. The log stays beside the executable.
+TEST(ApplicationLifecycle, SettingsStartFromTheGamesAppIniAndLiveInTheSaveFolder)
 {
     struct Case {
         const char* what;
+        const char* gameIni;   // null: none beside the executable
+        const char* savedIni;  // null: none in the save folder
         const char* cwdIni;    // null: none in the current directory
-        const char* ownIni;    // null: none beside the executable
         bool windowed;
         const char* language;
     } cases[] = {
-        {"copied from the current directory", "[SYSTEM]\nWindowed=1\nLanguage=DE\n", nullptr, true, "DE"},
-        {"own file kept", "[SYSTEM]\nWindowed=1\n", "[SYSTEM]\nWindowed=0\nLanguage=FR\n", false, "FR"},
-        {"nothing anywhere", nullptr, nullptr, false, "EN"},
-        {"not a number", nullptr, "[SYSTEM]\nWindowed=abc\n", false, "EN"},
+        {"copied from the game", "[SYSTEM]\nWindowed=1\nLanguage=DE\n", nullptr, nullptr, true, "DE"},
+        {"the save folder's own kept", "[SYSTEM]\nWindowed=1\n", "[SYSTEM]\nWindowed=0\nLanguage=FR\n", nullptr,
+         false, "FR"},
+        {"nothing anywhere", nullptr, nullptr, nullptr, false, "EN"},
+        {"not from the current directory", nullptr, nullptr, "[SYSTEM]\nWindowed=1\n", false, "EN"},
+        {"not a number", nullptr, "[SYSTEM]\nWindowed=abc\n", nullptr, false, "EN"},
     };
-    char saved[4096];
-    ASSERT_NE(getcwd(saved, sizeof saved), nullptr);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         StringTables::Instance().SetLanguage("EN");
-        test::TempDir cwd;
-        if (c.cwdIni)
-            cwd.write("app.ini", c.cwdIni);
-        ASSERT_EQ(chdir(cwd.path().c_str()), 0);
         {
-            AppRun run;
-            if (c.ownIni)
-                run.dir.write("app.ini", c.ownIni);
+            SaveFolderRun run;
+            if (c.gameIni)
+                run.dir.write("app.ini", c.gameIni);
+            if (c.savedIni)
+                run.dataHome.write("Brenvask/Veylmoor/app.ini", c.savedIni);
+            if (c.cwdIni)
+                run.cwd.write("app.ini", c.cwdIni);
             ASSERT_TRUE(run.Init());
             EXPECT_EQ(!run.app->IsFullScreen(), c.windowed);
             EXPECT_EQ(StringTables::Instance().GetLanguage(), c.language);
-            const char* expected = c.ownIni ? c.ownIni : c.cwdIni;
-            EXPECT_EQ(Slurp(run.dir.file("app.ini")), expected ? expected : "");
+            EXPECT_EQ(std::string(run.app->GetSystem()->System_GetStateString(HGE_INIFILE)), run.saves + "app.ini");
+            EXPECT_EQ(gLogFilePath, run.dir.file("Log.log"));
+            const char* expected = c.savedIni ? c.savedIni : c.gameIni;
+            EXPECT_EQ(Slurp(run.saves + "app.ini"), expected ? expected : "");
+            if (c.windowed) {
+                run.app->SetFullScreen(true);
+                EXPECT_NE(Slurp(run.saves + "app.ini").find("Windowed=0"), std::string::npos);
+            }
+            EXPECT_EQ(Slurp(run.dir.file("app.ini")), c.gameIni ? c.gameIni : "");
         }
-        ASSERT_EQ(chdir(saved), 0);
     }
     StringTables::Instance().SetLanguage("EN");
 }
 
-// A FIFO named app.ini in the current directory would hold the start until
+// A FIFO named app.ini beside the executable would hold the start until
 // something writes to it; the alarm turns such a wait into a failure.
 TEST(ApplicationLifecycle, AppIniThatIsAFifoIsNotCopied)
 {
-    char saved[4096];
-    ASSERT_NE(getcwd(saved, sizeof saved), nullptr);
-    test::TempDir cwd;
-    ASSERT_EQ(::mkfifo(cwd.file("app.ini").c_str(), 0600), 0);
-    ASSERT_EQ(chdir(cwd.path().c_str()), 0);
     ::alarm(10);
     {
-        AppRun run;
+        SaveFolderRun run;
+        ASSERT_EQ(::mkfifo(run.dir.file("app.ini").c_str(), 0600), 0);
         ASSERT_TRUE(run.Init());
         EXPECT_TRUE(run.app->IsFullScreen());
-        EXPECT_EQ(Slurp(run.dir.file("app.ini")), "");
+        EXPECT_EQ(Slurp(run.saves + "app.ini"), "");
     }
     ::alarm(0);
-    ASSERT_EQ(chdir(saved), 0);
 }
 
 // A desktop not strictly larger than the design size in a direction cannot hold
@@ -324,14 +365,29 @@ TEST(ApplicationFrame, FrameLimitedRunEndsWhenClosedOrOutOfFocus)
     alarm(0);
 }
 
-// Recorded pointer input: hover enter and leave from the update (synthetic
-// events), moves through the hovered element's chain, clicks to the hovered
-// element, the middle button to nobody, and a click on nothing to the application.
+// Recorded pointer input: hover enter and leave as the pointer moves, moves
+// through the hovered element's chain, clicks to the hovered element, the
+// middle button to nobody, a click on nothing to the application, and an
+// element that comes under the still pointer entered at the next update
+// (synthetic events).
 TEST(ApplicationInput, HoverAndClicksReachTheElementUnderTheMouse)
 {
+    struct AddLater : wf::Object {
+        AddLater(wf::Application* app, wf::Element* e) : app(app), element(e) {}
+        bool update(float) override
+        {
+            if (++updates == 8)
+                app->Add(element.get());
+            return true;
+        }
+        wf::Application* app;
+        ph::Pointer<wf::Element> element;
+        int updates = 0;
+    };
     AppRun run;
-    run.switches.frames = 8;
+    run.switches.frames = 9;
     ASSERT_TRUE(run.Init("2 move 150 150\n"
+                         "2 move 160 150\n"
                          "3 move 250 150\n"
                          "4 down left 250 150\n"
                          "4 up left 250 150\n"
@@ -341,20 +397,26 @@ TEST(ApplicationInput, HoverAndClicksReachTheElementUnderTheMouse)
     Calls seen;
     ph::Pointer<ProbeElement> a(new ProbeElement(seen, "A", 100, 100, 100, 100));
     ph::Pointer<ProbeElement> b(new ProbeElement(seen, "B", 200, 100, 100, 100));
+    ph::Pointer<ProbeElement> c(new ProbeElement(seen, "C", 0, 0, 50, 50));
     a->Release();
     b->Release();
+    c->Release();
     run.app->Add(a.get());
     run.app->Add(b.get());
+    ph::Pointer<AddLater> later(new AddLater(run.app, c.get()));
+    later->Release();
+    run.app->Add(later.get());
     Calls dispatch;  // the application's own lines, with the frame they came in
     run.app->Run();
-    for (const std::string& c : run.calls)
-        if (c.rfind("app ", 0) == 0 || c == "input 0")
-            dispatch.push_back(c);
+    for (const std::string& call : run.calls)
+        if (call.rfind("app ", 0) == 0 || call == "input 0")
+            dispatch.push_back(call);
 
-    EXPECT_EQ(seen, (Calls{"A in (synthetic)", "A move", "A out (synthetic)", "B in (synthetic)", "B move",
-                           "B left down", "B left up", "B out (synthetic)"}));
+    EXPECT_EQ(seen, (Calls{"A in", "A move", "A out", "B in", "B left down", "B left up", "B out",
+                           "C in (synthetic)"}));
     EXPECT_EQ(dispatch, (Calls{"input 0", "app left down"}));
-    EXPECT_EQ(run.app->GetHoveredElement(), nullptr);
+    EXPECT_EQ(run.app->GetHoveredElement(), c.get());
+    run.app->RemoveAllChildren();
 }
 
 // Tracking takes every event away from the responders; the move callback runs

@@ -3,9 +3,15 @@
 #include "platform/display/PlatformEvent.h"
 #include "support/LogCapture.h"
 
+#include "foundation/InputLimits.h"
+
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdlib>
+#include <string>
 
 namespace {
 
@@ -73,6 +79,52 @@ TEST(InputReplay, ParsesEveryRecordKindAndSkipsBadLines)
     // alone, or after a key-up, it would type nothing.
     EXPECT_TRUE(cap.contains("Input replay line 19: text must follow a keydown"));
     EXPECT_TRUE(cap.contains("Input replay line 22: text must follow a keydown"));
+}
+
+// The file is read whole at the start: only a regular file within the limit.
+// A device would never end, a FIFO would hold the start until something
+// writes to it, a folder reads as nothing; each is an error line naming the
+// value, as for any switch that cannot be used, and no record is taken.
+TEST(InputReplay, LoadsRegularFilesWithinTheLimitOnly)
+{
+    test::TempDir dir;
+    dir.write("replay.txt", "1 move 10 20\n2 close\n");
+    dir.write("at_limit.txt", "1 close\n" + std::string(limits::kMaxInputReplayBytes - 8, '\n'));
+    dir.write("beyond.txt", "1 close\n" + std::string(limits::kMaxInputReplayBytes - 7, '\n'));
+    ASSERT_EQ(::mkfifo(dir.file("fifo").c_str(), 0600), 0);
+    ASSERT_EQ(::mkdir(dir.file("folder").c_str(), 0700), 0);
+    const std::string beyond = std::to_string(limits::kMaxInputReplayBytes + 1) + " bytes, beyond the limit of " +
+                               std::to_string(limits::kMaxInputReplayBytes);
+    struct Case {
+        std::string path;
+        size_t records;
+        std::string reason;  // empty: loaded
+    } cases[] = {
+        {dir.file("replay.txt"), 2, ""},
+        {dir.file("at_limit.txt"), 1, ""},
+        {dir.file("beyond.txt"), 0, beyond},
+        {"/dev/zero", 0, "not a regular file"},
+        {dir.file("fifo"), 0, "not a regular file"},
+        {dir.file("folder"), 0, "not a regular file"},
+        {dir.file("missing.txt"), 0, "file not found"},
+    };
+    ::alarm(60);  // a wait on the FIFO fails the test instead of stalling it
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        test::LogCapture cap(4);
+        wf::InputReplay replay;
+        EXPECT_EQ(replay.Load(c.path), c.reason.empty());
+        EXPECT_EQ(replay.GetRecords().size(), c.records);
+        if (c.reason.empty()) {
+            EXPECT_TRUE(cap.lines().empty()) << cap.joined();
+            continue;
+        }
+        ASSERT_EQ(cap.lines().size(), 1u) << cap.joined();
+        EXPECT_EQ(cap.lines()[0].level, 0);
+        EXPECT_EQ(cap.lines()[0].text,
+                  "VEYLMOOR_INPUT ignored: '" + c.path + "' is not a file of input records (" + c.reason + ")");
+    }
+    ::alarm(0);
 }
 
 }  // namespace

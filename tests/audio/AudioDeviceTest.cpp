@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <map>
 #include <sys/stat.h>
 
 using namespace audiotest;
@@ -334,6 +335,113 @@ TEST_F(LoopbackTest, MonoSourceAtHalfTheDeviceRateCountsSourceFrames)
     }
 }
 
+// A sound takes one of the output's voices only to play, so any number may be
+// open; past the limit the newest play and the oldest give way.
+TEST_F(LoopbackTest, HundredsOfSoundsOpenAndPlayWithinTheVoiceLimit)
+{
+    ASSERT_TRUE(writeRamp(dir.file("click.wav"), 2000));
+    const int limit = device->getVoiceLimit();
+    ASSERT_GE(limit, 16);
+    const int beyond = 44;
+    std::vector<snd::OutputStreamPtr> sounds;
+    for (int i = 0; i < limit + beyond; ++i) {
+        sounds.push_back(open(dir.file("click.wav"), i % 2 == 1));
+        ASSERT_TRUE(sounds.back()) << "sound " << i;
+    }
+    test::LogCapture cap(2);
+    for (auto& sound : sounds)
+        sound->play();
+    int playing = 0;
+    for (int i = 0; i < limit + beyond; ++i) {
+        playing += sounds[i]->isPlaying();
+        EXPECT_EQ(sounds[i]->isPlaying(), i >= beyond) << "sound " << i;
+    }
+    EXPECT_EQ(playing, limit);
+    EXPECT_EQ(cap.count("Audio: all " + std::to_string(limit) + " voices are in use"), 1) << cap.joined();
+
+    // Stopped and rewound, they give their voices back.
+    for (auto& sound : sounds) {
+        sound->stop();
+        sound->reset();
+    }
+    for (int i = 0; i < beyond; ++i) {
+        sounds[i]->play();
+        EXPECT_TRUE(sounds[i]->isPlaying()) << "sound " << i;
+    }
+    EXPECT_EQ(cap.count("gives its voice"), beyond) << cap.joined();
+}
+
+// With every voice in use a new sound takes the voice of a paused sound, else
+// of the playing one of the lowest priority no higher than its own, the
+// quietest of those, the oldest of equals; with none such it does not play.
+TEST_F(LoopbackTest, WhenEveryVoicePlaysTheLeastNeededSoundGivesWay)
+{
+    const char* const names[] = {"music1", "music2", "loud", "quiet", "late", "paused", "refused", "ended"};
+    std::map<std::string, snd::OutputStreamPtr> sound;
+    for (const char* name : names) {
+        const std::string file = dir.file(std::string(name) + ".wav");
+        ASSERT_TRUE(writeTone(file, Format::Wav, std::string(name) == "ended" ? 0.01 : 2.0));
+        sound[name] = open(file, std::string(name).rfind("music", 0) == 0);
+        ASSERT_TRUE(sound[name]) << name;
+    }
+    sound["music1"]->setPriority(3);
+    sound["music2"]->setPriority(3);
+    sound["quiet"]->setVolume(0.2f);
+    device->setVoiceLimit(3);
+    EXPECT_EQ(device->getVoiceLimit(), 3);
+    auto playing = [&] {
+        std::string names;
+        for (const auto& entry : sound)
+            if (entry.second->isPlaying())
+                names += entry.first + " ";
+        return names;
+    };
+    test::LogCapture cap(2);
+    for (const char* name : {"music1", "loud", "quiet"})
+        sound[name]->play();
+    EXPECT_EQ(playing(), "loud music1 quiet ");
+
+    sound["late"]->play();  // the quietest effect gives way
+    EXPECT_EQ(playing(), "late loud music1 ");
+    EXPECT_TRUE(cap.contains("quiet.wav\" gives its voice to \"" + dir.file("late.wav") + "\" (all 3 voices in use)"))
+        << cap.joined();
+    EXPECT_TRUE(cap.contains("all 3 voices are in use")) << cap.joined();
+
+    sound["quiet"]->play();  // equals: the one started first
+    EXPECT_EQ(playing(), "late music1 quiet ");
+
+    sound["late"]->stop();  // paused: silent, so it goes first
+    sound["paused"]->play();
+    EXPECT_EQ(playing(), "music1 paused quiet ");
+    EXPECT_TRUE(cap.contains("the paused \"" + dir.file("late.wav") + "\" gives its voice")) << cap.joined();
+
+    // Music is kept from effects, not from music.
+    sound["music2"]->play();
+    EXPECT_EQ(playing(), "music1 music2 paused ");
+    sound["loud"]->play();
+    EXPECT_EQ(playing(), "loud music1 music2 ");
+    sound["quiet"]->setPriority(3);
+    sound["quiet"]->play();
+    EXPECT_EQ(playing(), "music1 music2 quiet ");
+    cap.clear();
+    sound["refused"]->play();
+    EXPECT_EQ(playing(), "music1 music2 quiet ");
+    EXPECT_TRUE(cap.contains("\"" + dir.file("refused.wav") +
+                             "\" does not play: all 3 voices play sounds that rank above it"))
+        << cap.joined();
+
+    // A sound that played to its end, not asked about since, is silent too.
+    for (const char* name : {"music1", "music2", "quiet"}) {
+        sound[name]->stop();
+        sound[name]->reset();
+    }
+    for (const char* name : {"loud", "late", "ended"})
+        sound[name]->play();
+    render(2000);
+    sound["paused"]->play();
+    EXPECT_EQ(playing(), "late loud paused ");
+}
+
 TEST_F(LoopbackTest, ClosingTheDeviceSilencesItsSoundsAndLeavesThemSafe)
 {
     ASSERT_TRUE(writeRamp(dir.file("ramp.wav"), 30000));
@@ -362,6 +470,7 @@ class PassCounter : public snd::ALSound {
 public:
     void service() override { passes.fetch_add(1); }
     void releaseAL() override {}
+    void yieldVoice() override {}
     void play() override {}
     void stop() override {}
     bool isPlaying() override { return false; }

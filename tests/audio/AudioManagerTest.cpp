@@ -366,6 +366,35 @@ TEST(AudioManagerSilentTest, ShutdownLeavesHeldTracksSafeAndQuiet)
     EXPECT_EQ(manager.addSound("t", dir.file("tone.wav")), nullptr);
 }
 
+// Loading holds no voice of the output: hundreds of sounds load in every bank,
+// and music and voices keep playing among more effects than there are voices.
+TEST(AudioManagerLoopbackTest, HundredsOfSoundsLoadAndMusicKeepsItsVoice)
+{
+    test::TempDir dir;
+    ASSERT_TRUE(writeTone(dir.file("short.wav"), Format::Wav, 1.0));
+    wf::AudioManagerImpl manager;
+    snd::DevicePtr device = snd::OpenLoopbackDevice(44100);
+    ASSERT_TRUE(manager.InitWithDevice(device));
+    const int effects = device->getVoiceLimit() + 100;
+    ASSERT_GT(effects, 100);
+    for (int i = 0; i < effects; ++i)
+        ASSERT_NE(manager.addSound("effect" + std::to_string(i), dir.file("short.wav")), nullptr) << "sound " << i;
+    wf::AudioTrack* line = manager.addVoice("line", dir.file("short.wav"));
+    ASSERT_NE(line, nullptr);
+    ASSERT_NE(manager.addAmbient("wind", dir.file("short.wav")), nullptr);
+    ASSERT_NE(manager.addMusic("theme", dir.file("short.wav")), nullptr);
+
+    manager.PlayMusic("theme", false);
+    line->Play();
+    for (int i = 0; i < effects; ++i)
+        manager.GetSound("effect" + std::to_string(i))->Play();
+    EXPECT_TRUE(manager.GetMusic("theme")->IsPlaying());
+    EXPECT_TRUE(line->IsPlaying());
+    EXPECT_TRUE(manager.GetSound("effect" + std::to_string(effects - 1))->IsPlaying());
+    EXPECT_FALSE(manager.GetSound("effect0")->IsPlaying());
+    manager.Shutdown();
+}
+
 // Over a real mix: the bank and track volumes and a fade show in the samples.
 TEST(AudioManagerLoopbackTest, BankVolumeAndFadeShowInTheMix)
 {

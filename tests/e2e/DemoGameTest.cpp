@@ -122,6 +122,52 @@ TEST(DemoGame, TheReadmeClickOpensTheLevel)
     EXPECT_GE(Find(run.log(), "DEMO exit"), 0);
 }
 
+// What the player clicks and types reaches what they see: two clicks in one
+// frame on a menu button open its screen once, the screen shown taking the
+// second (the level hears a miss); what is typed at the console stays at its
+// prompt; a screen that was left (Escape on the controls) takes no click
+// during its fade-out, the menu beneath does (its Controls button).
+TEST(DemoGame, ClicksAndTypingReachWhatThePlayerSees)
+{
+    struct Case {
+        const char* what;
+        const char* input;
+        std::vector<std::string> lines;  // in this order
+        std::vector<std::string> absent;
+    };
+    const Case cases[] = {
+        {"two clicks in one frame on the level's button",
+         "10 move 640 230\n11 down left 640 230\n11 up left 640 230\n11 down left 640 230\n11 up left 640 230\n",
+         {"DEMO visit level", "DEMO missed at 640 230"},
+         {"pushed (3)"}},
+        {"two clicks in one frame on the credits' button",
+         "10 move 640 530\n11 down left 640 530\n11 up left 640 530\n11 down left 640 530\n11 up left 640 530\n",
+         {"DEMO visit credits"},
+         {"pushed (3)"}},
+        {"typing at the console",
+         "10 key 50\n20 key 88 1\n22 key 192\n24 key 65\n25 key 66\n26 key 192\n27 key 27\n",
+         {"DEMO visit controls", "DEMO typed PlayerX"},
+         {"DEMO typed PlayerXa"}},
+        {"a click two frames after leaving the controls",
+         "10 key 50\n30 key 27\n32 move 640 290\n32 down left 640 290\n32 up left 640 290\n",
+         {"DEMO visit controls", "DEMO typed Player", "DEMO visit controls"},
+         {"DEMO music silenced"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const DemoRun run("input", c.input, 50);
+        run.ExpectCleanEnd();
+        int at = 0;
+        for (const std::string& line : c.lines) {
+            at = Find(run.log(), line, at);
+            ASSERT_GE(at, 0) << line << "\n" << run.logText();
+            ++at;
+        }
+        for (const std::string& line : c.absent)
+            EXPECT_EQ(Find(run.log(), line), -1) << line << "\n" << run.logText();
+    }
+}
+
 // Controls: the button is drawn centred on its position with its caption
 // inside it, and the progress bar shows the volume the slider set.
 TEST(DemoGame, ControlsShowTheCaptionInItsButtonAndTheVolumeInTheBar)

@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <sstream>
@@ -73,10 +74,14 @@ int RunGameInChild(const test::TempDir& dir, const std::vector<std::pair<std::st
         ::_exit(code);
     }
     // A run that never ends fails its test instead of stalling the suite.
-    const int kLimitTenths = 2400;
+    return WaitExecutable(pid, 240);
+}
+
+int WaitExecutable(pid_t pid, int seconds)
+{
     int status = 0;
     for (int tenths = 0; ::waitpid(pid, &status, WNOHANG) == 0; ++tenths) {
-        if (tenths == kLimitTenths) {
+        if (tenths == seconds * 10) {
             ::kill(pid, SIGKILL);
             ::waitpid(pid, &status, 0);
             break;
@@ -86,12 +91,8 @@ int RunGameInChild(const test::TempDir& dir, const std::vector<std::pair<std::st
     return status;
 }
 
-int RunExecutable(const test::TempDir& dir, const std::vector<std::string>& args,
-                  const std::vector<std::string>& extraEnv, const std::string& cwd)
+std::vector<std::string> ExecutableEnvironment(const test::TempDir& dir, const std::vector<std::string>& extraEnv)
 {
-    const std::string exe = dir.file("veylmoor");
-    if (system(("cp '" VEYL_EXECUTABLE "' '" + exe + "'").c_str()) != 0)
-        return -1;
     // Mesa's llvmpipe keeps allocations it never frees, which the sanitizer
     // build's leak check would report at the program's exit (the gl suites run
     // without it for the same reason); memory errors are still caught.
@@ -107,8 +108,23 @@ int RunExecutable(const test::TempDir& dir, const std::vector<std::string>& args
     if (!asanOptions)
         env.push_back("ASAN_OPTIONS=detect_leaks=0");
     env.push_back("XDG_DATA_HOME=" + dir.file("xdg"));
-    for (const std::string& e : extraEnv)
+    // A variable named again replaces the earlier value (the program would see the first).
+    for (const std::string& e : extraEnv) {
+        const std::string name = e.substr(0, e.find('=') + 1);
+        env.erase(std::remove_if(env.begin(), env.end(), [&](const std::string& v) { return v.rfind(name, 0) == 0; }),
+                  env.end());
         env.push_back(e);
+    }
+    return env;
+}
+
+pid_t StartExecutable(const test::TempDir& dir, const std::vector<std::string>& args,
+                      const std::vector<std::string>& extraEnv, const std::string& cwd)
+{
+    const std::string exe = dir.file("veylmoor");
+    if (system(("cp '" VEYL_EXECUTABLE "' '" + exe + "'").c_str()) != 0)
+        return -1;
+    std::vector<std::string> env = ExecutableEnvironment(dir, extraEnv);
     std::vector<char*> argv{const_cast<char*>(exe.c_str())};
     for (const std::string& a : args)
         argv.push_back(const_cast<char*>(a.c_str()));
@@ -125,7 +141,14 @@ int RunExecutable(const test::TempDir& dir, const std::vector<std::string>& args
         posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
     int rc = posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0)
+    return rc == 0 ? pid : -1;
+}
+
+int RunExecutable(const test::TempDir& dir, const std::vector<std::string>& args,
+                  const std::vector<std::string>& extraEnv, const std::string& cwd)
+{
+    const pid_t pid = StartExecutable(dir, args, extraEnv, cwd);
+    if (pid < 0)
         return -1;
     int status = 0;
     waitpid(pid, &status, 0);

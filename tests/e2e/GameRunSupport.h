@@ -4,6 +4,8 @@
 // its last frame read back as pixels.
 #include "support/LogCapture.h"
 
+#include <sys/types.h>
+
 #include <functional>
 #include <string>
 #include <utility>
@@ -33,11 +35,26 @@ int RunGameInChild(const test::TempDir& dir, const std::vector<std::pair<std::st
                    std::function<void(wf::Application&)> afterRun = nullptr,
                    std::function<void()> beforeRun = nullptr);
 
+// The environment of an executable started on the game folder `dir`: this
+// process's, with the sanitizer build's leak check off (the GL driver never
+// frees some of its memory), saves under dir/xdg, and `extraEnv` ("NAME=value")
+// in place of variables of the same name.
+std::vector<std::string> ExecutableEnvironment(const test::TempDir& dir, const std::vector<std::string>& extraEnv);
+
 // The executable copied into a game folder (its folder is the application
-// folder), started with a command line, from the test's folder or from `cwd`;
+// folder), started with a command line, from the test's folder or from `cwd`,
+// with saves under dir/xdg unless `extraEnv` names another XDG_DATA_HOME;
 // returns the wait status.
 int RunExecutable(const test::TempDir& dir, const std::vector<std::string>& args,
                   const std::vector<std::string>& extraEnv, const std::string& cwd = std::string());
+
+// The same, started without waiting: its pid, or -1.
+pid_t StartExecutable(const test::TempDir& dir, const std::vector<std::string>& args,
+                      const std::vector<std::string>& extraEnv, const std::string& cwd = std::string());
+
+// The wait status of a started program; one still running after `seconds` is
+// killed (the status then says SIGKILL).
+int WaitExecutable(pid_t pid, int seconds);
 
 // A BMP snapshot read back as 0xRRGGBB pixels.
 class Snapshot {

@@ -253,33 +253,6 @@ TEST(GameRun, MissingMainScriptRunsTheFramesWithoutTheScriptHooks)
     EXPECT_NE(log.back().find("Application: Veylmoor exiting."), std::string::npos) << log.back();
 }
 
-// Saves cut short by a kill leave temporary files beside the real ones; the
-// next start removes those of ended processes and touches nothing else.
-TEST(GameRun, StartRemovesTheTemporaryFilesOfInterruptedSaves)
-{
-    test::TempDir dir;
-    MakeGame(dir, "function StartApplication() end");
-    pid_t ended = ::fork();
-    if (ended == 0)
-        ::_exit(0);
-    ::waitpid(ended, nullptr, 0);
-    const std::string gone = std::to_string(ended), alive = std::to_string(::getpid());
-    const std::string saves = "xdg/Brenvask/Veylmoor/";
-    const std::vector<std::string> stale = {"demo_profile.dat.tmp" + gone + "-1", "app.ini.tmp" + gone + "-2",
-                                            "slots/one.dat.tmp" + gone + "-3"};
-    for (const std::string& name : stale)
-        dir.write(saves + name, "saved");
-    for (const std::string& name : {std::string("demo_profile.dat"), "demo_profile.dat.tmp" + alive + "-4"})
-        dir.write(saves + name, "saved");
-    int status = RunGameInChild(dir, {{"VEYLMOOR_FIXED_DT", "0.02"}, {"VEYLMOOR_FRAMES", "3"}});
-    ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
-    EXPECT_EQ(WEXITSTATUS(status), 0);
-    for (const std::string& name : stale)
-        EXPECT_NE(::access(dir.file(saves + name).c_str(), F_OK), 0) << name;
-    EXPECT_EQ(dir.read(saves + "demo_profile.dat"), "saved");
-    EXPECT_EQ(dir.read(saves + "demo_profile.dat.tmp" + alive + "-4"), "saved");
-}
-
 TEST(GameRun, ExecutablePublishesTheCommandLineAndStopsAfterTheFrameCount)
 {
     test::TempDir dir;

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <new>
 #include <string>
 #include <vector>
@@ -344,32 +345,85 @@ TEST_F(ProfileFile, ARecordThatIsNotThereReadsEmptyAndNamesTheSaveOnce)
     }
 }
 
-TEST_F(ProfileFile, ASaveBeyondTheLimitIsNamedWhenWrittenAndNotRead)
+// A save the reader would refuse (beyond the limit on saves) is never
+// committed, however it got there: the write that would take it past the limit
+// fails and nothing more is written, close() answers false with the reason,
+// and the previous save stays, readable. A save at the limit is committed and
+// read back.
+TEST_F(ProfileFile, ASaveTheReaderWouldRefuseNeverReplacesThePreviousOne)
 {
-    for (uint64_t size : {limits::kMaxProfileBytes, limits::kMaxProfileBytes + 1}) {
-        SCOPED_TRACE(size);
-        const bool within = size <= limits::kMaxProfileBytes;
-        test::LogCapture log(1);
+    const uint64_t limit = limits::kMaxProfileBytes;
+    using Fill = std::function<void(ph::FileWriter&)>;
+    const auto oneWrite = [](uint64_t bytes) {
+        return [bytes](ph::FileWriter& out) {
+            const std::string records(bytes, 'r');
+            out.write(records.data(), uint32_t(records.size()));
+        };
+    };
+    const struct {
+        const char* what;
+        Fill fill;
+        bool committed;
+        uint64_t refusedAt;  // the size named in the reason
+    } cases[] = {
+        {"one write up to the limit", oneWrite(limit - 4), true, 0},
+        {"one write a byte beyond", oneWrite(limit - 3), false, limit + 1},
+        {"records up to the limit and one more",
+         [](ph::FileWriter& out) {
+             for (uint64_t i = 0; i < limit / 4; ++i)
+                 ph::writeNumber(&out, 1.0f);
+         },
+         false, limit + 4},
+        {"a seek past the end, then a byte",
+         [](ph::FileWriter& out) {
+             out.write("r", 1);
+             EXPECT_TRUE(out.seek(int32_t(limit)));
+             out.write("r", 1);
+         },
+         false, limit + 6},
+        {"a seek back over what was written",
+         [&](ph::FileWriter& out) {
+             oneWrite(limit - 4)(out);
+             EXPECT_TRUE(out.seek(-int32_t(limit / 2)));
+             oneWrite(limit / 2)(out);
+         },
+         true, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        dir.write("profile.dat", "previous");
+        test::LogCapture log(4);
         {
             ph::FileWriter out(path);
             out.setTrailer(true);
-            const std::string records(size - 4, 'r');
-            out.write(records.data(), uint32_t(records.size()));
-            EXPECT_TRUE(out.close());
+            c.fill(out);
+            if (!c.committed)
+                EXPECT_EQ(out.write("late", 4), 0u) << "a refused save takes no more bytes";
+            EXPECT_EQ(out.close(), c.committed);
         }
-        EXPECT_EQ(std::filesystem::file_size(path), size);
-        EXPECT_EQ(log.count("Profile " + path + " is written with 2097153 bytes, beyond the limit of 2097152 on "
-                            "saves: it will not be read back"),
-                  within ? 0 : 1)
-            << log.joined();
-        log.clear();
+        EXPECT_EQ(std::filesystem::file_size(path), c.committed ? limit : 8u);
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), std::filesystem::directory_iterator()), 1)
+            << "no temporary file left";
         ph::ProfileReader* in = ph::ProfileReader::open(path);
-        EXPECT_EQ(in != nullptr, within);
-        if (in)
-            in->Release();
-        EXPECT_EQ(log.count("Profile " + path + " not read: 2097153 bytes, beyond the limit of 2097152"), within ? 0 : 1)
-            << log.joined();
+        ASSERT_TRUE(in) << log.joined();
+        in->Release();
+        if (c.committed) {
+            EXPECT_TRUE(log.lines().empty()) << log.joined();
+            continue;
+        }
+        EXPECT_EQ(dir.read("profile.dat"), "previous");
+        ASSERT_EQ(log.lines().size(), 1u) << log.joined();
+        EXPECT_EQ(log.lines()[0].level, 0);
+        EXPECT_EQ(log.lines()[0].text, "cannot write file " + path + ": " + std::to_string(c.refusedAt) +
+                                           " bytes, beyond the limit of 2097152 on saves (the game would not "
+                                           "read it back)");
     }
+    // The reader's side of the same limit.
+    dir.write("profile.dat", std::string(limit + 1, 'r'));
+    test::LogCapture log(0);
+    EXPECT_EQ(ph::ProfileReader::open(path), nullptr);
+    EXPECT_EQ(log.count("Profile " + path + " not read: 2097153 bytes, beyond the limit of 2097152"), 1)
+        << log.joined();
 }
 
 }  // namespace

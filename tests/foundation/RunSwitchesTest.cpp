@@ -61,12 +61,21 @@ TEST(RunSwitches, ZeroIsOffForEverySwitchAndNonsenseIsLogged)
         {"VEYLMOOR_FIXED_DT", "abc", false, 0, 0, "", true},
         {"VEYLMOOR_FIXED_DT", "-0.5", false, 0, 0, "", true},
         {"VEYLMOOR_FIXED_DT", "10", false, 0, 0, "", true},
+        // Values that pass as a double but not as the float the loop keeps:
+        // 0 (the measured time) or a float with its digits gone.
+        {"VEYLMOOR_FIXED_DT", "1e-50", false, 0, 0, "", true},
+        {"VEYLMOOR_FIXED_DT", "1e-40", false, 0, 0, "", true},
+        {"VEYLMOOR_FIXED_DT", "1e-400", false, 0, 0, "", true},  // 0 even as a double
+        {"VEYLMOOR_FIXED_DT", "1e-30", false, 1e-30f, 0, "", false},
         {"VEYLMOOR_FRAMES", "120", false, 0, 120, "", false},
         {"VEYLMOOR_FRAMES", "1.5e2", false, 0, 150, "", false},
         {"VEYLMOOR_FRAMES", "0", false, 0, 0, "", false},
         {"VEYLMOOR_FRAMES", "00", false, 0, 0, "", false},
         {"VEYLMOOR_FRAMES", "-3", false, 0, 0, "", true},
         {"VEYLMOOR_FRAMES", "0.5", false, 0, 0, "", true},
+        {"VEYLMOOR_FRAMES", "2.5", false, 0, 0, "", true},
+        {"VEYLMOOR_FRAMES", "1e9", false, 0, 1000000000, "", false},
+        {"VEYLMOOR_FRAMES", "1e-400", false, 0, 0, "", true},
         {"VEYLMOOR_FRAMES", "12 frames", false, 0, 0, "", true},
         {"VEYLMOOR_INPUT", "/tmp/visit.txt", false, 0, 0, "/tmp/visit.txt", false},
         {"VEYLMOOR_INPUT", "0", false, 0, 0, "", false},

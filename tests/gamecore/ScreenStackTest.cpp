@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <functional>
@@ -43,6 +44,14 @@ protected:
         screens.push_back(screen);
         screen->Release();
         return screen;
+    }
+
+    // [a, b, a]: a stands twice, stopped at the bottom.
+    void standTwiceAround(gf::Screen* a, gf::Screen* b)
+    {
+        stack->Push(a);
+        stack->Push(b);
+        stack->Push(a);
     }
 
     bool isChild(gf::Screen* screen) const
@@ -156,6 +165,135 @@ TEST_F(StackTest, PopResumesOnlyWhenTheTopGoes)
     EXPECT_TRUE(isChild(c));
     EXPECT_EQ(c->ScreenStackLink(), nullptr);
     EXPECT_EQ(a->ScreenStackLink(), nullptr);
+}
+
+TEST_F(StackTest, ScreenPushedTwiceKeepsItsLinkWhileAnEntryOfItStands)
+{
+    RecordingScreen* a = make("a");
+    RecordingScreen* b = make("b");
+    standTwiceAround(a, b);
+    stack->Pop();
+    ASSERT_EQ(stack->GetSize(), 2u);
+    EXPECT_EQ(stack->GetScreenAt(0), a);
+    EXPECT_EQ(a->ScreenStackLink(), stack.get());
+    EXPECT_TRUE(a->IsPaused());  // under b again, which stopped it
+    EXPECT_FALSE(b->IsPaused());
+    a->Unload();
+    EXPECT_EQ(stack->GetSize(), 1u);
+    EXPECT_EQ(stack->Top(), b);
+    EXPECT_EQ(a->ScreenStackLink(), nullptr);
+
+    RecordingScreen* c = make("c");
+    stack->Push(c);
+    stack->Push(c);
+    stack->Pop();
+    EXPECT_EQ(stack->Top(), c);
+    EXPECT_EQ(c->ScreenStackLink(), stack.get());
+    EXPECT_FALSE(c->IsPaused());
+    c->Unload();
+    EXPECT_EQ(stack->Top(), b);
+    EXPECT_EQ(c->ScreenStackLink(), nullptr);
+}
+
+TEST_F(StackTest, ScreenOnTwoStacksKeepsALinkToTheOneItStillStandsOn)
+{
+    ph::Pointer<gf::ScreenStack> other(new gf::ScreenStack(root.get()));
+    other->Release();
+    RecordingScreen* a = make("a");
+    stack->Push(a);
+    other->Push(a);
+    other->Pop();
+    EXPECT_EQ(a->ScreenStackLink(), stack.get());
+    other->Push(a);
+    stack->Pop();
+    EXPECT_EQ(a->ScreenStackLink(), other.get());
+    ph::AutoreleasePool inner;
+    other.reset();  // clears: no stack holds the screen any more
+    EXPECT_EQ(a->ScreenStackLink(), nullptr);
+}
+
+// Runs the root's frames for `seconds` in steps of 1/16 s, which add up exactly.
+void runFrames(wf::Element* root, float seconds)
+{
+    for (float t = 0.0f; t < seconds; t += 0.0625f) {
+        ph::AutoreleasePool pool;
+        root->update(0.0625f);
+    }
+}
+
+int updatesOf(const Calls& calls, const std::string& name)
+{
+    return static_cast<int>(std::count(calls.begin(), calls.end(), name + " onUpdate"));
+}
+
+TEST_F(StackTest, ScreenPushedAgainRunsWhateverTookItOff)
+{
+    struct Case {
+        const char* what;
+        std::function<void(gf::ScreenStack&, RecordingScreen* a, RecordingScreen* b)> takeOff;
+    };
+    const Case cases[] = {
+        {"stopped under another, then the stack cleared",
+         [](gf::ScreenStack& s, RecordingScreen*, RecordingScreen*) { s.Clear(); }},
+        {"stopped under another, then unloaded",
+         [](gf::ScreenStack&, RecordingScreen* a, RecordingScreen*) { a->Unload(); }},
+        {"faded out, pushed again during the fade",
+         [this](gf::ScreenStack& s, RecordingScreen* a, RecordingScreen* b) {
+             s.Pop(b);
+             a->FadeOut();
+             runFrames(root.get(), 0.0625f);
+         }},
+        {"faded out to the end and destroyed",
+         [this](gf::ScreenStack& s, RecordingScreen* a, RecordingScreen* b) {
+             s.Pop(b);
+             a->FadeOut();
+             runFrames(root.get(), 0.5f);
+             EXPECT_TRUE(a->IsDead());
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ph::AutoreleasePool inner;
+        RecordingScreen* a = make("a");
+        RecordingScreen* b = make("b");
+        stack->Push(a);
+        stack->Push(b);
+        c.takeOff(*stack, a, b);
+        stack->Push(a);
+        calls.clear();
+        runFrames(root.get(), 1.0f);
+        EXPECT_EQ(stack->Top(), a);
+        EXPECT_FALSE(a->IsDead());
+        EXPECT_FALSE(a->IsFadingOut());
+        EXPECT_TRUE(isChild(a));
+        EXPECT_EQ(a->ScreenStackLink(), stack.get());
+        EXPECT_EQ(updatesOf(calls, "a"), 16);
+        EXPECT_FLOAT_EQ(a->GetOpacity(), 1.0f);
+        stack->Clear();
+    }
+}
+
+TEST_F(StackTest, FadeOutTakesOneEntryAndFadesOnlyAScreenThatStandsNoMore)
+{
+    RecordingScreen* a = make("a");
+    RecordingScreen* b = make("b");
+    standTwiceAround(a, b);
+    a->FadeOut();
+    runFrames(root.get(), 0.5f);
+    EXPECT_EQ(stack->Top(), b);
+    EXPECT_EQ(stack->GetScreenAt(0), a);
+    EXPECT_FALSE(a->IsDead());
+    EXPECT_TRUE(a->IsPaused());
+    EXPECT_FLOAT_EQ(a->GetOpacity(), 1.0f);
+
+    // A second FadeOut while the first runs changes nothing of its course.
+    stack->Pop(b);
+    b->FadeOut();
+    runFrames(root.get(), 0.125f);
+    b->FadeOut();
+    runFrames(root.get(), 0.125f);
+    EXPECT_TRUE(b->IsDead());
+    EXPECT_FALSE(isChild(b));
 }
 
 TEST_F(StackTest, PopOfAScreenNotInTheStackClearsItsLinkAndLogsBothLines)

@@ -96,7 +96,10 @@ TEST_F(ScreenTest, ReportsOnlyClearlyVisiblePassiveElementsUnderTheMouse)
         app->SetMouse(c.mouseX, 5);
         screen->update(0.0f);
         EXPECT_EQ(screen->GetElementUnderMouse(), c.reported ? b : nullptr) << c.what;
-        EXPECT_EQ(screen->HitTest(ph::Vector<float>(1000, 1000)), c.reported) << c.what;
+        EXPECT_EQ(screen->HitTest(ph::Vector<float>(c.mouseX, 5)), c.reported) << c.what;
+        // Searched again where asked: input since the update counts.
+        EXPECT_FALSE(screen->HitTest(ph::Vector<float>(1000, 1000))) << c.what;
+        EXPECT_EQ(screen->GetElementUnderMouse(), nullptr) << c.what;
     }
 }
 

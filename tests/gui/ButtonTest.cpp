@@ -174,8 +174,7 @@ TEST_F(ButtonTest, WithoutAPictureNeverHitButTheKeyStillWorks)
     EXPECT_FALSE(b->HitTest(ph::Vector<float>(100, 100)));
     b->SetAction(Record<wf::GUIControl>(log, "action"));
     b->SetKeyEquivalent(32);
-    scope.host.keysDown = {32};
-    frame(*b);
+    b->TakeKey(KeyDown(32, ' '));
     EXPECT_EQ(log, Log{"action b"});
     b->render();
     EXPECT_TRUE(env.system->quads.empty());

@@ -126,18 +126,25 @@ TEST(GUIElementInput, DisabledElementsLetButtonsPass)
     }
 }
 
-TEST(GUIControlKeys, KeyEquivalentFiresOncePerFrameWhileEnabled)
+// The key equivalent acts once for each press of its key while enabled; a
+// held key's repeats and other keys do nothing.
+TEST(GUIControlKeys, KeyEquivalentFiresOncePerPressWhileEnabled)
 {
     HostScope scope;
     struct Row {
         int key;
         bool enabled;
-        std::set<int> down;
+        std::vector<wf::InputEvent> pressed;
         size_t actions;
     };
     const Row rows[] = {
-        {0, true, {0}, 0},        {-1, true, {-1}, 0},      {65, true, {}, 0},
-        {65, true, {65}, 1},      {65, false, {65}, 0},     {65, true, {66}, 0},
+        {0, true, {KeyDown(0, 'x')}, 0},
+        {-1, true, {KeyDown(-1)}, 0},
+        {65, true, {}, 0},
+        {65, true, {KeyDown(65, 'a')}, 1},
+        {65, true, {KeyDown(65, 'a'), KeyDown(65, 'a', wf::InputEvent::kRepeat), KeyDown(65, 'a')}, 2},
+        {65, false, {KeyDown(65, 'a')}, 0},
+        {65, true, {KeyDown(66, 'b')}, 0},
     };
     for (const Row& r : rows) {
         ph::AutoreleasePool pool;
@@ -146,8 +153,9 @@ TEST(GUIControlKeys, KeyEquivalentFiresOncePerFrameWhileEnabled)
         c->SetKeyEquivalent(r.key);
         c->SetEnabled(r.enabled);
         c->SetAction(Record<wf::GUIControl>(log, "click"));
-        scope.host.keysDown = r.down;
-        EXPECT_TRUE(c->update(0.016f));
+        EXPECT_TRUE(c->update(0.016f));  // the update reads no keys
+        for (const wf::InputEvent& e : r.pressed)
+            c->TakeKey(e);
         EXPECT_EQ(log.size(), r.actions) << r.key;
     }
 }

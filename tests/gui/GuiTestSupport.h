@@ -1,14 +1,14 @@
 #pragma once
 // A stand-in application for the GUI: a cursor slot, a cursor registry, the
-// mouse, mouse tracking and this frame's keys, installed as the GUI host for
-// the lifetime of a HostScope. Callbacks that record into a shared log.
+// mouse and mouse tracking, installed as the GUI host for the lifetime of a
+// HostScope. Callbacks that record into a shared log; key-down events.
 #include "foundation/Pointer.h"
+#include "framework/InputEvent.h"
 #include "framework/Invocation.h"
 #include "render/Cursor.h"
 #include "scene/gui/GUIHost.h"
 
 #include <map>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -37,8 +37,6 @@ public:
         hold->Invoke(mouse);
     }
     bool IsTrackingMouse() override { return tracking; }
-    bool KeyWentDown(int key) override { return keysDown.count(key) != 0; }
-    int GetChar() override { return typed; }
 
     // The application's side of a drag.
     void MoveMouse(float x, float y)
@@ -75,8 +73,6 @@ public:
     ph::Vector<float> mouse;
     bool tracking = false;
     ph::Pointer<PointCallback> move, end;
-    std::set<int> keysDown;
-    int typed = 0;
 };
 
 class HostScope {
@@ -108,6 +104,12 @@ template <class T>
 Recorder<T>* Record(Log& log, const std::string& name)
 {
     return ph::Autorelease(new Recorder<T>(log, name));
+}
+
+// A key going down: the key code, the character it typed, modifier flags.
+inline wf::InputEvent KeyDown(int key, int chr = 0, int flags = 0)
+{
+    return wf::InputEvent(wf::InputEvent::kKeyDown, 0, 0, key, chr, flags);
 }
 
 // A new engine object held by the returned pointer alone.

@@ -1,7 +1,9 @@
 // List view and scroll view: items and selection, lazy layout, selection by a
-// release over a line, drawing of the selected line, and scrolling in steps.
+// click on an item, drawing of the selected and the visible lines, and
+// scrolling in steps.
 #include "GuiTestSupport.h"
 #include "foundation/AutoreleasePool.h"
+#include "render/RenderContext.h"
 #include "render/ResourceCache.h"
 #include "scene/gui/ListView.h"
 #include "support/LogCapture.h"
@@ -17,6 +19,7 @@ using namespace guitest;
 
 namespace {
 
+const wf::InputEvent kPress(wf::InputEvent::kMouseLeftDown, 0, 0);
 const wf::InputEvent kRelease(wf::InputEvent::kMouseLeftUp, 0, 0);
 
 ph::Pointer<wf::ListView> ListOf(std::initializer_list<const char*> texts)
@@ -76,33 +79,44 @@ TEST(ListViewLayout, HeightFollowsItemsAtTheNextUpdate)
     EXPECT_EQ(list->GetRect().height(), 1);
 }
 
-TEST(ListViewClick, ReleaseSelectsTheLineUnderTheMouse)
+// Only a click on an item selects it and runs the action: pressed on the
+// list, enabled, released over a line that holds an item, within the clip.
+TEST(ListViewClick, AClickOnAnItemSelectsItAndActs)
 {
     struct Row {
         const char* what;
+        int items;
         float y;
-        bool clip;
+        bool pressed;
         bool enabled;
-        int selected;
+        bool clip;
+        int selected;  // line 1 to begin with
+        bool acts;
     };
-    // Rect (0, 100, 50, 30): three lines of 10.
+    // Rect (0, 100, 50, 30): three lines of 10; an empty list is 1 high.
     const Row rows[] = {
-        {"line 2", 125, false, true, 2},
-        {"top edge", 100, false, true, 0},
-        {"bottom edge: one past the last", 130, false, true, 3},
-        {"below", 131, false, true, -1},
-        {"disabled too", 112, false, false, 1},
-        {"clipped away", 125, true, true, -1},
-        {"inside the clip", 105, true, true, 0},
+        {"line 2", 3, 125, true, true, false, 2, true},
+        {"top edge", 3, 100, true, true, false, 0, true},
+        {"the selected line again", 3, 115, true, true, false, 1, true},
+        {"bottom edge: below the last item", 3, 130, true, true, false, 1, false},
+        {"below", 3, 131, true, true, false, 1, false},
+        {"disabled", 3, 105, true, false, false, 1, false},
+        {"pressed elsewhere, released on an item", 3, 105, false, true, false, 1, false},
+        {"clipped away", 3, 125, true, true, true, 1, false},
+        {"inside the clip", 3, 105, true, true, true, 0, true},
+        {"an empty list", 0, 100, true, true, false, -1, false},
     };
     for (const Row& r : rows) {
         HostScope scope;
         ph::AutoreleasePool pool;
         Log log;
-        auto list = ListOf({"a", "b", "c"});
+        auto list = ListOf({});
+        for (int i = 0; i < r.items; ++i)
+            list->AddItem(std::string(1, static_cast<char>('a' + i)), i);
         list->SetName("l");
         list->SetRect(0, 100, 50, 0);
         list->SetLineHeight(10);
+        list->SetSelectedPos(1);
         list->SetAction(Record<wf::GUIControl>(log, "click"));
         list->SetEnabled(r.enabled);
         list->update(0);
@@ -110,9 +124,14 @@ TEST(ListViewClick, ReleaseSelectsTheLineUnderTheMouse)
         if (r.clip)
             list->SetClippingRect(0, 95, 50, 15);
         scope.host.mouse = ph::Vector<float>(20, r.y);
-        EXPECT_TRUE(list->OnMouseLeftUp(kRelease));
+        if (r.pressed)
+            EXPECT_TRUE(list->OnMouseLeftDown(kPress));
+        EXPECT_TRUE(list->OnMouseLeftUp(kRelease)) << r.what;
         EXPECT_EQ(list->GetSelectedPos(), r.selected) << r.what;
-        EXPECT_TRUE(log.empty()) << "a release alone is no click";
+        EXPECT_EQ(log, r.acts ? Log{"click l"} : Log{}) << r.what;
+        // The press is over either way: a release alone is no click.
+        EXPECT_TRUE(list->OnMouseLeftUp(kRelease));
+        EXPECT_EQ(log.size(), r.acts ? 1u : 0u) << r.what;
     }
 }
 
@@ -137,7 +156,6 @@ protected:
     test::RenderEnv env;
     pr::ResourceCache cache;
     ph::AutoreleasePool pool;
-    std::unique_ptr<HostScope> scope_;
 };
 
 TEST_F(ListDrawing, LineHeightComesFromTheFontAttributes)
@@ -191,18 +209,8 @@ TEST_F(ListDrawing, SelectedLineUnderABarOrThePicture)
     EXPECT_FLOAT_EQ(quads[0].v[0].x, 30);  // centred on x 50
     EXPECT_FLOAT_EQ(quads[0].v[0].y, 28);  // centred on y 2 x 16
 
-    // A selection index that is not an item draws no highlight.
-    scope_ = std::make_unique<HostScope>();
-    scope_->host.mouse = ph::Vector<float>(50, 32);  // the bottom edge: index 2
-    list->update(0);
-    list->OnMouseLeftUp(kRelease);
-    ASSERT_EQ(list->GetSelectedPos(), 2);
-    quads.clear();
-    list->render();
-    EXPECT_EQ(quads.size(), 2u);
-
-    // Nor does a list with nothing selected: the picture would mark the line
-    // above the first.
+    // A list with nothing selected draws no highlight: the picture would
+    // mark the line above the first.
     list->RemoveAllItems();
     list->AddItem("a", 1);
     list->AddItem("b", 2);
@@ -210,6 +218,69 @@ TEST_F(ListDrawing, SelectedLineUnderABarOrThePicture)
     quads.clear();
     list->render();
     EXPECT_EQ(quads.size(), 2u);
+}
+
+// A long list draws only the lines that can show: every line drawn when
+// nothing bounds the drawing, then within a frame only those, of the lines a
+// whole draw puts there, whose glyphs reach the screen's rows within the clip.
+TEST_F(ListDrawing, OnlyTheLinesThatCanShowAreDrawn)
+{
+    struct Case {
+        const char* what;
+        float y, lineHeight;
+        bool ownClip;      // the list's clip: rows 50 to 80
+        bool outerClip;    // a clip around it: rows 70 to 150
+        float top, bottom;  // the rows that show
+    };
+    const Case cases[] = {
+        {"scrolled far up", -1000, 16, false, false, 0, 200},
+        {"within its clip", -1000, 16, true, false, 50, 80},
+        {"within both clips", -1000, 16, true, true, 70, 80},
+        {"lines going up", 5000, -16, false, false, 0, 200},
+        {"a list below the screen", 300, 16, false, false, 0, 200},
+    };
+    env.system->screenWidth = 300;
+    env.system->screenHeight = 200;
+    auto list = ListOf({});
+    for (int i = 0; i < 1000; ++i)
+        list->AddItem("a", i);
+    list->SetAttribute("Font name", ph::string("metric.fnt"));
+    auto& quads = env.system->quads;
+    for (const Case& c : cases) {
+        list->SetRect(0, c.y, 100, 0);
+        list->SetLineHeight(c.lineHeight);
+        if (c.ownClip)
+            list->SetClippingRect(0, 50, 100, 30);
+        else
+            list->ResetClippingRect();
+        list->UpdateTransform(1);
+        quads.clear();
+        list->render();  // outside a frame: everything
+        ASSERT_EQ(quads.size(), 1000u) << c.what;
+        size_t showing = 0;
+        for (const hgeQuad& q : quads)
+            showing += q.v[2].y >= c.top && q.v[0].y <= c.bottom ? 1 : 0;
+
+        pr::RenderContext context;
+        ASSERT_TRUE(context.BeginFrame());
+        pr::IntRect outer;
+        outer.x = 0;
+        outer.y = 70;
+        outer.width = 300;
+        outer.height = 80;
+        if (c.outerClip)
+            context.ApplyClipRect(outer);
+        quads.clear();
+        list->render();
+        size_t drawnShowing = 0;
+        for (const hgeQuad& q : quads)
+            drawnShowing += q.v[2].y >= c.top && q.v[0].y <= c.bottom ? 1 : 0;
+        EXPECT_EQ(drawnShowing, showing) << c.what;
+        EXPECT_LE(quads.size(), showing + 4) << c.what;
+        if (c.outerClip)
+            context.ResetClipRect();
+        context.EndFrame();
+    }
 }
 
 // ---- scroll view ----
@@ -298,22 +369,25 @@ TEST(ScrollViewUpdate, ClipsWhereAViewPlacedByItsPositionIsDrawn)
     EXPECT_EQ(content->GetClippingRect().height, 100);
 }
 
-TEST(ScrollViewUpdate, ContentThatFitsActsOncePerFrame)
+// Scrolling back a content that fits lays it out without updating it: its
+// children are updated once a frame.
+TEST(ScrollViewUpdate, ContentThatFitsIsUpdatedOncePerFrame)
 {
+    struct Counted : wf::Object {
+        int updates = 0;
+        bool update(float) override { return ++updates > 0; }
+    };
     HostScope scope;
     ph::AutoreleasePool pool;
-    Log log;
     auto view = Make<wf::ScrollView>();
     auto content = Make<wf::GUIControl>();
-    content->SetName("content");
+    auto child = Make<Counted>();
     view->SetRect(0, 0, 100, 100);
     content->SetRect(0, 0, 50, 50);
-    content->SetKeyEquivalent(70);
-    content->SetAction(Record<wf::GUIControl>(log, "action"));
+    content->Add(child.get());
     view->SetContentView(content.get());
-    scope.host.keysDown = {70};
     view->update(0.016f);  // scrolls back to 0, which lays out, then the children
-    EXPECT_EQ(log, Log{"action content"});
+    EXPECT_EQ(child->updates, 1);
 }
 
 TEST(ScrollViewContent, MovesTheControlAndRefusesCycles)

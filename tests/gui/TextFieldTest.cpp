@@ -1,5 +1,5 @@
-// Text field: typing one character per frame, the length limit, "TextChanged",
-// Enter, and what a draw hands the font.
+// Text field: typed characters, the length limit, "TextChanged", Enter, a
+// disabled field, and what a draw hands the font.
 #include "GuiTestSupport.h"
 #include "foundation/AutoreleasePool.h"
 #include "framework/Notification.h"
@@ -37,14 +37,11 @@ protected:
     }
     void TearDown() override { wf::NotificationCenter::Instance()->RemoveObserver(nullptr); }
 
-    // One frame per byte.
+    // A key going down for each byte, typing it.
     void type(const std::string& bytes)
     {
-        for (unsigned char c : bytes) {
-            scope.host.typed = c;
-            field->update(0.016f);
-        }
-        scope.host.typed = 0;
+        for (unsigned char c : bytes)
+            field->TakeKey(KeyDown(0, c));
     }
 
     HostScope scope;
@@ -119,22 +116,44 @@ TEST_F(TextFieldTest, LettersOfOtherLayoutsAreTypedAsUtf8)
     for (const Row& r : rows) {
         field->SetText(r.start);
         field->SetMaxLength(r.maxLength);
-        for (int c : r.typed) {
-            scope.host.typed = c;
-            field->update(0.016f);
-        }
-        scope.host.typed = 0;
+        for (int c : r.typed)
+            field->TakeKey(KeyDown(0, c));
         EXPECT_EQ(field->GetText(), r.text) << r.what;
     }
 }
 
-TEST_F(TextFieldTest, NotEditableTakesNothing)
+TEST_F(TextFieldTest, NotEditableOrDisabledTakesNothing)
 {
     type("abc");
     EXPECT_EQ(field->GetText(), "");
     EXPECT_FALSE(field->AcceptsKeyInput());
     field->SetEditable(true);
     EXPECT_TRUE(field->AcceptsKeyInput());
+
+    Log log;
+    field->SetAction(Record<wf::GUIControl>(log, "action"));
+    field->SetText("ab");
+    field->Disable();
+    type("cd\b\r");
+    EXPECT_EQ(field->GetText(), "ab");
+    EXPECT_TRUE(log.empty());
+    field->Enable();
+    type("c");
+    EXPECT_EQ(field->GetText(), "abc");
+}
+
+// Each key going down types its character, however many come together, and
+// a held key's repeats type again.
+TEST_F(TextFieldTest, EveryKeyTypesInOrder)
+{
+    field->SetEditable(true);
+    field->TakeKey(KeyDown('A', 'a'));
+    field->TakeKey(KeyDown('B', 'b'));
+    field->TakeKey(KeyDown('B', 'b', wf::InputEvent::kRepeat));
+    field->TakeKey(KeyDown(16, 0));  // Shift types nothing
+    field->TakeKey(KeyDown('C', 'C', wf::InputEvent::kShift));
+    EXPECT_EQ(field->GetText(), "abbC");
+    EXPECT_EQ(counter->count, 4);
 }
 
 TEST_F(TextFieldTest, SetTextPostsOnlyChangesAndIgnoresTheLimit)
@@ -151,24 +170,25 @@ TEST_F(TextFieldTest, EnterPerformsTheActionOncePerPress)
     Log log;
     field->SetEditable(true);
     field->SetAction(Record<wf::GUIControl>(log, "action"));
-    type("\r");
+    const wf::InputEvent enter = KeyDown(13, 13);
+    field->TakeKey(enter);
     EXPECT_EQ(log, Log{"action f"});
 
     field->Disable();
-    type("\r");
+    field->TakeKey(enter);
     EXPECT_EQ(log.size(), 1u);
 
     // Enter as the key equivalent too: still one action for the press.
     field->Enable();
     field->SetKeyEquivalent(13);
-    scope.host.keysDown = {13};
-    type("\r");
+    field->TakeKey(enter);
     EXPECT_EQ(log.size(), 2u);
-    // Another key equivalent and Enter typed in the same frame: both act.
-    field->SetKeyEquivalent(65);
-    scope.host.keysDown = {65};
-    type("\r");
+    // Another key equivalent: Enter acts, and so does that key, each once.
+    field->SetKeyEquivalent('A');
+    field->TakeKey(enter);
+    field->TakeKey(KeyDown('A', 'a'));
     EXPECT_EQ(log.size(), 4u);
+    EXPECT_EQ(field->GetText(), "a");
 }
 
 TEST_F(TextFieldTest, FontNameIsTheSystemFont)

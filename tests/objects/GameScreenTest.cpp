@@ -10,6 +10,7 @@
 #include "game/tasks/Task.h"
 #include "render/ResourceCache.h"
 #include "render/Sprite.h"
+#include "support/LogCapture.h"
 #include "support/RenderFixtures.h"
 
 #include <gtest/gtest.h>
@@ -168,6 +169,38 @@ TEST_F(GameScreenTest, RemovedObjectsLeaveMapAndSceneAndTheirNumbersAreNotReused
     EXPECT_TRUE(a->IsDead());
 }
 
+TEST_F(GameScreenTest, RenamedObjectKeepsItsClicksUnderItsNewName)
+{
+    ph::Pointer<gf::GameObject> a(make("A", 10));
+    make("B", 110);
+    a->SetName("ren2");
+    play("A d u");
+    EXPECT_EQ(calls, (Calls{"in ren2", "down ren2", "up ren2", "click ren2"}));
+    EXPECT_EQ(screen->GetGameObjectByName("ren2"), a.get());
+    EXPECT_EQ(screen->GetGameObjectByName("A"), nullptr);
+    EXPECT_EQ(names(screen->GetAllObjects()), (std::vector<std::string>{"B", "ren2"}));
+
+    // Two objects of one screen never share a name.
+    {
+        test::LogCapture cap(0);
+        a->SetName("B");
+        EXPECT_TRUE(cap.contains("object ren2 cannot be renamed B: another object of the screen has that name"))
+            << cap.joined();
+    }
+    EXPECT_EQ(a->GetName(), "ren2");
+    EXPECT_EQ(screen->GetGameObjectByName("B")->GetIndex(), 1);
+
+    // Its own way out finds it under the new name.
+    ph::AutoreleasePool inner;
+    a->RemoveFromScreen();
+    EXPECT_EQ(screen->GetObjectCount(), 1u);
+    EXPECT_TRUE(a->IsDead());
+    // Off the screen it takes any name.
+    a->SetName("B");
+    EXPECT_EQ(a->GetName(), "B");
+    EXPECT_NE(screen->GetGameObjectByName("B"), a.get());
+}
+
 TEST_F(GameScreenTest, RandomObjectDrawsThreeTimesAndKeepsTheThirdWhenAllAreExcluded)
 {
     const char* names[] = {"apple", "key", "pear", "plum"};
@@ -291,10 +324,11 @@ TEST_F(GameScreenTest, HookThatRemovesTheObjectEndsTheRoadCleanly)
         Calls expected;
     };
     const Case cases[] = {
-        {"down", {"in A", "down A"}},  // still hovered until the next frame, but no longer heard
-        {"up", {"in A", "down A", "up A", "click A"}},     // the press still counts
+        // Gone from under the pointer: what follows goes to the screen beneath.
+        {"down", {"in A", "down A", "screen up 10,10"}},
+        {"up", {"in A", "down A", "up A", "click A"}},  // the press still counts
         {"click", {"in A", "down A", "up A", "click A"}},
-        {"in", {"in A"}},
+        {"in", {"in A", "screen down 10,10", "screen up 10,10"}},
     };
     for (const Case& c : cases) {
         {

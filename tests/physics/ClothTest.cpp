@@ -9,6 +9,9 @@
 #include <box2d/box2d.h>
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <limits>
@@ -476,6 +479,10 @@ TEST(PhysCloth, ClothThatCannotHangIsRefusedAndStaysStill)
         {"no columns", grid(0, 3), true, "cannot hang"},
         {"negative", grid(-2, -2), true, "cannot hang"},
         {"no picture", grid(3, 3), false, "cannot hang"},
+        // More bodies than a frame can run: the largest grid the mesh takes
+        // once grew past 3 GB.
+        {"one body too many", grid(33, 32), true, "a grid of 33 x 32 is 1056 bodies, more than the 1024"},
+        {"the mesh's largest grid", grid(256, 256), true, "is 65536 bodies, more than the 1024 a cloth may have"},
         // Numbers Box2D asserts on, or that make its forces overflow.
         {"NaN density", settings(kNaN, 0.1f, 0, 0.7f, 1), true, "density is nan"},
         {"negative density", settings(-1, 0.1f, 0, 0.7f, 1), true, "density is -1"},
@@ -506,6 +513,30 @@ TEST(PhysCloth, ClothThatCannotHangIsRefusedAndStaysStill)
         // An abort inside Box2D ends only the child.
         EXPECT_EQ(test::InChildThenHere(attempt), "");
     }
+}
+
+// The largest cloth accepted, its bodies crowded on a small picture (every
+// body's bounds meet every other's), with the demo's settings: its heap stays
+// within a few MiB through its first frames, the dearest ones.
+TEST(PhysCloth, LargestAcceptedClothRunsInBoundedMemory)
+{
+    ClothParams p = settings(1.0f, 0.5f, 8.0f, 0.3f, 1.0f);
+    p.columns = p.rows = static_cast<int>(std::sqrt(double(gf::physics::kMaxClothBodies)));
+    ASSERT_EQ(p.columns * p.rows, gf::physics::kMaxClothBodies);
+    const auto heap = [] {
+        const struct mallinfo2 m = mallinfo2();
+        return double(m.uordblks + m.hblkhd) / (1024.0 * 1024.0);
+    };
+    const double before = heap();
+    ClothScene scene(p, 16, 16);
+    ASSERT_NE(scene.cloth->GetWorld(), nullptr);
+    double peak = 0.0;
+    for (int i = 0; i < 10; ++i) {
+        scene.run(1);
+        peak = std::max(peak, heap() - before);
+    }
+    EXPECT_EQ(scene.cloth->steps.size(), 10u);
+    EXPECT_LT(peak, 32.0);
 }
 
 TEST(PhysCloth, AbsurdWindIsIgnored)

@@ -192,6 +192,8 @@ TEST_F(PhysicsScript, AbsurdNumbersOnTheWayToBox2DAreLuaErrorsNotAborts)
         {"world:updatePosition_body(0, 0/0, 5)", "KestrunePhysWorld:updatePosition_body: x is "},
         {"world:updatePosition_body(0, 5, -1e7)", "KestrunePhysWorld:updatePosition_body: y is -1e+07"},
         {"PhysCloth(picture, 3, 3, 0/0, 0.1, 2, 0.7, 1, false)", "PhysCloth: density is "},
+        {"PhysCloth(picture, 256, 256, 1, 0.5, 8, 0.3, 1, true)",
+         "PhysCloth: a grid of 256 x 256 is 65536 bodies, more than the 1024 a cloth may have"},
         {"PhysCloth(picture, 3, 3, -1, 0.1, 2, 0.7, 1, false)", "PhysCloth: density is -1"},
         {"PhysCloth(picture, 3, 3, 1, -0.1, 2, 0.7, 1, false)", "PhysCloth: linear damping is -0.1"},
         {"PhysCloth(picture, 3, 3, 1, 0.1, 1/0, 0.7, 1, false)", "PhysCloth: spring frequency is inf"},

@@ -119,6 +119,30 @@ TEST_F(ProfileScript, TheOldProfileStaysUntilTheNewOneIsClosed)
     EXPECT_EQ(dir.read("save.dat"), withTrailer(std::string("\x03\x00\x00\x00" "new", 7)));
 }
 
+// A save the game would not read back (2.2 MB, beyond the limit on saves) is
+// not committed: "Close" answers false, the log says why, and the previous
+// save is still there to read.
+TEST_F(ProfileScript, ASaveBeyondTheLimitLeavesThePreviousOneAndCloseAnswersFalse)
+{
+    run(R"(
+        w = CreateProfileSerializer("save.dat") w:WriteString("progress") w:Close()
+        w = CreateProfileSerializer("save.dat")
+        w:WriteString(string.rep("x", 2200000))
+    )");
+    test::LogCapture log(0);
+    run(R"(
+        closed = w:Close()
+        r = CreateProfileDeserializer("save.dat")
+        back = r and r:ReadString()
+    )");
+    EXPECT_FALSE(flag("closed"));
+    EXPECT_EQ(luabind::object_cast<std::string>(global("back")), "progress");
+    EXPECT_EQ(log.count("cannot write file " + dir.file("save.dat") + ": 2200008 bytes, beyond the limit of 2097152 "
+                        "on saves (the game would not read it back)"),
+              1)
+        << log.joined();
+}
+
 TEST_F(ProfileScript, AnyFlippedByteFailsTheCheck)
 {
     const std::string good = withTrailer(kGoldenBody);

@@ -1,5 +1,9 @@
 // The scene's kept values against values computed from scratch, over random
-// trees and random changes of every kind the scene offers.
+// trees and random changes of every kind the scene offers, its labels (text,
+// fonts, alignments, scales, angles, links), the game's other widgets and the
+// engine's controls included: after each frame, a label is hit exactly on the
+// box of the glyphs and background it drew, and both are where its layout from
+// scratch (the font's own drawing of its settings) puts them.
 //
 // The normal run takes a few fixed seeds. Longer runs take the first seed, the
 // number of seeds and the steps per seed from the command line or the
@@ -14,13 +18,12 @@
 #include "scene/diff/Reference.h"
 #include "scene/diff/World.h"
 #include "support/LogCapture.h"
+#include "support/RandomRuns.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -28,44 +31,7 @@ namespace {
 
 using namespace scenediff;
 
-struct Settings {
-    uint64_t firstSeed = 1;
-    int seeds = 60;
-    int steps = 2500;
-};
-
-// "--name=value" from the command line, else the environment variable.
-const char* setting(const char* flag, const char* variable)
-{
-    static std::vector<std::string> args = ::testing::internal::GetArgvs();
-    const size_t length = std::strlen(flag);
-    for (const std::string& arg : args)
-        if (arg.compare(0, length, flag) == 0 && arg.size() > length && arg[length] == '=')
-            return arg.c_str() + length + 1;
-    return std::getenv(variable);
-}
-
-Settings settings()
-{
-    Settings s;
-    const char* seed = setting("--seed", "SCENE_DIFF_SEED");
-    const char* seeds = setting("--seeds", "SCENE_DIFF_SEEDS");
-    const char* steps = setting("--steps", "SCENE_DIFF_STEPS");
-    if (seed) {
-        s.firstSeed = std::strtoull(seed, nullptr, 10);
-        s.seeds = 1;
-    }
-    if (seeds)
-        s.seeds = std::max(1, std::atoi(seeds));
-    if (steps)
-        s.steps = std::max(1, std::atoi(steps));
-    return s;
-}
-
-struct Outcome {
-    std::vector<Op> ops;
-    std::string mismatch;  // empty when every check agreed
-};
+using Outcome = test::RunOutcome<Op>;
 
 struct Tally {
     long steps = 0, frames = 0, repeats = 0;
@@ -85,7 +51,7 @@ Outcome explore(uint64_t seed, int steps, Tally& tally)
             op = Op();
             op.n = 1;
         }
-        run.ops.push_back(op);
+        run.steps.push_back(op);
         run.mismatch = world.Apply(op);
         ++tally.steps;
         if (op.what == Do::Frame)
@@ -126,49 +92,32 @@ std::vector<Op> asApplied(std::vector<Op> ops)
 // The shortest failing sequence delta debugging finds within a minute.
 std::vector<Op> shortest(const std::vector<Op>& ops)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    return asApplied(Reduce(
-        ops,
-        [&](const std::vector<Op>& candidate) {
-            return std::chrono::steady_clock::now() < deadline && !replay(candidate).empty();
-        },
-        20000));
+    return asApplied(test::ShortestFailing(ops, [](const std::vector<Op>& candidate) { return !replay(candidate).empty(); }));
 }
 
 TEST(SceneDifferential, KeptValuesEqualValuesFromScratch)
 {
-    const Settings s = settings();
+    const test::RunSettings s = test::ReadRunSettings("SCENE_DIFF", {1, 60, 2500});
     test::LogCapture quiet(-1);  // refused links and insertions are part of the mix
     Tally tally;
-    int failures = 0;
-    const auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < s.seeds; ++i) {
-        const uint64_t seed = s.firstSeed + static_cast<uint64_t>(i);
-        const Outcome run = explore(seed, s.steps, tally);
-        if (run.mismatch.empty())
-            continue;
-        if (++failures > 1) {
-            if (failures <= 5)
-                ADD_FAILURE() << "seed " << seed << ", step " << run.ops.size() << ": " << run.mismatch;
-            continue;
-        }
-        const std::vector<Op> reduced = shortest(run.ops);
-        ADD_FAILURE() << "seed " << seed << ", step " << run.ops.size() << " (--seed=" << seed
-                      << " --steps=" << s.steps << "): " << run.mismatch << "\nThe shortest sequence found, "
-                      << reduced.size() << " steps:\n"
-                      << Describe(reduced) << "ends in: " << replay(reduced);
-    }
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const test::SeedsOutcome outcome = test::RunSeeds(
+        s, [&](uint64_t seed) { return explore(seed, s.steps, tally); },
+        [&](const std::vector<Op>& steps) {
+            const std::vector<Op> reduced = shortest(steps);
+            return "\nThe shortest sequence found, " + std::to_string(reduced.size()) + " steps:\n" +
+                   Describe(reduced) + "ends in: " + replay(reduced);
+        });
     std::printf("seeds %llu..%llu, %d steps each: %d failed; %ld steps, %ld frames (%ld of them with a number not "
                 "above the last one's), up to %d nodes alive, %.1f s\n",
                 static_cast<unsigned long long>(s.firstSeed),
-                static_cast<unsigned long long>(s.firstSeed + static_cast<uint64_t>(s.seeds) - 1), s.steps, failures,
-                tally.steps, tally.frames, tally.repeats, tally.largest, seconds);
+                static_cast<unsigned long long>(s.firstSeed + static_cast<uint64_t>(s.seeds) - 1), s.steps,
+                outcome.failures, tally.steps, tally.frames, tally.repeats, tally.largest, outcome.seconds);
     const CheckCounts& c = Counts();
     std::printf("compared: %ld global opacities, %ld global transforms, %ld sprites' corners and bounds, %ld drawn "
-                "quads, %ld hit tests (%ld hits), %ld searches (%ld found one); %ld answers too close to an edge "
-                "to call\n",
-                c.opacities, c.transforms, c.sprites, c.quads, c.hitTests, c.hits, c.searches, c.found, c.unsure);
+                "quads, %ld labels' layouts, %ld panels' and buttons' rectangles, %ld controls drawn again, %ld hit "
+                "tests (%ld hits), %ld searches (%ld found one); %ld answers too close to an edge to call\n",
+                c.opacities, c.transforms, c.sprites, c.quads, c.labels, c.widgets, c.controls, c.hitTests, c.hits,
+                c.searches, c.found, c.unsure);
 }
 
 // The reduction itself: it keeps what a failure needs and nothing else.

@@ -177,6 +177,20 @@ TEST(SceneTree, ChangesDuringTheUpdatePassKeepThePassConsistent)
          {"root", "a", "b"}, {"root", "d", "a"}, {"a", "d"}},
         {"b returns false", [](Tree&, Node* b) { b->keep = false; }, {"root", "a", "b", "c", "d"},
          {"root", "d", "c", "a"}, {"a", "c", "d"}},
+        // Finished is finished wherever it went: the new parent neither runs it
+        // again (d comes later in this pass) nor keeps it (a came earlier).
+        {"b moves itself under d and returns false",
+         [](Tree& t, Node* b) {
+             b->AttachTo(t.root->GetChildByName("d", false));
+             b->keep = false;
+         },
+         {"root", "a", "b", "c", "d"}, {"root", "d", "c", "a"}, {"a", "c", "d"}},
+        {"b moves itself under a and returns false",
+         [](Tree& t, Node* b) {
+             b->AttachTo(t.root->GetChildByName("a", false));
+             b->keep = false;
+         },
+         {"root", "a", "b", "c", "d"}, {"root", "d", "c", "a"}, {"a", "c", "d"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

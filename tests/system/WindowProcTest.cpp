@@ -178,16 +178,24 @@ TEST_F(WindowProcFixture, TypedTextGivesTheKeyItsCharacter)
     }
 
     // Text after another record names no key; an input method's commit that
-    // comes on its own is still the frame's typed character.
+    // comes on its own is typed all the same, by a key-down of key 0 in its
+    // place, and is the frame's typed character.
     PlatformEvent text;
     text.kind = PlatformEvent::TextInput;
     std::strcpy(text.text, "\xc3\xbc");
     Send(Mouse(PlatformEvent::MouseMove, 5, 5));
     Send(text);
+    Send(text);
     auto r = Drain(sys.hge);
-    ASSERT_EQ(1u, r.size());
+    ASSERT_EQ(3u, r.size());
     EXPECT_EQ(0, r[0].chr) << "text after a move changes no record";
+    for (int i : {1, 2}) {
+        EXPECT_EQ(INPUT_KEYDOWN, r[i].type);
+        EXPECT_EQ(0, r[i].key);
+        EXPECT_EQ(0xFC, r[i].chr);
+    }
     EXPECT_EQ(0xFC, sys.hge->Input_GetChar());
+    EXPECT_FALSE(sys.hge->Input_KeyDown(0));
 }
 
 TEST_F(WindowProcFixture, MovesAreDeduplicatedAndClamped)
@@ -274,6 +282,45 @@ TEST_F(WindowProcFixture, HeldKeysAndButtonsFollowTheRecords)
     }
     EXPECT_FALSE(sys.hge->Input_GetKeyState(-1));
     EXPECT_FALSE(sys.hge->Input_GetKeyState(256));
+}
+
+// While the frame's records are read, a key or button is held as it was at
+// the record read last (a press, a drag and a release in one frame are a
+// drag), and presses and the wheel carry the pointer where the moves before
+// them left it, whatever their own position says.
+TEST_F(WindowProcFixture, RecordsReadInOrderSeeTheButtonsAndPointerOfTheirTime)
+{
+    struct Step {
+        PlatformEvent event;
+        bool left, a;
+        float x, y;
+        const char* what;
+    };
+    const Step steps[] = {
+        {Mouse(PlatformEvent::MouseMove, 10, 20), false, false, 10, 20, "moved"},
+        {Mouse(PlatformEvent::ButtonDown, 400, 400, 1), true, false, 10, 20, "pressed where the pointer is"},
+        {Mouse(PlatformEvent::MouseMove, 30, 20), true, false, 30, 20, "dragged"},
+        {Wheel(120), true, false, 30, 20, "wheel where the pointer is"},
+        {Mouse(PlatformEvent::ButtonUp, 30, 20, 1), false, false, 30, 20, "released"},
+        {Mouse(PlatformEvent::ButtonDown, 30, 20, 1, 2), true, false, 30, 20, "pressed again"},
+        {Key(PlatformEvent::KeyDown, 'A'), true, true, 30, 20, "A pressed"},
+        {Key(PlatformEvent::KeyDown, 'A', 0, true), true, true, 30, 20, "A repeats"},
+        {Key(PlatformEvent::KeyUp, 'A'), true, false, 30, 20, "A released"},
+    };
+    for (const Step& s : steps)
+        Send(s.event);
+    hgeInputEvent record;
+    for (const Step& s : steps) {
+        ASSERT_TRUE(sys.hge->Input_GetEvent(&record)) << s.what;
+        EXPECT_EQ(s.left, sys.hge->Input_GetKeyState(HGEK_LBUTTON)) << s.what;
+        EXPECT_EQ(s.a, sys.hge->Input_GetKeyState('A')) << s.what;
+        if (record.type != INPUT_KEYDOWN && record.type != INPUT_KEYUP) {
+            EXPECT_FLOAT_EQ(s.x, record.x) << s.what;
+            EXPECT_FLOAT_EQ(s.y, record.y) << s.what;
+        }
+    }
+    EXPECT_FALSE(sys.hge->Input_GetEvent(&record));
+    EXPECT_TRUE(sys.hge->Input_GetKeyState(HGEK_LBUTTON));
 }
 
 TEST_F(WindowProcFixture, WheelNotchesTruncateTowardZeroAndAddUp)

@@ -2,6 +2,7 @@
 
 #include "foundation/AutoreleasePool.h"
 #include "foundation/StringUtils.h"
+#include "support/EndsInChild.h"
 #include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -226,6 +227,65 @@ TEST_F(TaskTest, DefaultOnCompleteAndLifetimeLines)
     EXPECT_EQ(cap.count("+++++ created " + tag), 1);
     EXPECT_EQ(cap.count("I'm apple complette."), 1);
     EXPECT_EQ(cap.count("----- deleted " + tag), 1);
+}
+
+// A chain far deeper than any stack of nested calls holds: completing its leaf
+// completes every task up to the root (actions from the leaf up, OnComplete
+// hooks from the root down), and releasing the root frees the whole chain.
+// Plain tasks alternate with a derived class that keeps the engine's rule and
+// notes its hooks.
+TEST(TaskChain, CompletionClimbsAndTheChainIsFreedAtAnyDepth)
+{
+    static std::vector<int> actions, completions;
+    static int freed = 0;
+    class Ordered : public gf::Task {
+    public:
+        Ordered(int index) : Task("t" + std::to_string(index)), index_(index) {}
+        ~Ordered() override { ++freed; }
+        SubtaskRule GetSubtaskRule() const override { return SubtaskRule::kDefault; }
+        void OnComplete() override { completions.push_back(index_); }
+
+    private:
+        int index_;
+    };
+    struct Noting : gf::Task::Action {
+        explicit Noting(int index) : index(index) {}
+        void Invoke(gf::Task*) override { actions.push_back(index); }
+        int index;
+    };
+    auto body = [] {
+        constexpr int kDepth = 100000;
+        actions.clear();
+        completions.clear();
+        freed = 0;
+        ph::AutoreleasePool pool;
+        ph::Pointer<gf::Task> root;
+        gf::Task* leaf = nullptr;
+        for (int i = 0; i < kDepth; ++i) {
+            gf::Task* task = i % 2 ? static_cast<gf::Task*>(new Ordered(i)) : new gf::Task("t" + std::to_string(i));
+            ph::Pointer<gf::Task::Action> action(new Noting(i));
+            action->Release();
+            task->SetOnCompleteAction(action.get());
+            if (leaf)
+                leaf->AddSubtask(task);
+            else
+                root = task;
+            task->Release();
+            leaf = task;
+        }
+        test::LogCapture quiet(1);  // not a line per task
+        leaf->SetComplete(true);
+        EXPECT_TRUE(root->IsTotalComplete());
+        ASSERT_EQ(actions.size(), size_t(kDepth));
+        ASSERT_EQ(completions.size(), size_t(kDepth / 2));
+        for (int i = 0; i < kDepth; ++i)
+            ASSERT_EQ(actions[size_t(i)], kDepth - 1 - i);
+        for (int i = 0; i < kDepth / 2; ++i)
+            ASSERT_EQ(completions[size_t(i)], 2 * i + 1);
+        root.reset();
+        EXPECT_EQ(freed, kDepth / 2);
+    };
+    EXPECT_EQ(test::InChildThenHere(body, 120), "");
 }
 
 }  // namespace

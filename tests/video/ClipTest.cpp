@@ -24,6 +24,9 @@ TEST(ClipClock, AdvancesStopsOrWrapsAtTheDuration)
         {"speed scales", 1.0f, 4.0f, 0.5f, 2.0f, false, false, 0, 2.0f, 0},
         {"stops at the end", 3.98f, 4.0f, 0.1f, 1.0f, false, false, 0, 4.0f, 0},
         {"stays at the end", 4.0f, 4.0f, 0.1f, 1.0f, false, false, 0, 4.0f, 0},
+        // Game steps are float fractions: their sum falls short by rounding.
+        {"a step short of the end by rounding reaches it", 3.96f, 4.0f, 0.03996f, 1.0f, false, false, 0, 4.0f, 0},
+        {"a wrap short of the end by rounding", 3.96f, 4.0f, 0.03996f, 1.0f, true, true, 1, 0.0f, 1},
         {"repeat before the decoder looped", 3.98f, 4.0f, 0.1f, 1.0f, true, false, 0, 4.0f, 0},
         {"wraps once", 3.98f, 4.0f, 0.1f, 1.0f, true, true, 1, 0.08f, 1},
         {"wraps twice", 1.0f, 4.0f, 8.5f, 1.0f, true, true, 2, 1.5f, 2},
@@ -51,7 +54,10 @@ TEST(ClipClock, AdvancesStopsOrWrapsAtTheDuration)
     }
 }
 
-TEST(ClipClock, HeldWhilePausedOrSeeking)
+// The clock is the main thread's: a seek moves it when asked for, and it runs
+// on while a worker carries the seek out, so the game frames a clip takes do
+// not depend on how fast the workers decode.
+TEST(ClipClock, HeldWhilePausedAndMovedAtOnceBySeeks)
 {
     FakeClip clip;
     clip.pause();
@@ -59,11 +65,20 @@ TEST(ClipClock, HeldWhilePausedOrSeeking)
     EXPECT_FLOAT_EQ(clip.getTimePosition(), 0.0f);
     clip.play();
     clip.seek(2.0f);
+    EXPECT_FLOAT_EQ(clip.getTimePosition(), 2.0f);
     clip.update(1.0f);
-    EXPECT_FLOAT_EQ(clip.getTimePosition(), 0.0f);
+    EXPECT_FLOAT_EQ(clip.getTimePosition(), 3.0f);
+    // No wrap while the seek is pending: the decoder's passes belong to the
+    // place it leaves.
+    clip.setAutoRestart(true);
+    clip.setRestarted(true);
+    clip.update(1.5f);
+    EXPECT_FLOAT_EQ(clip.getTimePosition(), 4.0f);
+    EXPECT_EQ(clip.getPlaybackIteration(), 0);
     clip.clearSeek();
-    clip.update(1.0f);
-    EXPECT_FLOAT_EQ(clip.getTimePosition(), 1.0f);
+    clip.update(0.5f);
+    EXPECT_FLOAT_EQ(clip.getTimePosition(), 0.5f);
+    EXPECT_EQ(clip.getPlaybackIteration(), 1);
 }
 
 TEST(ClipDelivery, DropsOutdatedFramesButKeepsOne)
@@ -171,14 +186,45 @@ TEST(ClipState, OutputModeGainAndDone)
         EXPECT_FLOAT_EQ(clip.getAudioGain(), g[1]);
     }
 
-    FakeClip done;
-    done.addReadyFrame(0.0f);
-    done.setEndOfFile(true);
-    EXPECT_FALSE(done.isDone());
-    done.popFrame();
-    EXPECT_TRUE(done.isDone());
-    done.setAutoRestart(true);  // clears the end of file
-    EXPECT_FALSE(done.isDone());
+}
+
+// A clip is over once its last frame has been shown for its time: with a
+// known length when the clock reaches the end (whatever the decoder has done
+// by then), with an unknown one when the stream ended and the last frame
+// shown has had its frame's time.
+TEST(ClipState, DoneOnceTheLastFrameHadItsTime)
+{
+    struct Case {
+        const char* name;
+        float duration;
+        bool endOfStream;
+        float lastFrame;    // display time of the one frame queued
+        bool popped;        // and shown
+        float clock;
+        bool done;
+    };
+    const Case cases[] = {
+        {"known: before the end", 4.0f, true, 3.96f, true, 3.99f, false},
+        {"known: at the end", 4.0f, true, 3.96f, true, 4.0f, true},
+        {"known: at the end, the decoder behind", 4.0f, false, 3.0f, false, 4.0f, true},
+        {"unknown: a frame still queued", -1.0f, true, 0.0f, false, 1.0f, false},
+        {"unknown: the last frame within its time", -1.0f, true, 0.0f, true, 0.03f, false},
+        {"unknown: the last frame had its time", -1.0f, true, 0.0f, true, 0.04f, true},
+        {"unknown: the stream goes on", -1.0f, false, 0.0f, true, 5.0f, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeClip clip;
+        clip.setDuration(c.duration);
+        clip.addReadyFrame(c.lastFrame);
+        clip.setEndOfFile(c.endOfStream);
+        if (c.popped)
+            clip.popFrame();
+        clip.getTimer()->seek(c.clock);
+        EXPECT_EQ(clip.isDone(), c.done);
+        clip.setAutoRestart(true);  // a looping clip is never over
+        EXPECT_FALSE(clip.isDone());
+    }
 }
 
 TEST(ClipState, WaitForCacheGivesUpAfterItsTime)

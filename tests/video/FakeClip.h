@@ -33,11 +33,17 @@ public:
     }
     void setNumFrames(int n) { mNumFrames = n; }
     void setRestarted(bool value) { mRestarted = value; }
-    void setEndOfFile(bool value) { mEndOfFile = value; }
+    void setEndOfFile(bool value)
+    {
+        if (value)
+            mRequests.reportEnd(mRequests.current());
+        else
+            mRequests.requestContinue();
+    }
     void setIteration(int value) { mIteration = value; }
     void setPlaybackIteration(int value) { mPlaybackIteration = value; }
-    int seekFrame() const { return mSeekFrame; }
-    void clearSeek() { mSeekFrame = -1; }
+    int seekFrame() const { return mRequests.seekFrame(); }
+    void clearSeek() { mRequests.seekDone(mRequests.current()); }
 
     /// Puts a ready frame with this display time (within iteration) into the queue.
     TheoraVideoFrame* addReadyFrame(float timeToDisplay, int iteration = 0, unsigned long number = 0)
@@ -53,7 +59,7 @@ public:
     }
 
 protected:
-    void performPendingSeek() override { mSeekFrame = -1; }
+    void performPendingSeek() override { clearSeek(); }
     bool readStreamData() override { return false; }
     float decodeAudioPackets() override { return -1.0f; }
     void openStream(TheoraDataSource* stream) override { mStream = stream; }

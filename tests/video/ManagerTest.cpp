@@ -1,3 +1,4 @@
+#include "GatedSource.h"
 #include "VideoTestSupport.h"
 #include "video/src/TheoraAudioInterface.h"
 #include "video/src/TheoraDataSource.h"
@@ -21,6 +22,7 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using videotest::GatedSource;
 
 const bool kQuietLibrary = (TheoraVideoManager::setLogFunction(&videotest::LibraryLog::discard), true);
 
@@ -149,6 +151,9 @@ TEST(VideoManager, WorkersFeedPlaybackToTheEnd)
     // Seek back and play on.
     small->seek(0.2f);
     EXPECT_FALSE(small->isDone());
+    // The clock runs while the seek is carried out; waiting for it here keeps
+    // its first frame from coming too late to be shown.
+    EXPECT_TRUE(eventually([&] { return small->getNumReadyFrames() > 0; }));
     shown = play(small, 0.01f, 2000);
     ASSERT_FALSE(shown.empty());
     EXPECT_EQ(shown.front(), 5u);
@@ -185,66 +190,6 @@ TEST(VideoManager, RepeatOffAfterALoopStillEnds)
     EXPECT_GE(shown.size(), 10u);
 }
 
-// A movie in memory whose reads on other threads than its creator's are held
-// until released, to catch a worker mid-decode.
-class GatedSource : public TheoraDataSource
-{
-public:
-    explicit GatedSource(const std::string& name) : mInner(name), mOwner(std::this_thread::get_id()) {}
-    int read(void* output, int nBytes) override
-    {
-        std::unique_lock<std::mutex> lock(mMutex);
-        if (std::this_thread::get_id() != mOwner) {
-            if (mHold) {
-                mBlocked = true;
-                mChanged.notify_all();
-                mChanged.wait(lock, [this] { return !mHold; });
-            } else if (mFreeReads) {
-                ++*mFreeReads;
-            }
-        }
-        return mInner.read(output, nBytes);
-    }
-    std::string repr() override { return mInner.repr(); }
-    void seek(unsigned long at) override { mInner.seek(at); }
-    unsigned long size() override { return mInner.size(); }
-    unsigned long tell() override { return mInner.tell(); }
-
-    bool waitBlocked()
-    {
-        std::unique_lock<std::mutex> lock(mMutex);
-        return mChanged.wait_for(lock, std::chrono::seconds(5), [this] { return mBlocked; });
-    }
-    void release()
-    {
-        std::lock_guard<std::mutex> lock(mMutex);
-        mHold = false;
-        mChanged.notify_all();
-    }
-    void hold()
-    {
-        std::lock_guard<std::mutex> lock(mMutex);
-        mHold = true;
-        mBlocked = false;
-    }
-    // Counts the reads by workers that begin while the source holds none, in
-    // a counter that outlives the source (its clip deletes it).
-    void countFreeReadsIn(std::atomic<int>& counter)
-    {
-        std::lock_guard<std::mutex> lock(mMutex);
-        mFreeReads = &counter;
-    }
-
-private:
-    TheoraMemoryFileDataSource mInner;
-    std::thread::id mOwner;
-    std::mutex mMutex;
-    std::condition_variable mChanged;
-    bool mHold = true;
-    bool mBlocked = false;
-    std::atomic<int>* mFreeReads = nullptr;
-};
-
 TEST(VideoManager, DestroyWaitsForTheWorkerHoldingTheClip)
 {
     videotest::LibraryLog log;
@@ -261,6 +206,27 @@ TEST(VideoManager, DestroyWaitsForTheWorkerHoldingTheClip)
     EXPECT_EQ(log.count(" - Waiting for WorkerThread to finish decoding in order to destroy"), 1);
     EXPECT_EQ(log.count(" - WorkerThread done, destroying..."), 1);
     EXPECT_EQ(manager.getNumClips(), 0);
+}
+
+// A seek asked for while a worker is finding the end of the stream (as
+// PlayMovie asks for the start) is served: the worker's late report of the
+// end must not hide the clip from the scheduler.
+TEST(VideoManager, ASeekAskedForAsTheWorkerFindsTheEndIsNotLost)
+{
+    TheoraVideoManager manager(1);
+    GatedSource* gate = new GatedSource(videotest::movie("small.ogv"), true);
+    // Room for every frame: the worker decodes them all and finds the end.
+    TheoraVideoClip* clip = manager.createVideoClip(gate, TH_BGRX, 16);
+    ASSERT_TRUE(gate->waitBlocked());
+    clip->seekToFrame(0);
+    gate->release();
+    EXPECT_TRUE(eventually(
+        [&] {
+            TheoraVideoFrame* front = clip->getFrameQueue()->getFirstAvailableFrame();
+            return !clip->isSeekPending() && front && front->getFrameNumber() == 0u;
+        },
+        2.0));
+    manager.destroyVideoClip(clip);
 }
 
 // A manager whose idle workers sleep for a minute unless woken, so that a

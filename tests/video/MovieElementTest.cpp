@@ -3,6 +3,7 @@
 // audio manager's music bank (the null OpenAL driver).
 #include "AudioManagerEnvironment.h"
 #include "FakeClip.h"
+#include "GatedSource.h"
 #include "MovieTestSupport.h"
 
 #include "audio/AudioManager.h"
@@ -18,6 +19,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <stdexcept>
 #include <string>
@@ -51,6 +53,33 @@ protected:
     }
     int shown() const { return shownIndex(renderer->last->Pixel(0, 0)); }
     void countFinishes() { movie->SetOnFinish([this] { ++finishes; }); }
+    // Runs the game frames of a fixed step up to the finish; returns how many
+    // it took, 0 when it did not come within `most`.
+    int updatesToTheFinish(float dt, int most, bool letWorkersCatchUp)
+    {
+        for (int i = 1; i <= most; ++i) {
+            if (letWorkersCatchUp)
+                step(dt);
+            else
+                movie->update(dt);
+            if (finishes > 0)
+                return i;
+        }
+        return 0;
+    }
+    // The only worker left, held inside another clip's decode: nothing more
+    // of the movie is decoded until the returned source is released.
+    videotest::GatedSource* holdTheOnlyWorker(TheoraVideoClip*& holder)
+    {
+        if (manager->getNumWorkerThreads() != 1)
+            manager->setNumWorkerThreads(1);
+        auto* gated = new videotest::GatedSource(videotest::movie("index.ogv"));
+        // A queue longer than the packets read with the first frame: the
+        // worker must read on.
+        holder = manager->createVideoClip(gated, TH_BGRX, 64);
+        EXPECT_TRUE(gated->waitBlocked());
+        return gated;
+    }
 
     int finishes = 0;
 };
@@ -73,11 +102,12 @@ TEST_F(MovieTest, ShowsFramesInOrderAndFinishesOnceAtTheEnd)
         }
         if (finishes == 1 && finishedAt < 0) {
             finishedAt = i;
-            EXPECT_EQ(shown(), 9);  // ended in the update that consumed the last frame
+            EXPECT_EQ(shown(), 9);
             EXPECT_FALSE(movie->IsPlaying());
         }
     }
-    EXPECT_EQ(finishedAt, 9);
+    // Frame 9 came at 0.369 s and stood its 0.04 s: the end at 0.41 s.
+    EXPECT_EQ(finishedAt, 10);
     EXPECT_EQ(finishes, 1);
     EXPECT_TRUE(movie->GetClip()->isPaused());
 
@@ -88,6 +118,88 @@ TEST_F(MovieTest, ShowsFramesInOrderAndFinishesOnceAtTheEnd)
     EXPECT_EQ(scope.system.videoQuads[0].texture, renderer->last);
     EXPECT_EQ(scope.system.videoQuads[0].quad.tex, reinterpret_cast<uintptr_t>(renderer->last));
     EXPECT_EQ(shown(), 9);
+}
+
+// At a fixed step of 0.02 s a movie of 25 frames a second shows each frame for
+// two game frames, its last one too, and then its finish runs. A finish set
+// right after PlayMovie (as the demo's movie screen sets it) runs even for a
+// movie of one frame.
+TEST_F(MovieTest, TheLastFrameStandsItsTimeAndThenTheFinishRuns)
+{
+    struct Case {
+        const char* file;
+        int frames;
+        int updates;  // game frames from PlayMovie to the finish
+    };
+    const Case cases[] = {
+        {"movies/frames1.ogv", 1, 2},
+        {"movies/frames2.ogv", 2, 4},
+        {"movies/frames25.ogv", 25, 50},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        finishes = 0;
+        movie->PlayMovie(c.file, "", false);
+        countFinishes();
+        EXPECT_EQ(shown(), 0);
+        for (int i = 1; i < c.updates; ++i) {
+            step(0.02f);
+            ASSERT_EQ(finishes, 0) << "update " << i;
+            EXPECT_TRUE(movie->IsPlaying());
+            EXPECT_EQ(shown(), std::min(i / 2, c.frames - 1)) << "update " << i;
+        }
+        step(0.02f);
+        EXPECT_EQ(finishes, 1);
+        EXPECT_FALSE(movie->IsPlaying());
+        EXPECT_EQ(shown(), c.frames - 1);
+    }
+}
+
+// At a fixed step the clock alone decides when a movie ends: held-up
+// decoders cost frames of the picture, never game frames.
+TEST_F(MovieTest, AtAFixedStepTheFramesAMovieTakesDoNotDependOnTheDecoders)
+{
+    countFinishes();
+    movie->PlayMovie("movies/frames25.ogv", "", false);
+    EXPECT_EQ(updatesToTheFinish(0.02f, 60, true), 50);
+
+    finishes = 0;
+    movie->PlayMovie("movies/frames25.ogv", "", false);
+    TheoraVideoClip* holder = nullptr;
+    videotest::GatedSource* gated = holdTheOnlyWorker(holder);
+    EXPECT_EQ(updatesToTheFinish(0.02f, 60, false), 50);
+    gated->release();
+    manager->destroyVideoClip(holder);
+}
+
+// PlayMovie's wait for its first frame, cut short while the decoders are held
+// up elsewhere, names the decoders, not the file, which plays once they are free.
+TEST_F(MovieTest, AFirstFrameTheDecodersDoNotGetToInTimeIsNotBlamedOnTheFile)
+{
+    TheoraVideoClip* holder = nullptr;
+    videotest::GatedSource* gated = holdTheOnlyWorker(holder);
+    const float savedTimeout = MovieElement::GetFirstFrameTimeout();
+    MovieElement::SetFirstFrameTimeout(0.2f);
+    std::string what;
+    {
+        test::LogCapture cap(0);
+        try {
+            movie->PlayMovie("movies/small.ogv", "", false);
+        } catch (const _TheoraGenericException& e) {
+            what = e.what();
+        }
+        EXPECT_TRUE(cap.contains("Movie movies/small.ogv not played: the video decoders (1 worker) did not carry "
+                                 "out its seek to the start within 0.2 s"))
+            << cap.joined();
+    }
+    MovieElement::SetFirstFrameTimeout(savedTimeout);
+    EXPECT_EQ(what.find("No frame decoded"), std::string::npos) << what;
+    EXPECT_NE(what.find("No first frame in time for video file: movies/small.ogv"), std::string::npos) << what;
+    EXPECT_EQ(movie->GetClip(), nullptr);
+    gated->release();
+    manager->destroyVideoClip(holder);
+    movie->PlayMovie("movies/small.ogv", "", false);
+    EXPECT_NE(movie->GetClip(), nullptr);
 }
 
 TEST_F(MovieTest, RestartsAfterTheEndWithSeekAndResume)
@@ -291,25 +403,31 @@ TEST_F(MovieTest, MissingOrBrokenMoviesFailCleanlyAndQuickly)
 
 TEST(MovieFirstFrameWait, IsBoundedAndEndsEarlyWhenNoFrameCanCome)
 {
+    using FirstFrame = MovieElement::FirstFrame;
     struct Case {
         const char* name;
         int numFrames;
         bool readyFrame;
         bool endOfFile;
-        bool expected;
+        bool seekPending;
+        FirstFrame expected;
         double atLeast, atMost;  // seconds the wait may take
     };
     const Case cases[] = {
-        {"a frame is ready", 100, true, false, true, 0.0, 0.05},
-        {"no video stream", 0, false, false, false, 0.0, 0.05},
-        {"ended without a frame", 100, false, true, false, 0.0, 0.05},
-        {"a stream that never yields", 100, false, false, false, 0.2, 2.0},
+        {"a frame is ready", 100, true, false, false, FirstFrame::Ready, 0.0, 0.05},
+        {"no video stream", 0, false, false, false, FirstFrame::NoPicture, 0.0, 0.05},
+        {"ended without a frame", 100, false, true, false, FirstFrame::NoPicture, 0.0, 0.05},
+        {"a stream that never yields", 100, false, false, false, FirstFrame::TimedOut, 0.2, 2.0},
+        // The end found before the seek was asked for says nothing of the file.
+        {"a seek asked for after the end", 100, false, true, true, FirstFrame::TimedOut, 0.2, 2.0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         FakeClip clip;
         clip.setNumFrames(c.numFrames);
         clip.setEndOfFile(c.endOfFile);
+        if (c.seekPending)
+            clip.seekToFrame(0);
         if (c.readyFrame)
             clip.addReadyFrame(0.0f);
         const auto start = std::chrono::steady_clock::now();
@@ -414,12 +532,12 @@ TEST_F(MovieTest, AlphaMoviesShowTheColourHalfWithTheMaskAsAlpha)
     EXPECT_EQ(renderer->last->Pixel(8, 8)[3], 0xFF);
 }
 
-TEST_F(MovieTest, SoundTrackPlaysInTheMusicBankAtTheElementsVolume)
+TEST_F(MovieTest, SoundTrackPlaysAtTheElementsVolume)
 {
     movie->PlayMovie("movies/index.ogv", "track.wav", false);
     wf::AudioTrack* track = movie->GetSoundTrack();
     ASSERT_NE(track, nullptr);
-    EXPECT_EQ(wf::AudioManager::Instance()->GetMusic("track.wav"), track);
+    EXPECT_EQ(wf::AudioManager::Instance()->GetMusic("track.wav"), nullptr);  // a track of its own
     EXPECT_TRUE(track->IsPlaying());
     EXPECT_FALSE(track->GetRepeat());
     EXPECT_EQ(track->GetVolume(), 0.0f);  // the element's volume starts at 0
@@ -447,6 +565,74 @@ TEST_F(MovieTest, SoundTrackPlaysInTheMusicBankAtTheElementsVolume)
     movie->Stop();
     movie->Go();
     EXPECT_FALSE(track->IsPlaying());
+}
+
+// Two movies naming one sound file, and music loaded under its name, play
+// three tracks: stopping one movie silences only its own.
+TEST_F(MovieTest, TwoMoviesNamingOneSoundFileHaveATrackEach)
+{
+    wf::AudioTrack* music = wf::AudioManager::Instance()->addMusic("track.wav", "track.wav");
+    ASSERT_NE(music, nullptr);
+    music->Play();
+    ph::Pointer<MovieElement> other(new MovieElement);
+    other->Release();
+    movie->PlayMovie("movies/index.ogv", "track.wav", false);
+    other->PlayMovie("movies/small.ogv", "track.wav", false);
+    const ph::Pointer<wf::AudioTrack> first(movie->GetSoundTrack());
+    const ph::Pointer<wf::AudioTrack> second(other->GetSoundTrack());
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(first, second);
+    EXPECT_NE(first.get(), music);
+    other->StopMovie();
+    EXPECT_FALSE(second->IsPlaying());
+    EXPECT_TRUE(first->IsPlaying());
+    EXPECT_TRUE(music->IsPlaying());
+    movie->StopMovie();
+    EXPECT_FALSE(first->IsPlaying());
+    EXPECT_TRUE(music->IsPlaying());
+}
+
+// A screen pushed over the movie's stops its updates: the picture stands
+// still, and the sound with it; both go on together when the screen resumes.
+TEST_F(MovieTest, TheSoundTrackPausesAndResumesWithTheMoviesScreen)
+{
+    ph::Pointer<wf::Element> stack(new wf::Element);  // skips the screens it has stopped
+    stack->Release();
+    ph::Pointer<wf::Element> screen(new wf::Element);
+    screen->Release();
+    stack->Add(screen.get());
+    screen->Add(movie.get());
+    movie->PlayMovie("movies/index.ogv", "track.wav", false);
+    const ph::Pointer<wf::AudioTrack> track(movie->GetSoundTrack());
+    ASSERT_NE(track, nullptr);
+    auto gameFrame = [&] {
+        wf::AudioManager::Instance()->Update(0.02f);
+        stack->update(0.02f);
+    };
+    gameFrame();
+    ASSERT_TRUE(movietest::eventually([&] { return track->GetPosition() > 0.05f; }));
+    EXPECT_TRUE(track->IsPlaying());
+
+    screen->Stop();
+    gameFrame();
+    gameFrame();
+    EXPECT_FALSE(track->IsPlaying());
+    const float clock = movie->GetClip()->getTimePosition();
+    const float at = track->GetPosition();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    gameFrame();
+    EXPECT_FALSE(track->IsPlaying());
+    EXPECT_EQ(track->GetPosition(), at);
+    EXPECT_EQ(movie->GetClip()->getTimePosition(), clock);
+
+    screen->Go();
+    gameFrame();
+    EXPECT_TRUE(track->IsPlaying());
+    EXPECT_GE(track->GetPosition(), at - 0.01f);  // on from where it stood, not from the start
+    EXPECT_GT(movie->GetClip()->getTimePosition(), clock);
+    gameFrame();
+    EXPECT_TRUE(track->IsPlaying());
 }
 
 TEST_F(MovieTest, WithoutASoundFileThePicturePlaysSilently)

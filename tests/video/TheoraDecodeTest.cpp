@@ -11,6 +11,7 @@
 
 #include "support/LogCapture.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -29,7 +30,7 @@ public:
     {
     }
     void setRestarted(bool value) { mRestarted = value; }
-    int seekFrame() const { return mSeekFrame; }
+    int seekFrame() const { return mRequests.seekFrame(); }
 };
 
 std::unique_ptr<OpenClip> open(const std::string& name, TheoraOutputMode mode = TH_BGRX, int frames = 16)
@@ -127,6 +128,8 @@ TEST(TheoraDecode, EndOfStreamWithoutRepeat)
     EXPECT_FALSE(clip->decodeNextFrame());
     EXPECT_FALSE(clip->isDone());
     clip->getFrameQueue()->pop(10);
+    EXPECT_FALSE(clip->isDone());  // the last frame still has its time
+    clip->update(0.4f);
     EXPECT_TRUE(clip->isDone());
 }
 
@@ -283,7 +286,10 @@ public:
     }
     int read(void* output, int nBytes) override
     {
-        const int n = inner_->read(output, nBytes);
+        const unsigned long at = inner_->tell();
+        if (at >= readableBytes)
+            return 0;
+        const int n = inner_->read(output, static_cast<int>(std::min<unsigned long>(nBytes, readableBytes - at)));
         bytesRead += n;
         return n;
     }
@@ -294,6 +300,7 @@ public:
 
     size_t movieSize = 0;
     size_t bytesRead = 0;
+    unsigned long readableBytes = ~0ul;  // a file cut short after it was opened reads 0 from here
 
 private:
     std::vector<char> bytes_;
@@ -341,6 +348,21 @@ TEST(TheoraDecode, DataWithoutPagesIsNotReadFurtherThanAPage)
         EXPECT_LE(source->bytesRead, passes * (source->movieSize + kBound)) << source->bytesRead << " read";
         EXPECT_EQ(log.count("Movie counted.ogv: no Ogg page in the "), 1) << log.joined();
     }
+}
+
+// A seek whose frame lies beyond the data that can be read ends the stream
+// there: left pending, every worker pass tried it again, reading the file for
+// as long as the clip lived.
+TEST(TheoraDecode, SeekBeyondTheDataThatCanBeReadEndsTheStream)
+{
+    CountingSource* source = new CountingSource(videotest::movie("index.ogv"), 0);
+    std::unique_ptr<OpenClip> clip(new OpenClip(source, TH_BGRX, 4));
+    clip->openStream(source);
+    source->readableBytes = source->movieSize / 2;
+    clip->seekToFrame(240);
+    clip->performPendingSeek();
+    EXPECT_FALSE(clip->isSeekPending());
+    EXPECT_TRUE(clip->isEndOfFile());
 }
 
 TEST(TheoraDecode, TruncatedFilePlaysWhatItHas)

@@ -1,6 +1,9 @@
-// A label's glyph places, kept from one frame to the next: drawn where the
-// font would draw them, laid out again exactly when something they depend on
-// changed, and only the glyphs on the screen drawn, however long the text.
+// A label's glyph places and bounds, kept from one frame to the next: drawn
+// where the font would draw them, laid out again exactly when something they
+// depend on changed, and only the glyphs on the screen drawn, however long the
+// text; hit where it draws (its lines and glyphs, the background over them) at
+// any scale, angle and alignment, and its bounds following every change before
+// the label is next drawn or hit.
 #include "GuiTestSupport.h"
 #include "app/widgets/SimpleLabel.h"
 #include "foundation/AutoreleasePool.h"
@@ -53,6 +56,25 @@ bool sameQuad(const hgeQuad& a, const hgeQuad& b, float tolerance)
     return true;
 }
 
+constexpr float kNear = 1e-3f;
+
+bool inside(const ph::Rect& inner, const ph::Rect& outer)
+{
+    return inner.minX() >= outer.minX() - kNear && inner.maxX() <= outer.maxX() + kNear &&
+           inner.minY() >= outer.minY() - kNear && inner.maxY() <= outer.maxY() + kNear;
+}
+
+::testing::AssertionResult sameRect(const ph::Rect& got, const ph::Rect& expected)
+{
+    if (std::fabs(got.minX() - expected.minX()) <= kNear && std::fabs(got.minY() - expected.minY()) <= kNear &&
+        std::fabs(got.maxX() - expected.maxX()) <= kNear && std::fabs(got.maxY() - expected.maxY()) <= kNear)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "(" << got.minX() << ", " << got.minY() << ", " << got.width() << " x "
+                                         << got.height() << ") instead of (" << expected.minX() << ", "
+                                         << expected.minY() << ", " << expected.width() << " x "
+                                         << expected.height() << ")";
+}
+
 // What a label's settings are, as the test set them.
 struct Model {
     std::string text;
@@ -60,6 +82,7 @@ struct Model {
     float fontScale = 1.0f, tracking = 0.0f, spacing = 1.0f, angle = 0.0f;
     std::string horizontal = "left", vertical = "top";
     float scaleX = 1.0f, scaleY = 1.0f;
+    float x = 0.0f, y = 0.0f;
 };
 
 class LabelLayoutTest : public ::testing::Test {
@@ -80,13 +103,14 @@ protected:
         label.render();
         return env.system->quads;
     }
-    // Where the label anchors its text, as its draw does.
-    static float anchorX(const SimpleLabel& label)
+    // A label of the text in the metric font at (400, 400).
+    ph::Pointer<SimpleLabel> label(const char* text)
     {
-        const float m = std::max(label.GetScaleX(), label.GetScaleY());
-        const ph::Rect screen = label.GetScreenRect();
-        return (label.GetAlignment() & 3u) == pr::Font::ALIGN_LEFT ? screen.minX()
-                                                                    : screen.minX() - label.GetBounds().minX() * m;
+        auto l = Make<SimpleLabel>(text);
+        l->SetFont("metric.fnt");
+        l->SetText(text);
+        l->SetXY(400, 400);
+        return l;
     }
     // The settings a draw of the model's label takes from scratch.
     pr::TextLayout::Settings settingsOf(const Model& model, pr::Font& font) const
@@ -101,9 +125,25 @@ protected:
         s.halign = model.horizontal == "center" ? 2 : model.horizontal == "right" ? 1 : 0;
         return s;
     }
+    // Where the model's label draws its text: at its position, moved so that
+    // the text's box has its top, bottom or middle there.
+    ph::Vector<float> textOrigin(const Model& model)
+    {
+        pr::Font* font = cache.GetFont(model.font);
+        pr::TextLayout fresh;
+        fresh.Build(font, model.text, settingsOf(model, *font));
+        const ph::Rect box = fresh.GetExtent();
+        float top = -box.minY();
+        if (model.vertical == "bottom")
+            top = -box.maxY();
+        else if (model.vertical == "center")
+            top = -(box.minY() + box.maxY()) * 0.5f;
+        return ph::Vector<float>(model.x, model.y + top);
+    }
     // The quads Font::Render draws for the model's label with those settings.
     std::vector<hgeQuad> fontQuads(const Model& model, const SimpleLabel& label)
     {
+        const ph::Vector<float> origin = textOrigin(model);
         pr::Font* font = cache.GetFont(model.font);
         const pr::TextLayout::Settings s = settingsOf(model, *font);
         const uint32_t color = font->GetColor();
@@ -113,7 +153,7 @@ protected:
         font->SetSpacing(s.spacing);
         font->SetColor(label.GetTextColor());
         env.system->quads.clear();
-        font->Render(anchorX(label), label.GetScreenRect().minY(), s.halign, model.text.c_str());
+        font->Render(origin.x, origin.y, s.halign, model.text.c_str());
         font->SetScale(1.0f);
         font->SetRotation(0.0f);
         font->SetTracking(0.0f);
@@ -166,6 +206,8 @@ TEST_F(LabelLayoutTest, DrawsTheGlyphsOnTheScreenAndNotTheRest)
         model.text = text;
         model.angle = c.angle;
         model.horizontal = c.horizontal;
+        model.x = c.x;
+        model.y = c.y;
         auto label = Make<SimpleLabel>("l");
         label->SetFont(model.font);
         label->SetFontAngle(c.angle);
@@ -307,7 +349,9 @@ TEST_F(LabelLayoutTest, KeptPlacesMatchFreshOnesOverRandomChanges)
                 label->SetScaleXY(model.scaleX, model.scaleY);
                 break;
             case 8:
-                label->SetXY(static_cast<float>(pick(600)) - 100.0f, static_cast<float>(pick(400)) - 100.0f);
+                model.x = static_cast<float>(pick(600)) - 100.0f;
+                model.y = static_cast<float>(pick(400)) - 100.0f;
+                label->SetXY(model.x, model.y);
                 break;
             case 9:  // another widget leaves the font's proportion changed
                 cache.GetFont(model.font)->SetProportion(pick(2) ? 1.0f : 1.5f);
@@ -336,7 +380,8 @@ TEST_F(LabelLayoutTest, KeptPlacesMatchFreshOnesOverRandomChanges)
             env.system->quads.clear();
             const uint32_t color = font->GetColor();
             font->SetColor(label->GetTextColor());
-            fresh.Draw(anchorX(*label), label->GetScreenRect().minY(), pr::VisibleScreenArea());
+            const ph::Vector<float> origin = textOrigin(model);
+            fresh.Draw(origin.x, origin.y, pr::VisibleScreenArea());
             font->SetColor(color);
             const std::vector<hgeQuad> expected = env.system->quads;
             ASSERT_EQ(glyphs.size(), expected.size()) << "step " << step << " text '" << model.text << "'";
@@ -350,5 +395,110 @@ TEST_F(LabelLayoutTest, KeptPlacesMatchFreshOnesOverRandomChanges)
         }
         for (const char* name : fonts)
             cache.GetFont(name)->SetProportion(1.0f);
+    }
+}
+
+// "ab" at (400, 400) takes 20 x 16 at scale 1, times the larger of the
+// element's scales; the lines are aligned at the position, and the box has
+// its top, bottom or middle there. Upright or turned, the background covers
+// exactly that box, the glyphs lie in it, and the hit area is it.
+TEST_F(LabelLayoutTest, HitWhereItDrawsAtAnyScaleAngleAndAlignment)
+{
+    constexpr float kHalfTurn = 3.14159265f, kQuarterTurn = kHalfTurn / 2;
+    const struct {
+        const char* h;
+        const char* v;
+        float sx, sy, angle;
+        ph::Rect expected;
+    } cases[] = {
+        {"left", "top", 1, 1, 0, {400, 400, 20, 16}},
+        {"left", "top", 2, 2, 0, {400, 400, 40, 32}},
+        {"center", "bottom", 2, 2, 0, {380, 368, 40, 32}},  // the text ends at 400
+        {"right", "center", 2, 2, 0, {360, 384, 40, 32}},
+        {"left", "bottom", 0.5f, 0.5f, 0, {400, 392, 10, 8}},
+        {"center", "top", 2, 1, 0, {380, 400, 40, 32}},
+        {"right", "bottom", 1, 3, 0, {340, 352, 60, 48}},
+        // Turned about where the text is drawn: a quarter turn lays the line
+        // down along y, a half turn stands it on its head, still below 400.
+        {"left", "top", 1, 1, kQuarterTurn, {384, 400, 16, 20}},
+        {"left", "top", 1, 1, kHalfTurn, {380, 400, 20, 16}},
+        {"left", "bottom", 2, 2, kHalfTurn, {360, 368, 40, 32}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.h << " " << c.v << ", scale " << c.sx << " x " << c.sy << ", angle "
+                                        << c.angle);
+        auto l = label("ab");
+        SetTextAlignment(*l, c.h, c.v);
+        l->SetScaleXY(c.sx, c.sy);
+        l->SetFontAngle(c.angle);
+        const std::vector<hgeQuad> quads = frame(*l);
+        ASSERT_EQ(quads.size(), 3u);  // the background and two glyphs
+        EXPECT_TRUE(sameRect(l->GetScreenRect(), c.expected));
+        EXPECT_TRUE(sameRect(boxOf(quads[0]), c.expected)) << "background";
+        for (size_t i = 1; i < quads.size(); ++i)
+            EXPECT_TRUE(inside(boxOf(quads[i]), c.expected)) << "glyph " << i;
+        // Edges included; half a pixel beyond any edge is a miss.
+        const ph::Rect& r = c.expected;
+        const float mx = (r.minX() + r.maxX()) / 2, my = (r.minY() + r.maxY()) / 2;
+        for (const ph::Vector<float> p : {ph::Vector<float>(r.minX() + kNear, my), ph::Vector<float>(r.maxX() - kNear, my),
+                                          ph::Vector<float>(mx, r.minY() + kNear), ph::Vector<float>(mx, r.maxY() - kNear)})
+            EXPECT_TRUE(l->HitTest(p)) << p.x << ", " << p.y;
+        for (const ph::Vector<float> p : {ph::Vector<float>(r.minX() - 0.5f, my), ph::Vector<float>(r.maxX() + 0.5f, my),
+                                          ph::Vector<float>(mx, r.minY() - 0.5f), ph::Vector<float>(mx, r.maxY() + 0.5f)})
+            EXPECT_FALSE(l->HitTest(p)) << p.x << ", " << p.y;
+    }
+}
+
+// Each change of what the layout depends on, made after the label was drawn:
+// the next frame's bounds and glyphs are those of a label laid out afresh (the
+// same label after SetText of its own text), and so is the very next hit test
+// where the change leaves the label's place as it was (a new place, as any
+// element's, is taken up by the transform update of the next frame).
+TEST_F(LabelLayoutTest, BoundsFollowEveryChangeBeforeTheNextDrawOrHit)
+{
+    struct Case {
+        const char* what;
+        std::function<void(SimpleLabel&)> change;
+        bool moves = false;
+    };
+    auto target = Make<wf::Element>();
+    target->SetScale(2.0f);
+    target->SetXY(100, 50);
+    target->UpdateTransform(++frameId);
+    const Case cases[] = {
+        {"vertical alignment", [](SimpleLabel& l) { SetTextAlignment(l, "left", "bottom"); }},
+        {"horizontal alignment", [](SimpleLabel& l) { SetTextAlignment(l, "center", "top"); }},
+        {"both alignments", [](SimpleLabel& l) { SetTextAlignment(l, "right", "center"); }},
+        {"scale", [](SimpleLabel& l) { l.SetScale(2.0f); }},
+        {"scale in one direction", [](SimpleLabel& l) { l.SetScaleXY(1.0f, 3.0f); }},
+        {"a link that rescales", [&](SimpleLabel& l) { l.linkWithoutOffset(target.get()); }, true},
+        {"font", [](SimpleLabel& l) { l.SetFont("tall.fnt"); }},
+        {"font scale", [](SimpleLabel& l) { l.SetFontScale(2.5f); }},
+        {"tracking", [](SimpleLabel& l) { l.SetFontTracking(4.0f); }},
+        {"spacing", [](SimpleLabel& l) { l.SetFontSpacing(2.0f); }},
+        {"angle", [](SimpleLabel& l) { l.SetFontAngle(0.7f); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto l = label("ab\nc");
+        frame(*l);
+        const ph::Rect before = l->GetScreenRect();
+        c.change(*l);
+        const bool hitOld = l->HitTest(ph::Vector<float>(before.minX() + 1, before.minY() + 1));
+        const std::vector<hgeQuad> changed = frame(*l);
+        const ph::Rect after = l->GetScreenRect();
+
+        l->SetText(l->GetText());
+        const std::vector<hgeQuad> fresh = frame(*l);
+        const ph::Rect laidOut = l->GetScreenRect();
+        EXPECT_FALSE(sameRect(laidOut, before)) << "the change should move the bounds";
+        if (!c.moves) {
+            EXPECT_EQ(hitOld, laidOut.contains(ph::Vector<float>(before.minX() + 1, before.minY() + 1)))
+                << "the hit test before the next frame";
+        }
+        EXPECT_TRUE(sameRect(after, laidOut));
+        ASSERT_EQ(changed.size(), fresh.size());
+        for (size_t i = 0; i < fresh.size(); ++i)
+            EXPECT_TRUE(sameRect(boxOf(changed[i]), boxOf(fresh[i]))) << (i ? "glyph " : "background ") << i;
     }
 }

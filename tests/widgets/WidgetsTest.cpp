@@ -100,7 +100,9 @@ TEST_F(WidgetTest, LabelMeasuresItsLinesAndPlacesItsBoundsByAlignment)
         {"center", "top", 1.0f, {-5, 0, 10, 32}},
         {"right", "bottom", 1.0f, {-10, -32, 10, 32}},
         {"center", "center", 1.0f, {-5, -16, 10, 32}},
-        {"left", "top", 2.0f, {0, 0, 20, 64}},  // measured at the larger element scale
+        // Measured at the larger element scale; the line spacing goes by it
+        // too, so the second line starts 64 down.
+        {"left", "top", 2.0f, {0, 0, 20, 96}},
     };
     for (const auto& row : rows) {
         auto l = label("a\nb", row.h, row.v);
@@ -119,22 +121,6 @@ TEST_F(WidgetTest, LabelMeasuresItsLinesAndPlacesItsBoundsByAlignment)
     none->SetText("abc");
     none->UpdateTransform(++frameId);
     EXPECT_FLOAT_EQ(none->GetBounds().width(), 0.0f);
-}
-
-TEST_F(WidgetTest, FontScaleShowsAtTheNextDrawButTheBoundsWaitForSetText)
-{
-    auto l = label("ab");
-    ASSERT_EQ(draw(*l).size(), 3u);  // background and two glyphs
-    const float glyphWidth = draw(*l)[1].v[1].x - draw(*l)[1].v[0].x;
-    l->SetFontScale(2.0f);
-    auto& quads = draw(*l);
-    EXPECT_FLOAT_EQ(quads[1].v[1].x - quads[1].v[0].x, glyphWidth * 2);
-    EXPECT_FLOAT_EQ(l->GetBounds().width(), 20.0f);
-    l->SetText("ab");
-    l->UpdateTransform(++frameId);
-    EXPECT_FLOAT_EQ(l->GetBounds().width(), 40.0f);
-    // The font is the cache's: it is left as it was.
-    EXPECT_FLOAT_EQ(cache.GetFont("metric.fnt")->GetScale(), 1.0f);
 }
 
 TEST_F(WidgetTest, LabelDrawsItsBackgroundThenTheTextWithTheOpacityInBothAlphas)
@@ -355,6 +341,26 @@ TEST_F(WidgetTest, ButtonHitsOpaquePixelsUnlessItsBoundsAreEnough)
     bare->SetBounds(0, 0, 10, 10);
     bare->UpdateTransform(++frameId);
     EXPECT_FALSE(bare->HitTest(ph::Vector<float>(5, 5)));
+}
+
+// A button with a picture takes the picture's box as its bounds at every
+// transform update: bounds a script set draw, hit and centre the caption
+// nowhere else.
+TEST_F(WidgetTest, AButtonIsDrawnAndHitOnItsPictureWhateverBoundsAreSet)
+{
+    auto b = button();
+    b->SetBounds(0, 0, 30, 30);
+    SimpleLabel* caption = b->GetCaption();
+    const std::vector<hgeQuad> quads = draw(*b);
+    ASSERT_EQ(quads.size(), 1u);
+    EXPECT_FLOAT_EQ(quads[0].v[0].x, 150.0f);
+    EXPECT_FLOAT_EQ(quads[0].v[0].y, 50.0f);
+    EXPECT_FLOAT_EQ(quads[0].v[2].x, 250.0f);
+    EXPECT_FLOAT_EQ(quads[0].v[2].y, 150.0f);
+    EXPECT_TRUE(b->HitTest(ph::Vector<float>(240, 140)));
+    EXPECT_FALSE(b->HitTest(ph::Vector<float>(251, 140)));
+    EXPECT_FLOAT_EQ(caption->GetX(), 50.0f);
+    EXPECT_FLOAT_EQ(caption->GetY(), 50.0f);
 }
 
 TEST_F(WidgetTest, ReleaseCallsTheActionOnlyAfterAPressAndOnlyWhenEnabled)

@@ -19,6 +19,7 @@
 #include <chrono>
 #include <cstring>
 #include <exception>
+#include <sstream>
 #include <thread>
 
 namespace wf {
@@ -57,21 +58,21 @@ ph::string MovieElement::ResolveMoviePath(const ph::string& path)
     return resolved.empty() ? joined : resolved;
 }
 
-bool MovieElement::WaitForFirstFrame(TheoraVideoClip* clip, float seconds)
+MovieElement::FirstFrame MovieElement::WaitForFirstFrame(TheoraVideoClip* clip, float seconds)
 {
     using Clock = std::chrono::steady_clock;
     const auto end = Clock::now() + std::chrono::duration<double>(seconds > 0.0f ? seconds : 0.0f);
     for (;;) {
         if (clip->getNumReadyFrames() > 0)
-            return true;
+            return FirstFrame::Ready;
         if (clip->getNumFrames() == 0)
-            return false;  // no video stream: no frame will ever come
-        // The decoder stopped at the end without a frame and will not go on.
-        if (!clip->isSeekPending() && clip->isEndOfFile() && !clip->getAutoRestart() &&
-            clip->getNumReadyFrames() == 0)
-            return false;
+            return FirstFrame::NoPicture;  // no video stream: no frame will ever come
+        // The decoder reached the end without a frame for the latest request
+        // (never reported while a seek is pending) and will not go on.
+        if (clip->isEndOfFile() && !clip->getAutoRestart() && clip->getNumReadyFrames() == 0)
+            return FirstFrame::NoPicture;
         if (Clock::now() >= end)
-            return false;
+            return FirstFrame::TimedOut;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
 }
@@ -110,7 +111,7 @@ void MovieElement::PlayMovie(const ph::string& video, const ph::string& audio, b
     // manager deletes the source when the clip cannot be made.
     alpha_ = alpha;
     try {
-        TheoraDataSource* source = new TheoraFileDataSource(ResolveMoviePath(video));
+        TheoraDataSource* source = OpenSource(ResolveMoviePath(video));
         clip_ = manager->createVideoClip(source, alpha ? TH_BGRA : TH_BGRX, kPrecachedFrames, false);
     } catch (const _TheoraGenericException& e) {
         // The script may catch the error; the log says why whatever it does.
@@ -121,7 +122,7 @@ void MovieElement::PlayMovie(const ph::string& video, const ph::string& audio, b
     clip_->setAutoRestart(repeat_);
 
     if (!audio.empty()) {
-        soundTrack_ = AudioManager::Instance()->addMusic(audio, audio);
+        soundTrack_ = AudioManager::Instance()->addMovieTrack(audio);
         if (soundTrack_) {
             soundTrack_->SetVolume(volume_);
             soundTrack_->SetRepeat(false);
@@ -130,16 +131,36 @@ void MovieElement::PlayMovie(const ph::string& video, const ph::string& audio, b
     }
 
     clip_->seek(0);
-    if (!WaitForFirstFrame(clip_, firstFrameTimeout_)) {
+    const FirstFrame first = WaitForFirstFrame(clip_, firstFrameTimeout_);
+    if (first != FirstFrame::Ready) {
         const std::string name = clip_->getName();
+        const bool seekPending = clip_->isSeekPending();
         StopMovie();
-        PH_LOG(0) << "Movie " << video << " not played: no frame decoded from " << name << ".";
-        THEORA_THROW("No frame decoded from video file: " + video);
+        if (first == FirstFrame::NoPicture) {
+            PH_LOG(0) << "Movie " << video << " not played: no frame decoded from " << name << ".";
+            THEORA_THROW("No frame decoded from video file: " + video);
+        }
+        // The engine's own delay, not the file's fault: say which step it did not get to.
+        std::ostringstream why;
+        const int workers = manager->getNumWorkerThreads();
+        why << "the video decoders (" << workers << (workers == 1 ? " worker) " : " workers) ")
+            << (seekPending ? "did not carry out its seek to the start" : "decoded no frame of it") << " within "
+            << firstFrameTimeout_ << " s";
+        PH_LOG(0) << "Movie " << video << " not played: " << why.str() << "; the file " << name
+                  << " may well be sound.";
+        THEORA_THROW("No first frame in time for video file: " + video + " (" + why.str() + ")");
     }
     CreateVideoTexture();
     elapsedTime_ = 0.0f;
     endingReported_ = false;
-    update(0.0f);
+    // The first frame, without looking for the end: the script has not had
+    // the chance to set its finish function yet.
+    Advance(0.0f);
+}
+
+TheoraDataSource* MovieElement::OpenSource(const ph::string& path)
+{
+    return new TheoraFileDataSource(path);
 }
 
 void MovieElement::StopMovie()
@@ -197,8 +218,12 @@ void MovieElement::Stop()
 void MovieElement::Go()
 {
     SpriteElement::Go();
-    if (soundTrack_ && trackPausedByStop_)
+    if (soundTrack_ && trackPausedByStop_) {
         soundTrack_->Play();
+        // Counts as updated: the audio manager must not pause it again before
+        // the element's next update.
+        AudioManager::Instance()->MovieUpdated(soundTrack_.get());
+    }
     trackPausedByStop_ = false;
 }
 
@@ -278,17 +303,24 @@ void MovieElement::Finish()
     }
 }
 
+void MovieElement::Advance(float dt)
+{
+    // The track's own volume; the audio manager applies the music volume on top.
+    if (soundTrack_ && soundTrack_->GetVolume() != ClampVolume(volume_))
+        soundTrack_->SetVolume(volume_);
+    clip_->update(dt);
+    ShowFrame();
+}
+
 bool MovieElement::update(float dt)
 {
+    // The sound plays on while the picture is updated, also after its end.
+    if (soundTrack_)
+        AudioManager::Instance()->MovieUpdated(soundTrack_.get());
     if (!clip_ || clip_->isPaused())
         return true;
-    if (!clip_->isDone()) {
-        // The track's own volume; the audio manager applies the music bank's on top.
-        if (soundTrack_ && soundTrack_->GetVolume() != ClampVolume(volume_))
-            soundTrack_->SetVolume(volume_);
-        clip_->update(dt);
-        ShowFrame();
-    }
+    if (!clip_->isDone())
+        Advance(dt);
     // Also a clip that became done between updates (sought to its end or past
     // it, with no frame left to show) ends here: its finish must not be lost.
     if (clip_ && clip_->isDone() && !clip_->getAutoRestart()) {

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
+class TheoraDataSource;
 class TheoraVideoClip;
 class TheoraVideoManager;
 
@@ -21,11 +22,14 @@ class AudioTrack;
 
 // A sprite element that plays a movie: owns its video clip (created and
 // destroyed through the video manager), the video texture each due frame is
-// copied into, a reference to its sound track in the music bank, and the
-// function called once each time the movie reaches its end.
+// copied into, a reference to its own sound track (played at the music
+// volume, shared with no other movie), and the function called once each time
+// the movie reaches its end, after its last frame has been shown for its time.
 //
 // Main thread only. Its update replaces the sprite element's: children are not
-// updated and the animation is not advanced.
+// updated and the animation is not advanced. The sound track is paused while
+// the element is not updated (its screen or a parent stopped) and plays on
+// when it is again.
 class MovieElement : public SpriteElement {
 public:
     MovieElement();
@@ -40,9 +44,11 @@ public:
 
     // Starts a movie. The video path is relative to the application folder;
     // '\' separates folders and letter case need not match. The audio file,
-    // when named, plays in the music bank. Throws _TheoraGenericException when
-    // the file cannot be opened or read as a movie, or when no first frame
-    // comes in time; the element is then empty.
+    // when named, plays in a track of the movie's own. Throws
+    // _TheoraGenericException when the file cannot be opened or read as a
+    // movie, or when no first frame comes in time; the element is then empty.
+    // Its end is never reported inside the call, so a finish function set
+    // right after it runs even for a one-frame movie.
     void PlayMovie(const ph::string& video, const ph::string& audio, bool alpha);
     void StopMovie();
     bool IsPlaying();
@@ -70,9 +76,14 @@ public:
     static void SetFirstFrameTimeout(float seconds) { firstFrameTimeout_ = seconds; }
     static float GetFirstFrameTimeout() { return firstFrameTimeout_; }
 
-    // Polls every millisecond until the clip has a ready frame; false when the
-    // clip can have none or none came within `seconds`.
-    static bool WaitForFirstFrame(TheoraVideoClip* clip, float seconds);
+    enum class FirstFrame {
+        Ready,
+        NoPicture,  // the file gave no frame: no video stream, or its end came first
+        TimedOut,   // the decoders gave none within the time; the file may be fine
+    };
+    // Polls every millisecond until the clip has a ready frame, it can have
+    // none, or `seconds` have passed.
+    static FirstFrame WaitForFirstFrame(TheoraVideoClip* clip, float seconds);
     // Copies `rows` rows of `srcStride` pixels (4 bytes each) into a surface of
     // `dstWidth` x `dstHeight` pixels: at most the surface's width of each row
     // and at most its height of rows, so a wider or taller frame never writes
@@ -83,11 +94,18 @@ public:
     // application folder, the joined path itself when no file matches.
     static ph::string ResolveMoviePath(const ph::string& path);
 
+protected:
+    // The bytes of the movie at that path, read as the decoder asks for them.
+    // Tests put a source of their own in between.
+    virtual TheoraDataSource* OpenSource(const ph::string& path);
+
 private:
     void DestroyClip();
     void CreateVideoTexture();
     void ShowFrame();
     void Finish();
+    // The clip's clock and picture, and the sound track's volume.
+    void Advance(float dt);
 
     boost::function<void()> onFinish_;
     ph::Pointer<pr::VideoTexture> texture_;

@@ -78,7 +78,7 @@ void TheoraWorkerThread::run()
         clip->mThreadAccessMutex->lock();
         try {
             if (!clip->mDestroying) {
-                if (clip->mSeekFrame >= 0)
+                if (clip->isSeekPending())
                     clip->performPendingSeek();
                 decoded = clip->decodeNextFrame();
             }

@@ -4,14 +4,14 @@
 float TheoraTimer::getTime()
 {
     std::lock_guard<std::mutex> guard(mLock);
-    return mTime;
+    return static_cast<float>(mTime);
 }
 
 void TheoraTimer::update(float timeDelta)
 {
     std::lock_guard<std::mutex> guard(mLock);
     if (!mPaused)
-        mTime = mTime + timeDelta * mSpeed;
+        mTime += static_cast<double>(timeDelta) * mSpeed;
 }
 
 void TheoraTimer::pause()

@@ -24,7 +24,9 @@ public:
     virtual void seek(float time);
 
 protected:
-    float mTime = 0.0f;
+    // Summed in double: a float sum of thousands of game steps drifts by
+    // more than a frame's tolerance.
+    double mTime = 0.0;
     float mSpeed = 1.0f;
     bool mPaused = false;
     std::mutex mLock;

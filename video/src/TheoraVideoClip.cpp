@@ -133,8 +133,9 @@ void TheoraVideoClip::setAudioGain(float gain)
 void TheoraVideoClip::setAutoRestart(bool value)
 {
     mAutoRestart = value;
+    // A decoder stopped at the end goes on to loop.
     if (value)
-        mEndOfFile = false;
+        mRequests.requestContinue();
     TheoraVideoManager::wakeWorkers();
 }
 
@@ -154,14 +155,14 @@ void TheoraVideoClip::setNumPrecachedFrames(int n)
 
 int TheoraVideoClip::getNumReadyFrames()
 {
-    if (mSeekFrame >= 0 || !mFrameQueue)
+    if (isSeekPending() || !mFrameQueue)
         return 0;
     return mFrameQueue->getReadyCount();
 }
 
 int TheoraVideoClip::_getNumReadyFrames()
 {
-    if (mSeekFrame >= 0 || !mFrameQueue)
+    if (isSeekPending() || !mFrameQueue)
         return 0;
     return mFrameQueue->_getReadyCount();
 }
@@ -199,9 +200,9 @@ float TheoraVideoClip::getPlaybackSpeed()
 
 void TheoraVideoClip::update(float timeDelta)
 {
-    // While a seek is pending the worker owns the clock: it moves it to the
-    // seek time, and nothing here may overwrite that.
-    if (mSeekFrame >= 0 || mTimer->isPaused())
+    // The clock runs while a seek is pending too: how many game frames a clip
+    // takes must not depend on how fast the workers decode.
+    if (mTimer->isPaused())
         return;
     float time = mTimer->getTime();
     float speed = mTimer->getSpeed();
@@ -213,25 +214,28 @@ void TheoraVideoClip::update(float timeDelta)
         mTimer->update(timeDelta);
         return;
     }
-    if (mDuration > newTime) {
+    if (newTime + kClockTolerance < mDuration) {
         mTimer->update(timeDelta);
         return;
     }
     // Wrap when the decoder has looped, also when repeat was turned off after
-    // it did: the queued frames then belong to the next pass.
-    if ((mAutoRestart && mRestarted) || mIteration > mPlaybackIteration) {
+    // it did: the queued frames then belong to the next pass. Not while a
+    // seek is pending: the decoder's passes belong to the place it leaves.
+    const bool looped = (mAutoRestart && mRestarted) || mIteration > mPlaybackIteration;
+    if (looped && !isSeekPending()) {
         if (newTime / mDuration > 1000.0f) {
             float passes = std::floor(newTime / mDuration) - 1.0f;
             newTime -= passes * mDuration;
             mPlaybackIteration += static_cast<int>(std::fmin(passes, 1e6f));
         }
-        while (newTime >= mDuration) {
+        while (newTime + kClockTolerance >= mDuration) {
             newTime -= mDuration;
             ++mPlaybackIteration;
         }
-        mTimer->seek(newTime);
-    } else if (time != mDuration) {
-        mTimer->update((mDuration - time) / speed);
+        mTimer->seek(newTime > 0.0f ? newTime : 0.0f);
+    } else {
+        // The end: the clock stays there, exactly.
+        mTimer->seek(mDuration);
     }
 }
 
@@ -279,10 +283,10 @@ int TheoraVideoClip::discardOutdatedFrames(float absTime)
 
 TheoraVideoFrame* TheoraVideoClip::getNextFrame()
 {
-    if (mSeekFrame != -1 || !mFrameQueue)
+    if (isSeekPending() || !mFrameQueue)
         return nullptr;
     mFrameQueue->lock();
-    float now = getAbsPlaybackTime();
+    const float now = getAbsPlaybackTime() + kClockTolerance;
     const bool discarded = discardOutdatedFrames(now) > 0;
     const bool low = discarded && isQueueLow();
     TheoraVideoFrame* frame = mFrameQueue->_getFirstAvailableFrame();
@@ -301,6 +305,11 @@ void TheoraVideoClip::popFrame()
         return;
     ++mNumDisplayedFrames;
     mFrameQueue->lock();
+    // Only an unknown length needs to know how long the last frame stands.
+    if (!(mDuration > 0.0f)) {
+        if (TheoraVideoFrame* shown = mFrameQueue->_getFirstAvailableFrame())
+            mShownUntil = shown->mTimeToDisplay + mFrameDuration;
+    }
     mFrameQueue->_pop(1);
     const bool low = isQueueLow();
     mFrameQueue->unlock();
@@ -318,7 +327,15 @@ bool TheoraVideoClip::isQueueLow()
 
 bool TheoraVideoClip::isDone()
 {
-    return mEndOfFile && (!mFrameQueue || !mFrameQueue->getFirstAvailableFrame());
+    if (mAutoRestart)
+        return false;
+    // The length is known: the clock alone says when the movie is over,
+    // whatever the workers have decoded by then.
+    if (mDuration > 0.0f)
+        return mTimer->getTime() + kClockTolerance >= mDuration;
+    if (!mRequests.endOfStream() || (mFrameQueue && mFrameQueue->getFirstAvailableFrame()))
+        return false;
+    return getAbsPlaybackTime() + kClockTolerance >= mShownUntil;
 }
 
 void TheoraVideoClip::seek(float time)
@@ -339,8 +356,11 @@ void TheoraVideoClip::seekToFrame(int frame)
         frame = 0;
     if (frame > mNumFrames)
         frame = mNumFrames;
-    mEndOfFile = false;
-    mSeekFrame = frame;
+    if (frame < 0)
+        return;  // an unknown length has no frame to go to
+    mTimer->seek(static_cast<float>(frame / static_cast<double>(mFPS)));
+    mPlaybackIteration = 0;
+    mRequests.requestSeek(frame);
     TheoraVideoManager::wakeWorkers();
 }
 
@@ -357,15 +377,15 @@ void TheoraVideoClip::stop()
 
 void TheoraVideoClip::restart()
 {
-    mEndOfFile = true;
     {
         TheoraMutex::ScopeLock guard(mThreadAccessMutex);
+        // Done here under the lock, so the decoder's work is this request's.
+        mRequests.requestRestart();
+        mWork = mRequests.current();
         rewindStream();
         mTimer->seek(0);
         resetFrameQueue();
-        mEndOfFile = false;
         mRestarted = false;
-        mSeekFrame = -1;
     }
     TheoraVideoManager::wakeWorkers();
 }
@@ -385,7 +405,7 @@ bool TheoraVideoClip::isBusy()
 
 bool TheoraVideoClip::isFinishedDecoding()
 {
-    return mNumFrames == 0 || (mEndOfFile && !mAutoRestart);
+    return mNumFrames == 0 || (mRequests.endOfStream() && !mAutoRestart);
 }
 
 void TheoraVideoClip::waitForCache(float desiredCacheFactor, float maxWaitTime)

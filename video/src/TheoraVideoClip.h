@@ -1,6 +1,7 @@
 // Video playback library: one open movie, its clock and its frame queue.
 #pragma once
 #include "video/src/TheoraPixelTransform.h"
+#include "video/src/TheoraVideoClipRequests.h"
 
 #include <atomic>
 #include <cstddef>
@@ -15,9 +16,11 @@ class TheoraVideoFrame;
 class TheoraWorkerThread;
 
 // An open movie: owns its data source, frame queue, default timer, access
-// lock and audio interface. The main thread drives the clock and takes due
-// frames; workers decode into the queue under the access lock. Fields that
-// both sides touch without a lock are atomic.
+// lock and audio interface. The main thread owns the clock (a seek moves it
+// at once), takes due frames and makes requests of the decoder; workers
+// decode into the queue under the access lock and serve the requests in the
+// order the requests object keeps. Fields that both sides touch without a
+// lock are atomic.
 class TheoraVideoClip
 {
     friend class TheoraVideoManager;
@@ -68,8 +71,9 @@ public:
     int getNumReadyFrames();
     int _getNumReadyFrames();
     int getAccessCount() const { return mAccessCount; }
-    bool isSeekPending() const { return mSeekFrame >= 0; }
-    bool isEndOfFile() const { return mEndOfFile; }
+    bool isSeekPending() const { return mRequests.seekPending(); }
+    /// The decoder reached the end of the stream for the latest request.
+    bool isEndOfFile() const { return mRequests.endOfStream(); }
     int getIteration() const { return mIteration; }
     int getPlaybackIteration() const { return mPlaybackIteration; }
 
@@ -80,7 +84,9 @@ public:
     void setPlaybackSpeed(float speed);
     float getPlaybackSpeed();
 
-    /// Advances the clock by seconds; wraps at the duration when the stream has looped.
+    /// Advances the clock by seconds; wraps at the duration when the stream
+    /// has looped, else stops there. A step that ends within the clock's
+    /// tolerance of the end reaches it.
     void update(float timeDelta);
     /// Moves the clock to the front frame's time and returns the step.
     float updateToNextFrame();
@@ -88,9 +94,13 @@ public:
     TheoraVideoFrame* getNextFrame();
     /// Sends the shown front frame to the back of the ring.
     void popFrame();
-    /// End of stream reached and no ready frame left at the front.
+    /// Over, without repeat: the clock has reached the end, so the last frame
+    /// has been shown for its time. With an unknown duration: the stream
+    /// ended and the last frame shown has had its time.
     bool isDone();
     void seek(float time);
+    /// Moves the clock to the frame's time at once and asks a worker to
+    /// decode from there; no frame is delivered until it has.
     void seekToFrame(int frame);
     void stop();
     void restart();
@@ -104,6 +114,11 @@ public:
 
     /// Bytes of one frame buffer, computed without overflow; 0 for empty sizes.
     static size_t frameBufferSize(int stride, int height, int bytesPerPixel);
+
+    /// How far short of a frame's time (or the end) the clock may be and still
+    /// count as there: game steps are float fractions whose sum falls short of
+    /// the time they should reach by rounding.
+    static constexpr float kClockTolerance = 1e-4f;
 
 protected:
     virtual void performPendingSeek() = 0;
@@ -119,8 +134,11 @@ protected:
     int discardOutdatedFrames(float absTime);
     /// Half the queue or more is free, so a worker should be hurried (queue lock held).
     bool isQueueLow();
-    /// Nothing left for a worker: an empty stream, or its end without looping.
+    /// Nothing left for a worker: an empty stream, or its end without looping
+    /// (never while a seek is pending).
     bool isFinishedDecoding();
+    /// The decoder reached the end of its stream in its current work.
+    void reportEndOfStream() { mRequests.reportEnd(mWork); }
 
     TheoraFrameQueue* mFrameQueue = nullptr;
     TheoraAudioInterface* mAudioInterface = nullptr;
@@ -137,7 +155,10 @@ protected:
     int mNumDisplayedFrames = 0;
     int mNumPrecachedFrames;
     int mAccessCount = 0;
-    std::atomic<int> mSeekFrame{-1};
+    TheoraVideoClipRequests mRequests;
+    // The requests the decoder works for; under the access lock (or before
+    // any worker can see the clip).
+    TheoraVideoClipRequests::Work mWork;
     float mDuration = -1.0f;
     float mFrameDuration = 0.0f;
     float mFPS = 1.0f;
@@ -155,10 +176,12 @@ protected:
     std::atomic<TheoraOutputMode> mOutputMode{TH_UNDEFINED};
     std::atomic<TheoraOutputMode> mRequestedOutputMode{TH_UNDEFINED};
     std::atomic<bool> mAutoRestart{false};
-    std::atomic<bool> mEndOfFile{false};
     std::atomic<bool> mRestarted{false};
     std::atomic<int> mIteration{0};
     std::atomic<int> mPlaybackIteration{0};
+    // With an unknown duration: the playback time until which the last frame
+    // shown stands. Main thread.
+    float mShownUntil = 0.0f;
     TheoraMutex* mAudioMutex = nullptr;
     TheoraMutex* mThreadAccessMutex;
 };

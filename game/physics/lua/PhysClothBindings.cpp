@@ -12,11 +12,13 @@ using gf::PhysCloth;
 
 // The picture, once the numbers have passed: a refused one is a Lua error
 // before anything is built.
-pr::Animation* checkedCloth(pr::Animation* animation, float density, float linearDamping, float springFrequency,
-                            float dampingRatio, float verticalLengthFactor)
+pr::Animation* checkedCloth(pr::Animation* animation, int32_t columns, int32_t rows, float density,
+                            float linearDamping, float springFrequency, float dampingRatio, float verticalLengthFactor)
 {
-    gf::physics::Refuse("PhysCloth", PhysCloth::CheckSettings(density, linearDamping, springFrequency, dampingRatio,
-                                                              verticalLengthFactor));
+    gf::physics::Refuse("PhysCloth",
+                        gf::physics::FirstOf({PhysCloth::CheckGrid(columns, rows),
+                                              PhysCloth::CheckSettings(density, linearDamping, springFrequency,
+                                                                       dampingRatio, verticalLengthFactor)}));
     return animation;
 }
 
@@ -25,7 +27,7 @@ class ScriptPhysCloth : public PhysCloth {
 public:
     ScriptPhysCloth(pr::Animation* animation, int32_t columns, int32_t rows, float density, float linearDamping,
                     float springFrequency, float dampingRatio, float verticalLengthFactor, bool weldTopRow)
-        : PhysCloth(checkedCloth(animation, density, linearDamping, springFrequency, dampingRatio,
+        : PhysCloth(checkedCloth(animation, columns, rows, density, linearDamping, springFrequency, dampingRatio,
                                  verticalLengthFactor),
                     columns, rows, density, linearDamping, springFrequency, dampingRatio, verticalLengthFactor,
                     weldTopRow)

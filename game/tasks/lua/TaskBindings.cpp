@@ -8,17 +8,56 @@
 #include "game/tasks/Task.h"
 
 #include <luabind/adopt_policy.hpp>
+#include <luabind/make_function.hpp>
 #include <luabind/wrapper_base.hpp>
 
 namespace {
 
 using gf::Task;
 
+// (object, name) -> whether luabind would call a script's method for the hook
+// `name` of the object: the lookup of luabind's own hook calls, which take the
+// class's engine default when what they find is a bound function.
+int findsScriptMethod(lua_State* L)
+{
+    lua_gettable(L, 1);
+    lua_pushboolean(L, !luabind::detail::is_luabind_function(L, -1));
+    return 1;
+}
+
+// Whether the hook `name` of a script object runs a method of its Lua class.
+// Where that cannot be told (its Lua half is gone, the lookup fails) the answer
+// is yes: the hook call then reports it.
+bool runsScriptMethod(const luabind::wrap_base& self, const char* name)
+{
+    const luabind::weak_ref& ref = luabind::detail::wrap_access::ref(self);
+    lua_State* L = ref.state();
+    if (!L || !ScriptEngine::IsOpen())
+        return true;
+    bool script = true;
+    wf::script::SafeCall(L, [&] {
+        lua_pushcfunction(L, &findsScriptMethod);
+        ref.get(L);
+        if (lua_isnil(L, -1))
+            return;
+        lua_pushstring(L, name);
+        if (wf::script::ProtectedCall(L, 2, 1))
+            script = lua_toboolean(L, -1) != 0;
+    });
+    return script;
+}
+
 // The Lua half of a script task class: each hook calls the Lua method of the
 // same name (the engine default when the class has none); a script error is
-// logged and the tree goes on.
+// logged and the tree goes on. A task whose class keeps the engine's subtask
+// rule is not asked for it through Lua.
 struct TaskWrapper : Task, luabind::wrap_base {
     explicit TaskWrapper(const ph::string& name) : Task(name) {}
+
+    SubtaskRule GetSubtaskRule() const override
+    {
+        return runsScriptMethod(*this, "OnSubtaskChanges") ? SubtaskRule::kScript : SubtaskRule::kDefault;
+    }
 
     void Evaluate() override { wf::script::CallHookValue(*this, "Evaluate"); }
     void OnSubtaskChanges() override { wf::script::CallHookValue(*this, "OnSubtaskChanges"); }

@@ -162,6 +162,19 @@ TEST_F(GameObjectsScript, LuaLevelReceivesTheClickRoadWithTheObjectOrThePoint)
     EXPECT_EQ(calls(), "in apple,down apple,out apple,screen up 5,10");
 }
 
+TEST_F(GameObjectsScript, ObjectRenamedByTheScriptKeepsItsClicks)
+{
+    run(kLevel);
+    run("local level = GetApplication():getMainScreenStack():Top()\n"
+        "level:GetGameObjectByName('apple'):SetName('ren2')\n"
+        "note(tostring(level:GetGameObjectByName('apple') == nil))");
+    using T = wf::InputEvent;
+    frame(15, 10);
+    button(T::kMouseLeftDown);
+    button(T::kMouseLeftUp);
+    EXPECT_EQ(calls(), "true,in ren2,down ren2,up ren2,click ren2");
+}
+
 TEST_F(GameObjectsScript, LevelWithoutHooksGetsTheEngineDefaults)
 {
     run(R"(

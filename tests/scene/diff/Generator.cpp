@@ -2,6 +2,7 @@
 
 #include "render/RenderContext.h"
 #include "scene/Element.h"
+#include "scene/diff/Stage.h"
 #include "scene/diff/World.h"
 
 namespace scenediff {
@@ -59,14 +60,48 @@ float Generator::opacity()
     return rng_.Uniform(0, 1);
 }
 
+float Generator::fontSetting(int which)
+{
+    static const float kValues[4][6] = {
+        {1, 2, 0.5f, 0, -1, 1.5f},         // scale
+        {0, 1, -2.5f, 3, 0, -10},          // tracking
+        {1, 1.5f, 0.75f, 0, -1, 2},        // spacing
+        {0, kPi / 2, kPi, -0.3f, 0.25f, 1}  // angle
+    };
+    if (rng_.Chance(70))
+        return kValues[which & 3][rng_.Below(6)];
+    return which == 3 ? angle() : rng_.Uniform(-3, 3);
+}
+
+float Generator::extent()
+{
+    const int kind = rng_.Below(10);
+    if (kind == 0)
+        return 0;
+    if (kind == 1)
+        return static_cast<float>(rng_.Between(-40, -1));
+    return kind < 6 ? static_cast<float>(rng_.Between(1, 300)) : rng_.Uniform(0, 300);
+}
+
 Op Generator::make(const World& world)
 {
     Op op;
     op.what = Do::Make;
     op.a = nextId_++;
-    const int kind = rng_.Below(100);
-    op.kind = kind < 35 ? Kind::Plain : kind < 85 ? Kind::Sprite : Kind::Composite;
+    // Scene elements mostly; labels often; each widget and control now and then.
+    static const Kind kKinds[] = {Kind::Plain,  Kind::Plain,  Kind::Plain,        Kind::Plain,    Kind::Sprite,
+                                  Kind::Sprite, Kind::Sprite, Kind::Sprite,       Kind::Sprite,   Kind::Composite,
+                                  Kind::Label,  Kind::Label,  Kind::Label,        Kind::Panel,    Kind::SimpleButton,
+                                  Kind::Button, Kind::Label,  Kind::TextField,    Kind::ProgressBar, Kind::Slider,
+                                  Kind::ListView};
+    op.kind = kKinds[rng_.Below(static_cast<int>(sizeof kKinds / sizeof kKinds[0]))];
     op.animation = rng_.Chance(10) ? -1 : rng_.Below(world.AnimationCount());
+    if (op.kind != Kind::Sprite)
+        op.animation = rng_.Chance(10) ? -1 : rng_.Below(kPictureCount);
+    op.w = extent();
+    op.h = extent();
+    op.n = rng_.Below(kTextCount);
+    op.seed = static_cast<uint32_t>(rng_.Next());
     if (rng_.Chance(80)) {
         op.b = rng_.Chance(30) ? 0 : pick(composites_);
         op.n = rng_.Between(0, 6);
@@ -94,8 +129,9 @@ Op Generator::frame()
 
 Op Generator::Next(const World& world)
 {
-    live_.clear();
-    elements_.clear();
+    for (std::vector<int>* list : {&live_, &elements_, &labels_, &widgets_, &controls_, &texts_, &pictured_, &boxed_,
+                                   &valued_, &buttons_})
+        list->clear();
     sprites_.clear();
     composites_.assign(1, 0);
     parented_.clear();
@@ -110,10 +146,29 @@ Op Generator::Next(const World& world)
             parented_.push_back(id);
         if (wf::Element* e = object->AsElement()) {
             elements_.push_back(id);
-            if (world.KindOf(id) == Kind::Sprite)
+            const Kind kind = world.KindOf(id);
+            if (kind == Kind::Sprite)
                 sprites_.push_back(id);
             if (e->GetLinkTarget())
                 targets_.push_back(World::IdOf(e->GetLinkTarget()));
+            if (kind == Kind::Label)
+                labels_.push_back(id);
+            if (kind == Kind::Label || kind == Kind::Panel || kind == Kind::SimpleButton)
+                widgets_.push_back(id);
+            if (kind >= Kind::Button)
+                controls_.push_back(id);
+            if (kind == Kind::Label || kind == Kind::SimpleButton || kind == Kind::Button ||
+                kind == Kind::TextField || kind == Kind::ListView)
+                texts_.push_back(id);
+            if (kind == Kind::Panel || kind == Kind::SimpleButton || kind == Kind::Button ||
+                kind == Kind::ProgressBar || kind == Kind::Slider)
+                pictured_.push_back(id);
+            if (kind == Kind::Panel || kind == Kind::SimpleButton || kind >= Kind::Button)
+                boxed_.push_back(id);
+            if (kind == Kind::ProgressBar || kind == Kind::Slider || kind == Kind::ListView)
+                valued_.push_back(id);
+            if (kind == Kind::SimpleButton)
+                buttons_.push_back(id);
         }
     }
     const bool building = nextId_ <= size_;
@@ -147,6 +202,18 @@ Op Generator::Next(const World& world)
         {Do::Drop, 1},
         {Do::Drain, 2},
         {Do::ReadOpacity, 2},
+        {Do::Text, 5},
+        {Do::Font, 3},
+        {Do::FontSetting, 6},
+        {Do::Alignment, 4},
+        {Do::Colors, 1},
+        {Do::Picture, 2},
+        {Do::Bounds, 3},
+        {Do::Suspended, 1},
+        {Do::Enabled, 1},
+        {Do::Clip, 2},
+        {Do::Value, 1},
+        {Do::Caption, 1},
         {Do::Frame, 16},
     };
     int total = 0;
@@ -205,6 +272,8 @@ Op Generator::Next(const World& world)
     default:
         break;
     }
+    if (ForWidgets(what))
+        return widgetStep(what);
     op.a = pick(elements_);
     if (op.a < 0)
         return frame();
@@ -239,6 +308,82 @@ Op Generator::Next(const World& world)
         break;
     case Do::LinkWithoutOffset:
         op.b = pick(elements_);
+        break;
+    default:
+        break;
+    }
+    return op;
+}
+
+Op Generator::widgetStep(Do what)
+{
+    Op op;
+    op.what = what;
+    const std::vector<int>* from = &labels_;
+    switch (what) {
+    case Do::Text:
+        from = &texts_;
+        break;
+    case Do::Font:
+    case Do::FontSetting:
+    case Do::Alignment:
+        from = rng_.Chance(85) ? &labels_ : &controls_;
+        break;
+    case Do::Colors:
+    case Do::Suspended:
+        from = &widgets_;
+        break;
+    case Do::Picture:
+        from = &pictured_;
+        break;
+    case Do::Bounds:
+        from = &boxed_;
+        break;
+    case Do::Enabled:
+        from = rng_.Chance(50) ? &widgets_ : &controls_;
+        break;
+    case Do::Clip:
+        from = &controls_;
+        break;
+    case Do::Value:
+        from = &valued_;
+        break;
+    case Do::Caption:
+        from = &buttons_;
+        break;
+    default:
+        break;
+    }
+    op.a = pick(*from);
+    if (op.a < 0)
+        return frame();
+    op.n = rng_.Below(kTextCount);
+    op.count = rng_.Below(kAlignmentCount);
+    op.flag = rng_.Chance(what == Do::Clip || what == Do::Caption ? 70 : what == Do::Text ? 10 : 50);
+    op.seed = static_cast<uint32_t>(rng_.Next());
+    switch (what) {
+    case Do::Font:
+        op.n = rng_.Below(kFontCount);
+        break;
+    case Do::FontSetting:
+        op.n = rng_.Below(4);
+        op.x = fontSetting(op.n);
+        break;
+    case Do::Alignment:
+        op.n = rng_.Below(kAlignmentCount);
+        break;
+    case Do::Picture:
+        op.n = rng_.Chance(10) ? -1 : rng_.Below(kPictureCount);
+        break;
+    case Do::Bounds:
+    case Do::Clip:
+        op.x = what == Do::Clip ? static_cast<float>(rng_.Between(-100, 700)) : rng_.Uniform(-60, 60);
+        op.y = what == Do::Clip ? static_cast<float>(rng_.Between(-100, 500)) : rng_.Uniform(-60, 60);
+        op.w = extent();
+        op.h = extent();
+        break;
+    case Do::Value:
+        op.x = rng_.Chance(50) ? static_cast<float>(rng_.Between(-1, 4)) : rng_.Uniform(-0.5f, 1.5f);
         break;
     default:
         break;

@@ -1,13 +1,20 @@
 #include "scene/diff/Reference.h"
 
+#include "app/widgets/SimpleButton.h"
+#include "app/widgets/SimpleLabel.h"
+#include "app/widgets/SimplePanel.h"
 #include "foundation/Geometry.h"
 #include "render/Sprite.h"
 #include "scene/Element.h"
 #include "scene/SpriteElement.h"
 #include "scene/diff/Rng.h"
+#include "scene/diff/Scratch.h"
 #include "scene/diff/World.h"
+#include "scene/gui/Button.h"
+#include "scene/gui/GUIControl.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <unordered_map>
@@ -19,13 +26,6 @@ namespace {
 
 using ph::AffineTransform;
 using ph::Vector;
-
-// Two float computations of one value differ by their roundings, which stay
-// below a small multiple of the size of the terms that made the value: the
-// reference keeps that size beside each entry. A stale value is off by a whole
-// change (a move, a turn, another parent), far beyond it.
-constexpr float kRounding = 2e-5f;
-constexpr float kFloor = 1e-6f;
 
 bool near(float kept, float reference, float size)
 {
@@ -57,217 +57,6 @@ std::string name(const wf::Object* object)
 {
     return object->GetName();
 }
-
-wf::Element* transformParent(const wf::Element* e)
-{
-    if (wf::Element* target = e->GetLinkTarget())
-        return target;
-    wf::Object* parent = e->Parent();
-    return parent ? parent->AsElement() : nullptr;
-}
-
-// A global transform from scratch and, entry by entry, the size of the terms
-// that made it (the same arithmetic on their absolute values).
-struct Global {
-    AffineTransform value;
-    AffineTransform size;
-    bool defined = true;  // false in and below a transform chain that loops
-};
-
-enum class Answer { No, Yes, Unsure };
-
-Answer both(Answer x, Answer y)
-{
-    if (x == Answer::No || y == Answer::No)
-        return Answer::No;
-    return x == Answer::Unsure || y == Answer::Unsure ? Answer::Unsure : Answer::Yes;
-}
-
-// Whether lo <= v <= hi, unsure within `margin` of an edge.
-Answer within(float v, float lo, float hi, float margin)
-{
-    if (v >= lo + margin && v <= hi - margin)
-        return Answer::Yes;
-    if (v < lo - margin || v > hi + margin)
-        return Answer::No;
-    return Answer::Unsure;
-}
-
-// A sprite's frame from scratch: corners, the rounding each may carry, bounds.
-struct SpriteFrame {
-    Vector<float> corners[4];
-    Vector<float> tolerance[4];
-    float largestTolerance = 0;
-    ph::Rect localBounds;
-    ph::Rect screenBounds;
-};
-
-class Reference {
-public:
-    // Local transform by the documented steps, each left out when it changes
-    // nothing: translate by minus the hot spot, scale, rotate, translate by the
-    // position; then followed by the transform parent's global transform.
-    const Global& global(const wf::Element* e)
-    {
-        const auto found = globals_.find(e);
-        if (found != globals_.end())
-            return found->second;
-        globals_[e].defined = false;  // met again while it is being made: a loop
-        Global g;
-        const Vector<float> c = e->GetCenter();
-        const Vector<float> p = e->GetPosition();
-        const float sx = e->GetScaleX(), sy = e->GetScaleY(), angle = e->GetAngle();
-        if (c.x != 0.0f || c.y != 0.0f) {
-            g.value.translate(-c.x, -c.y);
-            g.size.translate(std::fabs(c.x), std::fabs(c.y));
-        }
-        if (sx != 1.0f || sy != 1.0f) {
-            g.value.scale(sx, sy);
-            g.size.scale(std::fabs(sx), std::fabs(sy));
-        }
-        if (angle != 0.0f) {
-            g.value.rotate(angle);
-            const float cosine = std::fabs(static_cast<float>(std::cos(static_cast<double>(angle))));
-            const float sine = std::fabs(static_cast<float>(std::sin(static_cast<double>(angle))));
-            g.size.concat(AffineTransform(cosine, sine, sine, cosine, 0, 0));
-        }
-        if (p.x != 0.0f || p.y != 0.0f) {
-            g.value.translate(p.x, p.y);
-            g.size.translate(std::fabs(p.x), std::fabs(p.y));
-        }
-        if (const wf::Element* parent = transformParent(e)) {
-            const Global pg = global(parent);
-            g.value = AffineTransform::product(g.value, pg.value);
-            g.size = AffineTransform::product(g.size, pg.size);
-            g.defined = pg.defined;
-        }
-        return globals_[e] = g;
-    }
-
-    // opacity x transparency x the tree parent element's, unless ignored.
-    float opacity(const wf::Element* e) const
-    {
-        float o = e->GetOpacity() * e->GetTransparency();
-        if (!e->GetIgnoresParentOpacity() && e->Parent())
-            if (const wf::Element* parent = e->Parent()->AsElement())
-                o *= opacity(parent);
-        return o;
-    }
-
-    SpriteFrame frame(const wf::SpriteElement* sprite)
-    {
-        SpriteFrame f;
-        const pr::Animation* animation = sprite->GetAnimation();
-        if (!animation)
-            return f;  // a sprite without a picture keeps nothing
-        const Global& g = global(sprite);
-        const float w = animation->GetWidth(), h = animation->GetHeight();
-        const Vector<float> points[4] = {{0, 0}, {w, 0}, {w, h}, {0, h}};
-        float quad[8];
-        for (int i = 0; i < 4; ++i) {
-            const Vector<float> q = points[i];
-            f.corners[i] = g.value.applyToPoint(q);
-            f.tolerance[i].x = kRounding * (g.size.a * std::fabs(q.x) + g.size.c * std::fabs(q.y) + g.size.tx) + kFloor;
-            f.tolerance[i].y = kRounding * (g.size.b * std::fabs(q.x) + g.size.d * std::fabs(q.y) + g.size.ty) + kFloor;
-            f.largestTolerance = std::max({f.largestTolerance, f.tolerance[i].x, f.tolerance[i].y});
-            quad[2 * i] = f.corners[i].x;
-            quad[2 * i + 1] = f.corners[i].y;
-        }
-        f.screenBounds = ph::boundsOfQuad(quad);
-        f.localBounds = ph::Rect(0, 0, std::trunc(w), std::trunc(h));
-        return f;
-    }
-
-    // The sprite's hit test by its documented steps, unsure where roundings of
-    // the size above could tip a step.
-    Answer hit(const wf::Element* e, Vector<float> point)
-    {
-        const auto* sprite = dynamic_cast<const wf::SpriteElement*>(e);
-        if (!sprite || !sprite->GetAnimation())
-            return Answer::No;
-        const Global& g = global(e);
-        if (!g.defined)
-            return Answer::Unsure;
-        const SpriteFrame f = frame(sprite);
-        const float margin = 4 * f.largestTolerance + 1e-4f;
-        const ph::Rect& b = f.screenBounds;
-        Answer answer = both(within(point.x, b.minX(), b.maxX(), margin), within(point.y, b.minY(), b.maxY(), margin));
-        if (answer == Answer::No)
-            return answer;
-        const float detSize = g.size.a * g.size.d + g.size.b * g.size.c;
-        if (detSize == 0.0f)
-            return Answer::No;  // exactly flat in any float arithmetic: no inside
-        AffineTransform inverse;
-        const float det = g.value.a * g.value.d - g.value.b * g.value.c;
-        if (std::fabs(det) <= 1e-3f * detSize || !inverse.invert(g.value))
-            return Answer::Unsure;
-        const Vector<float> local = inverse.applyToPoint(point);
-        const float spread = std::fabs(inverse.a) + std::fabs(inverse.b) + std::fabs(inverse.c) + std::fabs(inverse.d);
-        const float localMargin = 4 * margin * spread + 1e-3f;
-        const ph::Rect& l = f.localBounds;
-        answer = both(answer, both(within(local.x, 0, l.width(), localMargin), within(local.y, 0, l.height(), localMargin)));
-        if (answer == Answer::No || sprite->GetHitTestBoundsOnly() || !sprite->GetAnimation()->GetTexture())
-            return answer;
-        // Texels are whole pixels: a box of the margin's size less than one
-        // across meets at most two in each direction, each at one of the probes.
-        if (localMargin >= 0.5f)
-            return both(answer, Answer::Unsure);
-        const pr::Animation* animation = sprite->GetAnimation();
-        const bool opaque = animation->TestAlpha(local.x, local.y);
-        const Vector<float> probes[] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}, {-1, -1}, {-1, 1}, {1, -1}, {1, 1}};
-        for (const Vector<float> d : probes)
-            if (animation->TestAlpha(local.x + d.x * localMargin, local.y + d.y * localMargin) != opaque)
-                return both(answer, Answer::Unsure);
-        return both(answer, opaque ? Answer::Yes : Answer::No);
-    }
-
-    struct Found {
-        bool sure;
-        wf::Element* element;
-    };
-
-    // The documented search: children with z >= 0 front to back, the object,
-    // then the rest; invisible subtrees skipped.
-    Found find(wf::Object* object, Vector<float> point)
-    {
-        wf::CompositeObject* composite = object->AsCompositeObject();
-        if (!composite)
-            return {true, nullptr};
-        const size_t n = composite->GetChildCount();
-        size_t i = 0;
-        for (; i < n; ++i) {
-            wf::Object* child = composite->GetChildAt(i);
-            if (!child)
-                continue;
-            if (child->GetZ() < 0)
-                break;
-            if (child->IsVisible()) {
-                const Found found = find(child, point);
-                if (!found.sure || found.element)
-                    return found;
-            }
-        }
-        if (wf::Element* self = object->AsElement()) {
-            if (!self->GetIgnoresMouse()) {
-                const Answer answer = hit(self, point);
-                if (answer != Answer::No)
-                    return {answer == Answer::Yes, answer == Answer::Yes ? self : nullptr};
-            }
-        }
-        for (; i < n; ++i) {
-            wf::Object* child = composite->GetChildAt(i);
-            if (child && child->IsVisible()) {
-                const Found found = find(child, point);
-                if (!found.sure || found.element)
-                    return found;
-            }
-        }
-        return {true, nullptr};
-    }
-
-private:
-    std::unordered_map<const wf::Element*, Global> globals_;
-};
 
 // The objects a frame draws, in the order each draws its own content: the
 // root's visible children back to front; in each, the visible children with
@@ -307,9 +96,65 @@ std::string chainText(Reference& ref, const wf::Element* e)
     return text_;
 }
 
+// The box a run of quads covers.
+ph::Rect boxOf(const std::vector<hgeQuad>& quads, size_t first, size_t count)
+{
+    float minX = FLT_MAX, minY = FLT_MAX, maxX = -FLT_MAX, maxY = -FLT_MAX;
+    for (size_t i = first; i < first + count; ++i) {
+        for (const hgeVertex& v : quads[i].v) {
+            minX = std::min(minX, v.x);
+            maxX = std::max(maxX, v.x);
+            minY = std::min(minY, v.y);
+            maxY = std::max(maxY, v.y);
+        }
+    }
+    return ph::Rect(minX, minY, maxX - minX, maxY - minY);
+}
+
+// Every edge of the two within the tolerance (corners taken as drawn: origin
+// and origin plus size, whatever their signs).
+bool sameRect(const ph::Rect& a, const ph::Rect& b, float tolerance)
+{
+    return std::fabs(a.minX() - b.minX()) <= tolerance && std::fabs(a.minY() - b.minY()) <= tolerance &&
+           std::fabs(a.maxX() - b.maxX()) <= tolerance && std::fabs(a.maxY() - b.maxY()) <= tolerance;
+}
+
+// A quad's corners against (x, y), (x + w, y), (x + w, y + h), (x, y + h).
+bool coversRect(const hgeQuad& q, const ph::Rect& r, float tolerance)
+{
+    const float xs[4] = {r.minX(), r.maxX(), r.maxX(), r.minX()};
+    const float ys[4] = {r.minY(), r.minY(), r.maxY(), r.maxY()};
+    for (int i = 0; i < 4; ++i)
+        if (std::fabs(q.v[i].x - xs[i]) > tolerance || std::fabs(q.v[i].y - ys[i]) > tolerance)
+            return false;
+    return true;
+}
+
+bool sameQuad(const hgeQuad& a, const hgeQuad& b, float tolerance)
+{
+    for (int i = 0; i < 4; ++i)
+        if (std::fabs(a.v[i].x - b.v[i].x) > tolerance || std::fabs(a.v[i].y - b.v[i].y) > tolerance ||
+            a.v[i].col != b.v[i].col)
+            return false;
+    return true;
+}
+
+// An engine button's picture corners in its own space: the quad's first
+// corners and the frame's size.
+void buttonCorners(const wf::Button& button, Vector<float> corners[4])
+{
+    const hgeQuad& q = button.GetTexture()->GetQuad();
+    float x = 0, y = 0, w = 0, h = 0;
+    button.GetTexture()->GetTextureRect(&x, &y, &w, &h);
+    corners[0] = Vector<float>(q.v[0].x, q.v[0].y);
+    corners[1] = Vector<float>(w, q.v[1].y);
+    corners[2] = Vector<float>(w, h);
+    corners[3] = Vector<float>(q.v[3].x, h);
+}
+
 class FrameCheck {
 public:
-    explicit FrameCheck(World& world) : world_(world) {}
+    explicit FrameCheck(World& world) : world_(world), ref_(world) {}
 
     std::string run(uint32_t seed)
     {
@@ -344,37 +189,197 @@ private:
             if (wf::Object* child = root->GetChildAt(i - 1))
                 if (child->IsVisible())
                     drawOrder(child, order);
-        const std::vector<hgeQuad>& quads = world_.Quads();
         size_t next = 0;
+        bool aligned = true;  // false once the quads can no longer be told apart
         for (wf::Object* object : order) {
             wf::Element* e = object->AsElement();
             if (!e)
                 continue;
             for (wf::Element* up = e; up && current_.insert(up).second; up = transformParent(up))
                 currentOrder_.push_back(up);
-            const auto* sprite = dynamic_cast<const wf::SpriteElement*>(e);
-            if (!sprite || !sprite->GetAnimation() || !(ref_.opacity(e) >= 0.01f))
+            // A label in a loop may have gone beyond any finite place, where
+            // its glyphs meet no area and are left out: how many it drew is
+            // not known, nor where the next element's quads begin.
+            if (!aligned || (dynamic_cast<const SimpleLabel*>(e) && !ref_.global(e).defined)) {
+                aligned = false;
                 continue;
-            if (next >= quads.size())
-                return name(e) + " was not drawn";
-            const hgeQuad& quad = quads[next++];
-            ++Counts().quads;
-            const uint32_t color = sprite->GetAnimation()->GetColor(0);
-            const auto alpha = static_cast<uint32_t>(static_cast<float>(color >> 24) * ref_.opacity(e));
-            if (quad.v[0].col != ((alpha << 24) | (color & 0x00FFFFFFu)))
-                return name(e) + " drawn in the colour " + std::to_string(quad.v[0].col);
-            if (!ref_.global(e).defined)
-                continue;
-            const SpriteFrame f = ref_.frame(sprite);
-            for (int i = 0; i < 4; ++i)
-                if (std::fabs(quad.v[i].x - f.corners[i].x) > f.tolerance[i].x ||
-                    std::fabs(quad.v[i].y - f.corners[i].y) > f.tolerance[i].y)
-                    return name(e) + " drawn with corner " + std::to_string(i) + " at " +
-                           text(Vector<float>(quad.v[i].x, quad.v[i].y)) + ", from scratch " + text(f.corners[i]) +
-                           chainText(ref_, e);
+            }
+            std::string mismatch;
+            if (const auto* sprite = dynamic_cast<const wf::SpriteElement*>(e))
+                mismatch = drawnSprite(sprite, next);
+            else if (!dynamic_cast<const wf::GUIElement*>(e) && !dynamic_cast<const wf::GUIControl*>(e))
+                continue;  // a plain element draws nothing
+            else if (const auto* label = dynamic_cast<const SimpleLabel*>(e))
+                mismatch = drawnLabel(label, next);
+            else if (dynamic_cast<const SimplePanel*>(e) || dynamic_cast<const SimpleButton*>(e))
+                mismatch = drawnWidget(static_cast<const MorvaleGUIElement*>(e), next);
+            else if (const auto* button = dynamic_cast<const wf::Button*>(e))
+                mismatch = drawnButton(button, next);
+            else if (auto* control = dynamic_cast<wf::GUIControl*>(e))
+                mismatch = drawnAgain(control, next);
+            if (!mismatch.empty())
+                return mismatch;
         }
-        if (next != quads.size())
-            return std::to_string(quads.size() - next) + " quads drawn beyond the visible sprites";
+        const size_t drawn = world_.Quads().size();
+        if (aligned && next != drawn)
+            return std::to_string(drawn - next) + " quads drawn beyond what the visible elements draw";
+        return {};
+    }
+
+    // The next quad of the frame, or null when it drew no more.
+    const hgeQuad* take(size_t& next)
+    {
+        const std::vector<hgeQuad>& quads = world_.Quads();
+        return next < quads.size() ? &quads[next++] : nullptr;
+    }
+
+    std::string drawnSprite(const wf::SpriteElement* sprite, size_t& next)
+    {
+        if (!sprite->GetAnimation() || !(ref_.opacity(sprite) >= 0.01f))
+            return {};
+        const hgeQuad* quad = take(next);
+        if (!quad)
+            return name(sprite) + " was not drawn";
+        ++Counts().quads;
+        const uint32_t color = sprite->GetAnimation()->GetColor(0);
+        const auto alpha = static_cast<uint32_t>(static_cast<float>(color >> 24) * ref_.opacity(sprite));
+        if (quad->v[0].col != ((alpha << 24) | (color & 0x00FFFFFFu)))
+            return name(sprite) + " drawn in the colour " + std::to_string(quad->v[0].col);
+        if (!ref_.global(sprite).defined)
+            return {};
+        const SpriteFrame f = ref_.frame(sprite);
+        for (int i = 0; i < 4; ++i)
+            if (std::fabs(quad->v[i].x - f.corners[i].x) > f.tolerance[i].x ||
+                std::fabs(quad->v[i].y - f.corners[i].y) > f.tolerance[i].y)
+                return name(sprite) + " drawn with corner " + std::to_string(i) + " at " +
+                       text(Vector<float>(quad->v[i].x, quad->v[i].y)) + ", from scratch " + text(f.corners[i]) +
+                       chainText(ref_, sprite);
+        return {};
+    }
+
+    // A label draws its background over its hit area, then its glyphs: the
+    // box of all it drew is its hit area, and both are those of its layout
+    // from scratch.
+    std::string drawnLabel(const SimpleLabel* label, size_t& next)
+    {
+        if (!world_.LabelModelOf(label))
+            return name(label) + " is a label no step made";
+        const LabelFrame& f = ref_.label(label);
+        const std::vector<hgeQuad>& quads = world_.Quads();
+        const size_t count = 1 + f.glyphs.size();
+        if (next + count > quads.size())
+            return name(label) + " drew " + std::to_string(quads.size() - next) + " quads of " + std::to_string(count);
+        const size_t first = next;
+        next += count;
+        ++Counts().labels;
+        Counts().quads += static_cast<long>(count);
+        if (quads[first].v[0].col != f.bgColor)
+            return name(label) + " background drawn in the colour " + std::to_string(quads[first].v[0].col);
+        for (size_t i = 1; i < count; ++i)
+            if (quads[first + i].v[0].col != f.textColor)
+                return name(label) + " glyph " + std::to_string(i) + " drawn in the colour " +
+                       std::to_string(quads[first + i].v[0].col);
+        const ph::Rect hitArea = label->GetScreenRect();
+        const ph::Rect box = boxOf(quads, first, count);
+        const float tolerance = f.tolerance + 1e-5f * (std::fabs(hitArea.minX()) + std::fabs(hitArea.minY()) +
+                                                        std::fabs(hitArea.width()) + std::fabs(hitArea.height()));
+        if (!sameRect(box, hitArea, tolerance))
+            return name(label) + " is hit on " + text(hitArea) + " but drew its glyphs and background over " +
+                   text(box);
+        if (!sameRect(hitArea, f.screen, f.tolerance))
+            return name(label) + " is hit on " + text(hitArea) + ", laid out from scratch on " + text(f.screen);
+        if (!coversRect(quads[first], f.screen, f.tolerance))
+            return name(label) + " background drawn over " + text(boxOf(quads, first, 1)) + ", from scratch " +
+                   text(f.screen);
+        for (size_t i = 1; i < count; ++i)
+            if (!sameQuad(quads[first + i], f.glyphs[i - 1], f.tolerance))
+                return name(label) + " glyph " + std::to_string(i) + " drawn over " +
+                       text(boxOf(quads, first + i, 1)) + ", the font draws it over " +
+                       text(boxOf(f.glyphs, i - 1, 1));
+        return {};
+    }
+
+    // A panel fills, and a game button stretches its picture over, the
+    // bounds placed on the screen.
+    std::string drawnWidget(const MorvaleGUIElement* widget, size_t& next)
+    {
+        float tolerance = 0;
+        const ph::Rect placed = ref_.placedBounds(widget, &tolerance);
+        const float o = ref_.opacity(widget);
+        uint32_t color = 0;
+        if (const auto* panel = dynamic_cast<const SimplePanel*>(widget)) {
+            color = panel->GetBgColor();
+        } else {
+            const auto* button = static_cast<const SimpleButton*>(widget);
+            if (!button->GetTexture())
+                return {};
+            color = button->GetTexture()->GetColor();
+        }
+        if (!(o >= 0.01f))
+            return {};
+        const hgeQuad* quad = take(next);
+        if (!quad)
+            return name(widget) + " was not drawn";
+        ++Counts().quads;
+        ++Counts().widgets;
+        if (quad->v[0].col != withOpacity(color, o))
+            return name(widget) + " drawn in the colour " + std::to_string(quad->v[0].col);
+        if (ref_.global(widget).defined && !coversRect(*quad, placed, tolerance))
+            return name(widget) + " drawn over " + text(boxOf(world_.Quads(), next - 1, 1)) + ", from scratch " +
+                   text(placed) + chainText(ref_, widget);
+        return {};
+    }
+
+    // An engine button draws its picture at its corners, whatever its opacity.
+    std::string drawnButton(const wf::Button* button, size_t& next)
+    {
+        if (!button->GetTexture())
+            return {};
+        const hgeQuad* quad = take(next);
+        if (!quad)
+            return name(button) + " was not drawn";
+        ++Counts().quads;
+        const float o = ref_.opacity(button) * 255.0f;
+        const uint32_t alpha = o > 0.0f ? static_cast<uint32_t>(std::min(o, 255.0f)) : 0u;
+        if (quad->v[0].col != ((alpha << 24) | 0x00FFFFFFu))
+            return name(button) + " drawn in the colour " + std::to_string(quad->v[0].col);
+        const Global& g = ref_.global(button);
+        if (!g.defined)
+            return {};
+        Vector<float> corners[4];
+        buttonCorners(*button, corners);
+        for (int i = 0; i < 4; ++i) {
+            const Vector<float> expected = g.value.applyToPoint(corners[i]);
+            const float tolerance =
+                4 * kRounding * (g.size.tx + g.size.ty + (g.size.a + g.size.b + g.size.c + g.size.d) *
+                                                             (std::fabs(corners[i].x) + std::fabs(corners[i].y))) +
+                1e-3f;
+            if (std::fabs(quad->v[i].x - expected.x) > tolerance || std::fabs(quad->v[i].y - expected.y) > tolerance)
+                return name(button) + " drawn with corner " + std::to_string(i) + " at " +
+                       text(Vector<float>(quad->v[i].x, quad->v[i].y)) + ", from scratch " + text(expected) +
+                       chainText(ref_, button);
+        }
+        return {};
+    }
+
+    // Controls whose drawing is not modelled here: what each drew must be what
+    // it draws when drawn again at once, which also tells where its quads end
+    // (only how many, for one in a transform chain that loops: each update
+    // moves it).
+    std::string drawnAgain(wf::GUIControl* control, size_t& next)
+    {
+        const std::vector<hgeQuad> again = drawnApart([&] { control->render(); });
+        const std::vector<hgeQuad>& quads = world_.Quads();
+        ++Counts().controls;
+        if (next + again.size() > quads.size())
+            return name(control) + " drew fewer quads than it draws again at once";
+        const bool placed = ref_.global(control).defined;
+        for (const hgeQuad& quad : again) {
+            if (placed && !sameQuad(quads[next], quad, 0.0f))
+                return name(control) + " drew other quads than it draws again at once: " +
+                       text(boxOf(quads, next, 1)) + " and " + text(boxOf(again, &quad - again.data(), 1));
+            ++next;
+        }
         return {};
     }
 
@@ -392,63 +397,129 @@ private:
                 !near(k.tx, r.tx, s.tx) || !near(k.ty, r.ty, s.ty))
                 return name(e) + " global transform: kept " + text(k) + ", from scratch " + text(r) +
                        chainText(ref_, e);
-            const auto* sprite = dynamic_cast<const wf::SpriteElement*>(e);
-            if (!sprite)
-                continue;
-            ++Counts().sprites;
-            const SpriteFrame f = ref_.frame(sprite);
-            for (int i = 0; i < 4; ++i) {
-                const Vector<float> c = sprite->GetCorners()[i];
-                if (std::fabs(c.x - f.corners[i].x) > f.tolerance[i].x || std::fabs(c.y - f.corners[i].y) > f.tolerance[i].y)
-                    return name(e) + " corner " + std::to_string(i) + ": kept " + text(c) + ", from scratch " +
-                           text(f.corners[i]);
-            }
-            if (sprite->GetLocalBounds() != f.localBounds)
-                return name(e) + " local bounds: kept " + text(sprite->GetLocalBounds()) + ", from scratch " +
-                       text(f.localBounds);
-            const ph::Rect& b = sprite->GetScreenBounds();
-            const float t = f.largestTolerance;
-            if (std::fabs(b.minX() - f.screenBounds.minX()) > t || std::fabs(b.minY() - f.screenBounds.minY()) > t ||
-                std::fabs(b.width() - f.screenBounds.width()) > 2 * t ||
-                std::fabs(b.height() - f.screenBounds.height()) > 2 * t)
-                return name(e) + " screen bounds: kept " + text(b) + ", from scratch " + text(f.screenBounds);
+            std::string mismatch;
+            if (const auto* sprite = dynamic_cast<const wf::SpriteElement*>(e))
+                mismatch = keptSprite(sprite);
+            else if (dynamic_cast<const SimplePanel*>(e) || dynamic_cast<const SimpleButton*>(e))
+                mismatch = keptScreenRect(static_cast<const wf::GUIElement*>(e));
+            else if (const auto* button = dynamic_cast<const wf::Button*>(e))
+                mismatch = keptCorners(button);
+            if (!mismatch.empty())
+                return mismatch;
         }
         return {};
     }
 
-    // Points inside some drawn sprites' frames (their middles and random
-    // places about them) and anywhere: each up-to-date sprite's own answer, and
-    // the search from the root.
+    std::string keptSprite(const wf::SpriteElement* sprite)
+    {
+        ++Counts().sprites;
+        const SpriteFrame f = ref_.frame(sprite);
+        for (int i = 0; i < 4; ++i) {
+            const Vector<float> c = sprite->GetCorners()[i];
+            if (std::fabs(c.x - f.corners[i].x) > f.tolerance[i].x || std::fabs(c.y - f.corners[i].y) > f.tolerance[i].y)
+                return name(sprite) + " corner " + std::to_string(i) + ": kept " + text(c) + ", from scratch " +
+                       text(f.corners[i]);
+        }
+        if (sprite->GetLocalBounds() != f.localBounds)
+            return name(sprite) + " local bounds: kept " + text(sprite->GetLocalBounds()) + ", from scratch " +
+                   text(f.localBounds);
+        const ph::Rect& b = sprite->GetScreenBounds();
+        const float t = f.largestTolerance;
+        if (std::fabs(b.minX() - f.screenBounds.minX()) > t || std::fabs(b.minY() - f.screenBounds.minY()) > t ||
+            std::fabs(b.width() - f.screenBounds.width()) > 2 * t ||
+            std::fabs(b.height() - f.screenBounds.height()) > 2 * t)
+            return name(sprite) + " screen bounds: kept " + text(b) + ", from scratch " + text(f.screenBounds);
+        return {};
+    }
+
+    std::string keptScreenRect(const wf::GUIElement* e)
+    {
+        ++Counts().widgets;
+        float tolerance = 0;
+        const ph::Rect placed = ref_.placedBounds(e, &tolerance);
+        if (!sameRect(e->GetScreenRect(), placed, tolerance))
+            return name(e) + " screen rectangle: kept " + text(e->GetScreenRect()) + ", from scratch " + text(placed) +
+                   " (bounds " + text(e->GetBounds()) + ")";
+        return {};
+    }
+
+    std::string keptCorners(const wf::Button* button)
+    {
+        if (!button->GetTexture())
+            return {};
+        const Global& g = ref_.global(button);
+        Vector<float> corners[4];
+        buttonCorners(*button, corners);
+        for (int i = 0; i < 4; ++i) {
+            const Vector<float> expected = g.value.applyToPoint(corners[i]);
+            const Vector<float> kept = button->GetCorners()[i];
+            const float tolerance =
+                4 * kRounding * (g.size.tx + g.size.ty + (g.size.a + g.size.b + g.size.c + g.size.d) *
+                                                             (std::fabs(corners[i].x) + std::fabs(corners[i].y))) +
+                1e-3f;
+            if (std::fabs(kept.x - expected.x) > tolerance || std::fabs(kept.y - expected.y) > tolerance)
+                return name(button) + " corner " + std::to_string(i) + ": kept " + text(kept) + ", from scratch " +
+                       text(expected);
+        }
+        return {};
+    }
+
+    // A rectangle from scratch to aim at for an element that is hit by one,
+    // empty for the others.
+    bool aimFor(const wf::Element* e, ph::Rect* r)
+    {
+        float tolerance = 0;
+        if (const auto* sprite = dynamic_cast<const wf::SpriteElement*>(e)) {
+            if (!sprite->GetAnimation())
+                return false;
+            *r = ref_.frame(sprite).screenBounds;
+        } else if (const auto* label = dynamic_cast<const SimpleLabel*>(e)) {
+            const LabelFrame& f = ref_.label(label);
+            if (!f.defined)
+                return false;
+            *r = f.screen;
+        } else if (dynamic_cast<const SimplePanel*>(e) || dynamic_cast<const SimpleButton*>(e)) {
+            *r = ref_.placedBounds(static_cast<const wf::GUIElement*>(e), &tolerance);
+        } else if (dynamic_cast<const wf::GUIControl*>(e)) {
+            *r = ref_.placedRect(e, &tolerance);
+        } else {
+            return false;
+        }
+        return true;
+    }
+
+    // Points about some up-to-date elements' areas (their middles, just
+    // inside and outside their edges, and random places about them) and
+    // anywhere: each up-to-date element's own answer, and the search from the
+    // root.
     std::string hitTests(uint32_t seed)
     {
         Rng rng(seed);
-        std::vector<const wf::SpriteElement*> sprites;
+        std::vector<wf::Element*> targets;
         for (const wf::Element* e : currentOrder_)
-            if (const auto* sprite = dynamic_cast<const wf::SpriteElement*>(e))
-                if (ref_.global(e).defined)
-                    sprites.push_back(sprite);
+            if (ref_.global(e).defined)
+                targets.push_back(const_cast<wf::Element*>(e));
         std::vector<Vector<float>> points;
-        for (int k = 0; k < 6 && !sprites.empty(); ++k) {
-            const wf::SpriteElement* sprite = sprites[static_cast<size_t>(rng.Below(static_cast<int>(sprites.size())))];
-            const pr::Animation* animation = sprite->GetAnimation();
-            if (!animation)
+        for (int k = 0; k < 6 && !targets.empty(); ++k) {
+            const wf::Element* e = targets[static_cast<size_t>(rng.Below(static_cast<int>(targets.size())))];
+            ph::Rect r;
+            if (!aimFor(e, &r))
                 continue;
-            const float w = animation->GetWidth(), h = animation->GetHeight();
-            const Vector<float> local = k % 2 ? Vector<float>(w / 2, h / 2)
-                                              : Vector<float>(rng.Uniform(-0.2f, 1.2f) * w, rng.Uniform(-0.2f, 1.2f) * h);
-            points.push_back(ref_.global(sprite).value.applyToPoint(local));
+            const float u = k % 3 == 0 ? 0.5f : k % 3 == 1 ? rng.Uniform(-0.2f, 1.2f) : (rng.Chance(50) ? -0.01f : 1.01f);
+            const float v = k % 3 == 2 ? rng.Uniform(0, 1) : k % 3 == 0 ? 0.5f : rng.Uniform(-0.2f, 1.2f);
+            const bool across = rng.Chance(50);
+            points.emplace_back(r.minX() + (across ? v : u) * r.width(), r.minY() + (across ? u : v) * r.height());
         }
         for (int k = 0; k < 2; ++k)
             points.emplace_back(rng.Uniform(-500, 1500), rng.Uniform(-500, 1200));
         for (const Vector<float> point : points) {
-            for (const wf::SpriteElement* sprite : sprites) {
-                const Answer answer = ref_.hit(sprite, point);
+            for (wf::Element* e : targets) {
+                const Answer answer = ref_.hit(e, point);
                 ++(answer == Answer::Unsure ? Counts().unsure : Counts().hitTests);
                 Counts().hits += answer == Answer::Yes;
-                if (answer != Answer::Unsure &&
-                    const_cast<wf::SpriteElement*>(sprite)->HitTest(point) != (answer == Answer::Yes))
-                    return name(sprite) + " hit test at " + text(point) + ": " +
-                           (answer == Answer::Yes ? "missed" : "hit") + ", from scratch the other";
+                if (answer != Answer::Unsure && e->HitTest(point) != (answer == Answer::Yes))
+                    return name(e) + " hit test at " + text(point) + ": " + (answer == Answer::Yes ? "missed" : "hit") +
+                           ", from scratch the other";
             }
             wf::ElementHitTestPredicate predicate(point);
             wf::Element* found = wf::FindElement(world_.Root(), predicate);
@@ -488,7 +559,7 @@ std::string CheckOpacity(World& world, int id)
     if (!e)
         return {};
     const float kept = e->GetGlobalOpacity();
-    const float scratch = Reference().opacity(e);
+    const float scratch = Reference(world).opacity(e);
     if (kept == scratch)
         return {};
     return name(e) + " global opacity between frames: kept " + std::to_string(kept) + ", from scratch " +

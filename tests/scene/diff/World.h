@@ -4,7 +4,7 @@
 #include "foundation/Pointer.h"
 #include "scene/CompositeObject.h"
 #include "scene/diff/Ops.h"
-#include "support/RecordingSystem.h"
+#include "system/HGE.h"
 
 #include <optional>
 #include <string>
@@ -18,14 +18,15 @@ class Texture;
 namespace wf {
 class Element;
 }
+class SimpleLabel;
 
 namespace scenediff {
 
 // The random scene: a root that is no element (as the application's), the
 // nodes the steps made, the script's references to them and its autorelease
-// pool, a few shared animations, the frame counter and the system layer that
-// records what a frame draws. Applies steps as a script and the application's
-// frame would.
+// pool, a few shared animations and the frame counter; what a frame draws goes
+// to the stage's recording system layer. Applies steps as a script and the
+// application's frame would.
 class World {
 public:
     World();
@@ -47,10 +48,13 @@ public:
     static int IdOf(const wf::Object* object);
     Kind KindOf(int id) const { return nodes_[static_cast<size_t>(id)].kind; }
     bool Kept(int id) const { return nodes_[static_cast<size_t>(id)].kept != nullptr; }
+    // What the steps set on a label they made or on a game button's caption;
+    // null for any other.
+    const LabelModel* LabelModelOf(const SimpleLabel* label) const;
     int AnimationCount() const { return static_cast<int>(animations_.size()); }
     pr::Animation* AnimationAt(int index) const;
     // The quads the last frame drew, in order.
-    const std::vector<hgeQuad>& Quads() { return system_->quads; }
+    const std::vector<hgeQuad>& Quads() const;
     int32_t FrameId() const { return frameId_; }
     // Frames whose number was not above the one before (it came round, or a
     // step of 0 drew the same number again).
@@ -62,12 +66,14 @@ private:
         wf::CompositeObject* object = nullptr;  // read only while `life` says it lives
         ph::LivenessRef life;
         ph::Pointer<wf::CompositeObject> kept;  // the script's reference
+        LabelModel label;                       // a label's, or a game button's caption's
     };
 
     void make(const Op& op);
     std::string frames(const Op& op);
+    // The steps that only the game's widgets and the engine's controls take.
+    void applyToWidget(const Op& op, wf::Element& e);
 
-    test::RecordingSystemScope system_;  // first made, last gone: it outlives every sprite
     std::vector<ph::Pointer<pr::Texture>> textures_;
     std::vector<ph::Pointer<pr::Animation>> animations_;
     ph::Pointer<wf::CompositeObject> root_;

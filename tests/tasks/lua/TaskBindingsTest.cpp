@@ -139,4 +139,75 @@ TEST_F(TaskScript, TasksAreDispatchersAndMissesAreNil)
     EXPECT_EQ(calls(), "false,true,true,true,renamed");
 }
 
+// Chains of tasks in which every `ruleEvery`-th task has a script rule of its
+// own (0: none) that keeps the engine's rule and notes its depth; completing the
+// leaf must complete the root. Each script rule runs inside the one below it.
+TEST_F(TaskScript, CompletionReachesTheRootOfDeepChains)
+{
+    run(R"(
+        class 'Noting' (Task)
+        function Noting:__init(name) Task.__init(self, name) end
+        function Noting:OnSubtaskChanges() ruled = ruled + 1 Task.OnSubtaskChanges(self) end
+        function Noting:OnComplete() done = done + 1 end
+        function chain(depth, ruleEvery)
+            ruled, done = 0, 0
+            root = NewTask(Task, "root")
+            local top = root
+            for i = 1, depth do
+                local class = (ruleEvery > 0 and i % ruleEvery == 0) and Noting or Task
+                local t = NewTask(class, "t" .. i)
+                top:AddSubtask(t)
+                top = t
+            end
+            leaf = top
+            ruled = 0  -- each AddSubtask asked the new parent's rule too
+        end
+    )");
+    struct Case {
+        int depth, ruleEvery;
+    };
+    const Case cases[] = {{300, 0}, {10000, 0}, {10000, 200}, {gf::Task::kMaxNestedSubtaskRules + 1, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.depth) + " deep, a script rule every " + std::to_string(c.ruleEvery));
+        run("chain(" + std::to_string(c.depth) + ", " + std::to_string(c.ruleEvery) + ")");
+        test::LogCapture cap(0);
+        run("leaf:SetComplete(true)");
+        EXPECT_EQ(cap.joined(), "");
+        EXPECT_EQ(text("root.complete"), "true");
+        const int rules = c.ruleEvery ? c.depth / c.ruleEvery : 0;
+        const bool ruledLeaf = c.ruleEvery && c.depth % c.ruleEvery == 0;  // its rule is never asked
+        EXPECT_EQ(number("ruled"), rules - ruledLeaf);
+        EXPECT_EQ(number("done"), rules);
+        run("root = nil leaf = nil collectgarbage()");
+    }
+}
+
+// Beyond the nesting limit a script rule is not run, and the line says why.
+TEST_F(TaskScript, ScriptRulesNestedBeyondTheLimitAreRefusedByName)
+{
+    run(R"(
+        class 'Ruled' (Task)
+        function Ruled:__init(name) Task.__init(self, name) end
+        function Ruled:OnSubtaskChanges() Task.OnSubtaskChanges(self) end
+        root = NewTask(Ruled, "root")
+        local top = root
+        for i = 1, 150 do
+            local t = NewTask(Ruled, "t" .. i)
+            top:AddSubtask(t)
+            top = t
+        end
+        leaf = top
+    )");
+    test::LogCapture cap(0);
+    run("leaf:SetComplete(true)");
+    EXPECT_TRUE(cap.contains("Task t49: its script's OnSubtaskChanges is not run: 100 script subtask rules already "
+                             "run one inside another, the most there may be (kMaxNestedSubtaskRules"))
+        << cap.joined();
+    EXPECT_EQ(cap.count("is not run"), 1);
+    EXPECT_EQ(text("root.complete"), "false");
+    EXPECT_EQ(text("root:GetSubtaskByIndex(0):GetSubtaskByIndex(0).complete"), "false");
+    EXPECT_EQ(text("leaf:GetParentTask().complete"), "true");
+    run("root = nil leaf = nil collectgarbage()");
+}
+
 }  // namespace

@@ -213,7 +213,7 @@ void TheoraVideoClip_Theora::openStream(TheoraDataSource* stream)
         mStride = 0;
         mFrameQueue = new TheoraFrameQueue(this);
         mFrameQueue->setSize(mNumPrecachedFrames);
-        mEndOfFile = true;
+        reportEndOfStream();
         return;
     }
 
@@ -330,7 +330,7 @@ bool TheoraVideoClip_Theora::readStreamData()
             // Reading ahead for audio can reach the end while video packets
             // are still waiting: the stream ends only when they are used up.
             if (!mAutoRestart && ogg_stream_packetpeek(&mTheoraStreamState, nullptr) == 0)
-                mEndOfFile = true;
+                reportEndOfStream();
             return false;
         }
         int result;
@@ -357,10 +357,15 @@ bool TheoraVideoClip_Theora::readStreamData()
 
 bool TheoraVideoClip_Theora::decodeNextFrame()
 {
-    if (mEndOfFile)
+    // A request that moved nothing (repeat turned on) is this work's too; a
+    // pending seek is not: what is decoded now belongs to the place it leaves.
+    const TheoraVideoClipRequests::Work latest = mRequests.current();
+    if (latest.seekFrame < 0 && latest.generation != mWork.generation)
+        mWork = latest;
+    if (mRequests.endOfStream())
         return false;
     if (!mTheoraDecoder) {
-        mEndOfFile = true;
+        reportEndOfStream();
         return false;
     }
     TheoraVideoFrame* frame = mFrameQueue->requestEmptyFrame();
@@ -446,7 +451,7 @@ void TheoraVideoClip_Theora::rewindStream()
     }
     resetSync();
     mStream->seek(0);
-    mEndOfFile = false;
+    mRequests.reportRewound();
     mRestarted = true;
 }
 
@@ -504,17 +509,17 @@ long TheoraVideoClip_Theora::seekPage(long targetFrame, bool returnKeyFrame)
 
 void TheoraVideoClip_Theora::performPendingSeek()
 {
-    const int seekFrame = mSeekFrame;
+    // The latest request: a report of this work counts only while none newer came.
+    mWork = mRequests.current();
+    const int seekFrame = mWork.seekFrame;
     if (seekFrame < 0)
         return;
     if (!mTheoraDecoder) {
-        int expected = seekFrame;
-        mSeekFrame.compare_exchange_strong(expected, -1);
+        mRequests.seekDone(mWork);
         return;
     }
+    // The clock was moved when the seek was asked for; it is the main thread's.
     float time = seekFrame / mFPS;
-    mTimer->seek(time);
-    mEndOfFile = false;
     mRestarted = false;
     resetFrameQueue();
     resetDecoder();
@@ -546,9 +551,14 @@ void TheoraVideoClip_Theora::performPendingSeek()
                 return;
             }
             if (!nextTheoraPacket(packet)) {
-                TheoraVideoManager::logMessage(mName + " [seek]: fineseeking failed, _readData failed!");
+                // The data ends before the frame sought: the stream ends there.
+                // Left pending, the seek would be tried again and again.
+                TheoraVideoManager::logMessage(mName + " [seek]: the data ends before frame " +
+                                               std::to_string(seekFrame));
                 if (audio)
                     mAudioMutex->unlock();
+                mRequests.seekDone(mWork);
+                reportEndOfStream();
                 return;
             }
             if (!granuleSet) {
@@ -603,8 +613,7 @@ void TheoraVideoClip_Theora::performPendingSeek()
         mAudioMutex->unlock();
     }
     // A newer request made meanwhile stays pending.
-    int expected = seekFrame;
-    mSeekFrame.compare_exchange_strong(expected, -1);
+    mRequests.seekDone(mWork);
 }
 
 float TheoraVideoClip_Theora::decodeAudioPackets()
