@@ -12,6 +12,7 @@
 #include <cstring>
 #include <exception>
 #include <string>
+#include <type_traits>
 #include <utility>
 
 namespace wf {
@@ -223,6 +224,32 @@ std::string HookOwner(const Self&, long)
 }
 }  // namespace detail
 
+// Holds a hook's owner (an engine object) while its hook runs and its failure
+// is logged: the script may drop whatever held it. The last reference goes to
+// the current pool, so that the engine code still inside one of the owner's
+// methods finishes first.
+template <class Self>
+class HookOwnerHold {
+public:
+    explicit HookOwnerHold(const Self& self)
+    {
+        // Not while the count is 0 (being destroyed): the pool would destroy it again.
+        if constexpr (std::is_base_of_v<ph::RefCounter, Self>)
+            if (self.GetCount() > 0)
+                object_ = const_cast<Self*>(&self);
+    }
+    ~HookOwnerHold()
+    {
+        if (object_ && object_->GetCount() == 1 && ph::AutoreleasePool::current())
+            ph::Autorelease(object_.detach());
+    }
+    HookOwnerHold(const HookOwnerHold&) = delete;
+    HookOwnerHold& operator=(const HookOwnerHold&) = delete;
+
+private:
+    ph::Pointer<ph::RefCounter> object_;
+};
+
 // A hook of a script subclass (a luabind::wrap_base object): calls the Lua
 // method `name` (or the registered engine default when the Lua class lacks it)
 // through SafeCall, the lookup inside the protected call too. A failure is
@@ -233,6 +260,7 @@ template <class Self, class... A>
 CallResult CallHookValue(const Self& self, const char* name, const A&... args)
 {
     CallResult r;
+    const HookOwnerHold<Self> hold(self);
     const luabind::weak_ref& ref = luabind::detail::wrap_access::ref(static_cast<const luabind::wrap_base&>(self));
     lua_State* L = ref.state();
     if (!L || !ScriptEngine::IsOpen()) {
@@ -265,6 +293,7 @@ CallResult CallHookValue(const Self& self, const char* name, const A&... args)
 template <class Self, class... A>
 bool CallBoolHook(const Self& self, const char* name, bool fallback, const A&... args)
 {
+    const HookOwnerHold<Self> hold(self);
     CallResult r = CallHookValue(self, name, args...);
     if (!r.ok())
         return fallback;

@@ -263,6 +263,29 @@ TEST_F(DeadObjects, TheHoveredElementFoundOutlivesAMouseOutThatEmptiesTheStack)
     app->HandleInputEvent(nullptr, move);
 }
 
+// A screen's hook that empties the stack holding the screen and then fails:
+// the screen outlives its hook, and the failure names it, not the screen made
+// after it in its place.
+TEST_F(DeadObjects, AScreenOutlivesItsHookThatEmptiesTheStack)
+{
+    run(R"(
+        class 'Emptier' (Screen)
+        function Emptier:__init(n) Screen.__init(self, n) end
+        function Emptier:onKeyDown(key)
+            GetApplication():getMainScreenStack():Clear()
+            local other = Emptier("other") other:Autorelease()
+            error("emptied")
+        end
+        local s = Emptier("emptier") s:Autorelease()
+        GetApplication():getMainScreenStack():Push(s)
+    )");
+    test::LogCapture cap(0);
+    app->HandleInputEvent(nullptr, wf::InputEvent(wf::InputEvent::kKeyDown, 0, 0, 'a'));
+    EXPECT_TRUE(cap.contains("script hook onKeyDown of screen \"emptier\" failed:")) << cap.joined();
+    EXPECT_TRUE(cap.contains("emptied")) << cap.joined();
+    frames(1, 0.1f);
+}
+
 TEST_F(DeadObjects, AnUncaughtErrorIsLoggedAndTheCallerGoesOn)
 {
     run(kKeptTimer);
