@@ -11,8 +11,10 @@ namespace script {
 // engine function that calls it again ("MessageBoxScreen" calling
 // "DisplayMessage", a mouse tracking end method calling "stopMouseTracking")
 // would otherwise run into Lua's "C stack overflow", which names nothing.
-// Well below that limit, and far above any nesting a game needs.
-constexpr int kMaxCallbackNesting = 40;
+// A callback nests one C call in Lua's count of 200: the limit stays below
+// that, and above the deepest nesting the engine allows on purpose (100
+// script task rules, each inside the one below it).
+constexpr int kMaxCallbackNesting = 150;
 
 // One callback's call from the engine, for as long as it runs: the road of
 // every call into Lua takes one before it calls. Past kMaxCallbackNesting the

@@ -107,50 +107,60 @@ void checkCallable(lua_State* L, const char* kind, int nameIndex)
     lua_error(L);
 }
 
-int callGlobal(lua_State* L)
+int lookUpGlobal(lua_State* L)
 {
-    // name, args...  ->  _G[name], args...
+    // name  ->  _G[name]
     lua_pushglobaltable(L);
     lua_pushvalue(L, 1);
     lua_gettable(L, -2);
     checkCallable(L, "global", 1);
-    lua_replace(L, 1);
-    lua_pop(L, 1);
-    lua_call(L, lua_gettop(L) - 1, 1);
     return 1;
 }
 
-int callMethod(lua_State* L)
+int lookUpMethod(lua_State* L)
 {
-    // target, name, args...  ->  target[name], target, args...
+    // target, name  ->  target[name]
     lua_pushvalue(L, 2);
     lua_gettable(L, 1);
     checkCallable(L, "method", 2);
-    lua_insert(L, 1);
-    lua_remove(L, 3);
-    lua_call(L, lua_gettop(L) - 1, 1);
     return 1;
 }
 
-int callHook(lua_State* L)
+int lookUpHook(lua_State* L)
 {
-    // self, name, args...  ->  the selected method, self, args...
+    // self, name  ->  the selected method
     lua_pushvalue(L, 1);
     luabind::detail::do_call_member_selection(L, lua_tostring(L, 2));
     checkCallable(L, "method", 2);
-    lua_replace(L, 2);
-    lua_pushvalue(L, 2);
-    lua_insert(L, 1);
-    lua_remove(L, 3);
-    lua_call(L, lua_gettop(L) - 1, 1);
     return 1;
 }
 
 }  // namespace
 
-void PushGlobalCaller(lua_State* L) { lua_pushcfunction(L, &callGlobal); }
-void PushMethodCaller(lua_State* L) { lua_pushcfunction(L, &callMethod); }
-void PushHookCaller(lua_State* L) { lua_pushcfunction(L, &callHook); }
+bool LookUpGlobal(lua_State* L, const char* name, size_t length)
+{
+    lua_pushcfunction(L, &lookUpGlobal);
+    lua_pushlstring(L, name, length);
+    return ProtectedCall(L, 1, 1);
+}
+
+bool LookUpMethod(lua_State* L, int target, const char* name, size_t length)
+{
+    target = lua_absindex(L, target);
+    lua_pushcfunction(L, &lookUpMethod);
+    lua_pushvalue(L, target);
+    lua_pushlstring(L, name, length);
+    return ProtectedCall(L, 2, 1);
+}
+
+bool LookUpHook(lua_State* L, int self, const char* name)
+{
+    self = lua_absindex(L, self);
+    lua_pushcfunction(L, &lookUpHook);
+    lua_pushvalue(L, self);
+    lua_pushstring(L, name);
+    return lua_pcall(L, 2, 1, 0) == LUA_OK;
+}
 
 void PushArg(lua_State* L, const ScriptArg& a)
 {
@@ -209,10 +219,11 @@ void InvokeMethod(const std::string& name, const LuaRef& target, const ScriptArg
     SafeCall(L, [&] {
         const CallbackNesting nesting(L, name.data(), name.size());
         detail::LeaveUnlessAllowed(L, nesting);
-        PushMethodCaller(L);
         target.Push(L);
-        lua_pushlstring(L, name.data(), name.size());
-        int nargs = 2;
+        if (!LookUpMethod(L, -1, name.data(), name.size()))
+            return;
+        lua_insert(L, -2);
+        int nargs = 1;
         if (argument) {
             PushArg(L, *argument);
             ++nargs;
@@ -227,11 +238,11 @@ CallStatus CallGlobalArgs(lua_State* L, const std::string& name, const ScriptArg
     return SafeCall(L, [&] {
         const CallbackNesting nesting(L, name.data(), name.size());
         detail::LeaveUnlessAllowed(L, nesting);
-        PushGlobalCaller(L);
-        lua_pushlstring(L, name.data(), name.size());
+        if (!LookUpGlobal(L, name.data(), name.size()))
+            throw luabind::error(L);
         for (int i = 0; i < count; ++i)
             PushArg(L, args[i]);
-        if (!ProtectedCall(L, 1 + count, result ? 1 : 0))
+        if (!ProtectedCall(L, count, result ? 1 : 0))
             throw luabind::error(L);
         if (result)
             *result = luabind::object(luabind::from_stack(L, -1));

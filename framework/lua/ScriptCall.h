@@ -101,22 +101,23 @@ bool ToBool(const luabind::object& value, bool fallback);
 // runs it under the pcall callback; false on a Lua error (message left on top,
 // and logged).
 bool ProtectedCall(lua_State* L, int nargs, int nresults);
-// Trampolines that do their lookups inside the protected call, so a failing
-// __index (a strict-globals script) is an ordinary Lua error:
-//   global caller: (name, args...)         -> _G[name](args...)
-//   method caller: (target, name, args...) -> target[name](target, args...)
-// Each returns the call's first result. A name that finds nothing callable is
-// named in the error: "attempt to call a nil value (global 'name')".
-void PushGlobalCaller(lua_State* L);
-void PushMethodCaller(lua_State* L);
-// The hook caller: (self, name, args...) -> self's method `name` called with
-// (self, args...), the script class's own or else the engine default that
-// luabind registered, looked up inside the protected call as well (a script's
-// debug hook or __index may raise there).
-void PushHookCaller(lua_State* L);
+// Lookups inside a protected call, so that a failing __index (a strict-globals
+// script) or a raising debug hook is an ordinary Lua error; each leaves what
+// it found on top and answers true, or leaves the error and answers false
+// (logged, but for a hook's, which the hook's caller logs naming the hook):
+//   global: _G[name]
+//   method: the method `name` of the value at `target`
+//   hook:   self's method `name`, the script class's own or else the engine
+//           default that luabind registered
+// A name that finds nothing callable is named in the error: "attempt to call
+// a nil value (global 'name')". The call follows as a protected call of its
+// own, not inside the lookup's: a callback nests one C call in Lua's count.
+bool LookUpGlobal(lua_State* L, const char* name, size_t length);
+bool LookUpMethod(lua_State* L, int target, const char* name, size_t length);
+bool LookUpHook(lua_State* L, int self, const char* name);
 // Pushes one engine argument (may throw for an unregistered class).
 void PushArg(lua_State* L, const ScriptArg& argument);
-// _G[name](args...) through the global caller; the status says how it ended.
+// _G[name](args...), looked up with LookUpGlobal; the status says how it ended.
 // With `result`, the first result is kept there.
 CallStatus CallGlobalArgs(lua_State* L, const std::string& name, const ScriptArg* args, int count,
                           luabind::object* result = nullptr);
@@ -149,10 +150,10 @@ CallResult CallGlobalValue(lua_State* L, const char* name, const A&... args)
     r.status = SafeCall(L, [&] {
         const CallbackNesting nesting(L, name, std::strlen(name));
         detail::LeaveUnlessAllowed(L, nesting);
-        PushGlobalCaller(L);
-        lua_pushstring(L, name);
+        if (!LookUpGlobal(L, name, std::strlen(name)))
+            FailValueCall(L, r);
         (PushValue(L, args), ...);
-        if (!ProtectedCall(L, 1 + int(sizeof...(A)), 1))
+        if (!ProtectedCall(L, int(sizeof...(A)), 1))
             FailValueCall(L, r);
         r.value = luabind::object(luabind::from_stack(L, -1));
     });
@@ -171,11 +172,12 @@ CallResult CallMethodValue(const luabind::object& target, const char* name, cons
     r.status = SafeCall(L, [&] {
         const CallbackNesting nesting(L, name, std::strlen(name));
         detail::LeaveUnlessAllowed(L, nesting);
-        PushMethodCaller(L);
         target.push(L);
-        lua_pushstring(L, name);
+        if (!LookUpMethod(L, -1, name, std::strlen(name)))
+            FailValueCall(L, r);
+        lua_insert(L, -2);
         (PushValue(L, args), ...);
-        if (!ProtectedCall(L, 2 + int(sizeof...(A)), 1))
+        if (!ProtectedCall(L, 1 + int(sizeof...(A)), 1))
             FailValueCall(L, r);
         r.value = luabind::object(luabind::from_stack(L, -1));
     });
@@ -270,15 +272,18 @@ CallResult CallHookValue(const Self& self, const char* name, const A&... args)
     r.status = SafeCall(L, [&] {
         const CallbackNesting nesting(L, name, std::strlen(name));
         detail::LeaveUnlessAllowed(L, nesting);
-        PushHookCaller(L);
         ref.get(L);
         if (lua_isnil(L, -1)) {
             detail::LogLostHook(name);
             throw luabind::error(L);
         }
-        lua_pushstring(L, name);
+        if (!LookUpHook(L, -1, name)) {
+            detail::LogHookError(L, name, detail::HookOwner(self, 0));
+            FailValueCall(L, r);
+        }
+        lua_insert(L, -2);
         (PushValue(L, args), ...);
-        if (lua_pcall(L, 2 + int(sizeof...(A)), 1, 0) != LUA_OK) {
+        if (lua_pcall(L, 1 + int(sizeof...(A)), 1, 0) != LUA_OK) {
             detail::LogHookError(L, name, detail::HookOwner(self, 0));
             FailValueCall(L, r);
         }
