@@ -137,8 +137,37 @@ int lookUpHook(lua_State* L)
 
 }  // namespace
 
+namespace {
+
+// The function under `name` in the table on top, in its place, when the table
+// has no metatable (a raw read, which cannot raise: no protected call needed);
+// else false with the stack as it was.
+bool rawFunction(lua_State* L, const char* name, size_t length)
+{
+    if (!lua_istable(L, -1))
+        return false;
+    if (lua_getmetatable(L, -1)) {
+        lua_pop(L, 1);
+        return false;
+    }
+    lua_pushlstring(L, name, length);
+    lua_rawget(L, -2);
+    if (lua_isfunction(L, -1)) {
+        lua_remove(L, -2);
+        return true;
+    }
+    lua_pop(L, 1);
+    return false;
+}
+
+}  // namespace
+
 bool LookUpGlobal(lua_State* L, const char* name, size_t length)
 {
+    lua_pushglobaltable(L);
+    if (rawFunction(L, name, length))
+        return true;
+    lua_pop(L, 1);
     lua_pushcfunction(L, &lookUpGlobal);
     lua_pushlstring(L, name, length);
     return ProtectedCall(L, 1, 1);
@@ -147,6 +176,10 @@ bool LookUpGlobal(lua_State* L, const char* name, size_t length)
 bool LookUpMethod(lua_State* L, int target, const char* name, size_t length)
 {
     target = lua_absindex(L, target);
+    lua_pushvalue(L, target);
+    if (rawFunction(L, name, length))
+        return true;
+    lua_pop(L, 1);
     lua_pushcfunction(L, &lookUpMethod);
     lua_pushvalue(L, target);
     lua_pushlstring(L, name, length);
