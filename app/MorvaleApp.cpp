@@ -107,7 +107,7 @@ bool MorvaleApp::update(float dt)
     return result;
 }
 
-gf::Screen* MorvaleApp::getGameScreen(const std::function<bool(gf::Screen*)>& isGameScreen) const
+ph::Pointer<gf::Screen> MorvaleApp::getGameScreen(const std::function<bool(gf::Screen*)>& isGameScreen) const
 {
     gf::ScreenStack* stack = getMainScreenStack();
     return stack ? stack->FindScreen(isGameScreen) : nullptr;

@@ -39,8 +39,9 @@ public:
 
     // Never set: scripts always see nil.
     wf::SpriteElement* getSecondSprite() const { return secondSprite_; }
-    // The first screen from the bottom of the stack that `isGameScreen` accepts.
-    gf::Screen* getGameScreen(const std::function<bool(gf::Screen*)>& isGameScreen) const;
+    // The first screen from the bottom of the stack that `isGameScreen` accepts
+    // (which may take it off the stack).
+    ph::Pointer<gf::Screen> getGameScreen(const std::function<bool(gf::Screen*)>& isGameScreen) const;
 
     bool ScriptsStarted() const { return (flags_ & kScriptsStarted) != 0; }
 

@@ -4,6 +4,7 @@
 
 #include "app/Credits.h"
 #include "app/MorvaleApp.h"
+#include "foundation/AutoreleasePool.h"
 #include "framework/lua/ScriptCall.h"
 #include "game/core/Screen.h"
 #include "game/core/ScreenStack.h"
@@ -23,13 +24,16 @@ bool isTrue(const luabind::object& value)
     return type != LUA_TNIL && !(type == LUA_TBOOLEAN && !luabind::object_cast<bool>(value));
 }
 
+// The screen found lives to the end of the current callback whatever the
+// script's hook did to the stack, as a factory's object does.
 gf::Screen* getGameScreen(const MorvaleApp& app)
 {
-    return app.getGameScreen([](gf::Screen* screen) {
+    ph::Pointer<gf::Screen> found = app.getGameScreen([](gf::Screen* screen) {
         lua_State* L = ScriptEngine::GetState();
         wf::script::CallResult r = wf::script::CallGlobalValue(L, "isGameScreen", wf::ScriptArg(screen));
         return r.ok() && isTrue(r.value);
     });
+    return found ? ph::Autorelease(found.detach()) : nullptr;
 }
 
 // The script's message screen, pushed through the script's own "PushPause":

@@ -499,11 +499,12 @@ void Application::RefreshHover(const InputEvent& event)
 void Application::SetHovered(Element* found, const InputEvent& event)
 {
     ph::Pointer<Element> old = hovered_;  // alive through its own OnMouseOut
+    ph::Pointer<Element> next(found);     // the script there may end what held it
     if (old)
         static_cast<Responder*>(old.get())->OnMouseOut(event);
-    hovered_ = found;
-    if (found)
-        static_cast<Responder*>(found)->OnMouseIn(event);
+    hovered_ = next;
+    if (next)
+        static_cast<Responder*>(next.get())->OnMouseIn(event);
 }
 
 bool Application::CountFrame()

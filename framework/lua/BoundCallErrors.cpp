@@ -1,5 +1,8 @@
 #include "framework/lua/BoundCallErrors.h"
 
+#include "framework/ScriptEngine.h"
+#include "framework/lua/ScriptCall.h"
+
 #include <luabind/detail/object_rep.hpp>
 #include <luabind/exception_handler.hpp>
 #include <lua.hpp>
@@ -91,7 +94,12 @@ class_rep* EngineClass(class_rep* cls)
 class_rep* EngineClassOf(lua_State* L, int index)
 {
     const luabind::detail::object_rep* rep = luabind::detail::get_instance(L, index);
-    return rep ? EngineClass(const_cast<class_rep*>(rep->crep())) : nullptr;
+    if (!rep)
+        return nullptr;
+    const std::pair<void*, int> probe = rep->get_instance(luabind::detail::registered_class<LivenessProbe>::id);
+    if (probe.second == kProbeFinished)
+        return static_cast<class_rep*>(probe.first);
+    return EngineClass(const_cast<class_rep*>(rep->crep()));
 }
 
 std::string InWords(const std::string& name)
@@ -195,6 +203,12 @@ lua_State* RunningThread(lua_State* L)
         L = resumed;
     }
     return L;
+}
+
+void RaiseScriptError(const std::string& text)
+{
+    lua_State* L = ScriptEngine::IsOpen() ? RunningThread(ScriptEngine::GetState()) : nullptr;
+    RaiseInBoundCall((L ? ScriptPlace(L) : std::string()) + text);
 }
 
 void RaiseInBoundCall(std::string text)

@@ -18,6 +18,8 @@ luabind::detail::class_rep* RegisteredClass(lua_State* L, class_id id);
 luabind::detail::class_rep* EngineClass(luabind::detail::class_rep* cls);
 
 // The engine class of the instance at `index`, or null for anything else.
+// A finished instance answers the class it was finished with (its script
+// class may be gone by then, at the state's close).
 luabind::detail::class_rep* EngineClassOf(lua_State* L, int index);
 
 // "ScreenStack" reads "screen stack", "GUIControl" "GUI control".
@@ -38,6 +40,11 @@ bool InsideBoundCall(lua_State* L);
 // The thread running now: `L` itself, or the coroutine it resumed (through
 // coroutine.resume or a function of coroutine.wrap), and so on down.
 lua_State* RunningThread(lua_State* L);
+
+// Inside a bound call on the engine's state or a coroutine of it: raises the
+// error naming the running method and `dead` (an engine class) as destroyed.
+// Returns elsewhere.
+void ReportDeadClass(luabind::detail::class_rep* dead);
 
 // Ends the running bound call with a Lua error of exactly `text`. Only from
 // inside a bound call, where luabind turns the exception into the error.

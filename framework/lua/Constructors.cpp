@@ -2,11 +2,16 @@
 // instance of its class, and a script class's __init runs its base's.
 #include "framework/lua/BoundCallErrors.h"
 
+#include <luabind/detail/call.hpp>
 #include <luabind/detail/class_registry.hpp>
 #include <luabind/detail/object_rep.hpp>
 #include <lua.hpp>
 
+#include <algorithm>
+#include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace wf {
 namespace script {
@@ -64,11 +69,142 @@ bool built(const object_rep* instance, class_rep* engineClass)
     return instance->get_instance(engineClass->classes().get(engineClass->type())).second >= 0;
 }
 
+// The name of the registered class that a signature's result type names
+// ("Timer*", "custom [ph::Pointer<ph::IInputStream>]"), or empty.
+std::string resultClass(const std::string& signature, const std::string& function)
+{
+    const size_t end = signature.rfind(" " + function + "(");
+    if (end == std::string::npos)
+        return std::string();
+    std::string type = signature.substr(0, end);
+    const std::string custom = "custom [";
+    if (type.compare(0, custom.size(), custom) == 0 && type.back() == ']')
+        type = type.substr(custom.size(), type.size() - custom.size() - 1);
+    const std::string pointer = "ph::Pointer<";
+    if (type.compare(0, pointer.size(), pointer) == 0 && type.back() == '>')
+        type = type.substr(pointer.size(), type.size() - pointer.size() - 1);
+    while (!type.empty() && (type.back() == '*' || type.back() == '&' || type.back() == ' '))
+        type.pop_back();
+    const size_t scope = type.rfind("::");
+    return scope == std::string::npos ? type : type.substr(scope + 2);
+}
+
+bool derivesFrom(const class_rep* cls, const class_rep* base)
+{
+    if (cls == base)
+        return true;
+    for (const class_rep* b : cls->bases())
+        if (derivesFrom(b, base))
+            return true;
+    return false;
+}
+
+// Whether a global function's name reads as one that makes or finds objects:
+// the factories' "Create...", and "Get..." for the singletons.
+bool namesAMaker(const std::string& name)
+{
+    for (const char* prefix : {"Create", "Get", "get"})
+        if (name.compare(0, std::strlen(prefix), prefix) == 0)
+            return true;
+    return false;
+}
+
+// The global functions that make or find an object of `cls` ("CreateTimer or
+// CreateEchoTimer"); when none does, those answering a class derived from it.
+// At most a few names.
+std::string factoriesOf(lua_State* L, class_rep* cls)
+{
+    class_registry* registry = class_registry::get_registry(L);
+    std::vector<std::string> exact;
+    std::vector<std::string> derived;
+    lua_pushglobaltable(L);
+    lua_pushnil(L);
+    while (lua_next(L, -2)) {
+        if (lua_type(L, -2) == LUA_TSTRING && namesAMaker(lua_tostring(L, -2)) &&
+            luabind::detail::is_luabind_function(L, -1) && lua_getupvalue(L, -1, 1)) {
+            const std::string name = lua_tostring(L, -3);
+            const auto* first = *static_cast<luabind::detail::function_object* const*>(lua_touserdata(L, -1));
+            lua_pop(L, 1);
+            for (const luabind::detail::function_object* f = first; f; f = f->next) {
+                f->format_signature(L, name.c_str());
+                const std::string made = resultClass(lua_tostring(L, -1), name);
+                lua_pop(L, 1);
+                const class_rep* madeClass = nullptr;
+                for (const auto& entry : registry->get_classes())
+                    if (made == entry.second->name())
+                        madeClass = entry.second;
+                if (!madeClass || !derivesFrom(madeClass, cls))
+                    continue;
+                std::vector<std::string>& list = madeClass == cls ? exact : derived;
+                if (std::find(list.begin(), list.end(), name) == list.end())
+                    list.push_back(name);
+            }
+        }
+        lua_pop(L, 1);
+    }
+    lua_pop(L, 1);
+    std::vector<std::string>& names = exact.empty() ? derived : exact;
+    std::sort(names.begin(), names.end());
+    const size_t kMostNamed = 4;
+    std::string text;
+    for (size_t i = 0; i < names.size() && i < kMostNamed; ++i)
+        text += (i == 0 ? "" : i + 1 == names.size() ? " or " : ", ") + names[i];
+    if (names.size() > kMostNamed)
+        text += " and " + std::to_string(names.size() - kMostNamed) + " more";
+    if (names.empty())
+        return "scripts receive its objects from the engine";
+    return (exact.empty() ? "objects of classes derived from it come from " : "its objects come from ") + text;
+}
+
+// Raises, for a call of `called` whose engine class `engine` has no script
+// constructor, the error that says so and where its objects come from.
+int refuseConstruction(lua_State* L, const class_rep* called, class_rep* engine)
+{
+    {
+        const std::string text = (called == engine ? "" : std::string(called->name()) + ": ") + engine->name() +
+                                 " cannot be constructed from scripts: " + factoriesOf(L, engine);
+        luaL_where(L, 1);
+        lua_pushlstring(L, text.data(), text.size());
+    }
+    lua_concat(L, 2);
+    return lua_error(L);
+}
+
+// Whether the engine class has a constructor scripts can call.
+bool hasScriptConstructor(lua_State* L, const class_rep* engine)
+{
+    engine->get_table(L);
+    lua_pushliteral(L, "__init");
+    lua_rawget(L, -2);
+    const bool has = !lua_isnil(L, -1);
+    lua_pop(L, 2);
+    return has;
+}
+
+// The __call of engine classes: luabind's own (the upvalue), unless the class
+// has no constructor (luabind would call a nil __init).
+int constructEngineClass(lua_State* L)
+{
+    auto* cls = static_cast<class_rep*>(lua_touserdata(L, 1));
+    if (cls && !hasScriptConstructor(L, cls))
+        return refuseConstruction(L, cls, cls);
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 1);
+    lua_call(L, lua_gettop(L) - 1, 1);
+    return 1;
+}
+
 // The __call of script classes: luabind's own (the upvalue) makes the instance
 // and runs its __init; an instance whose engine object was never built would
-// answer every call with "No matching overload found".
+// answer every call with "No matching overload found". A class of an engine
+// class without a constructor is refused first.
 int constructScriptClass(lua_State* L)
 {
+    auto* called = static_cast<class_rep*>(lua_touserdata(L, 1));
+    class_rep* engine = called ? EngineClass(called) : nullptr;
+    if (engine && engine != called && engine->get_class_type() == class_rep::cpp_class &&
+        !hasScriptConstructor(L, engine))
+        return refuseConstruction(L, called, engine);
     lua_pushvalue(L, lua_upvalueindex(1));
     lua_insert(L, 1);
     lua_call(L, lua_gettop(L) - 1, 1);
@@ -112,15 +248,19 @@ void GuardScriptClassConstruction(lua_State* L)
     class_registry* registry = class_registry::get_registry(L);
     if (!registry)
         return;
-    lua_rawgeti(L, LUA_REGISTRYINDEX, registry->lua_class());
-    lua_getfield(L, -1, "__call");
-    if (!lua_isfunction(L, -1) || lua_tocfunction(L, -1) == &constructScriptClass) {
-        lua_pop(L, 2);
-        return;
+    const std::pair<int, lua_CFunction> guards[] = {{registry->lua_class(), &constructScriptClass},
+                                                    {registry->cpp_class(), &constructEngineClass}};
+    for (const auto& guard : guards) {
+        lua_rawgeti(L, LUA_REGISTRYINDEX, guard.first);
+        lua_getfield(L, -1, "__call");
+        if (!lua_isfunction(L, -1) || lua_tocfunction(L, -1) == guard.second) {
+            lua_pop(L, 2);
+            continue;
+        }
+        lua_pushcclosure(L, guard.second, 1);
+        lua_setfield(L, -2, "__call");
+        lua_pop(L, 1);
     }
-    lua_pushcclosure(L, &constructScriptClass, 1);
-    lua_setfield(L, -2, "__call");
-    lua_pop(L, 1);
 }
 
 }  // namespace script

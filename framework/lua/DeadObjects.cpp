@@ -11,10 +11,12 @@
 namespace wf {
 namespace script {
 
+using luabind::detail::class_rep;
+
 // "Screen:GetName: the screen was destroyed", after the script's place. The
 // method's class is the first argument's; the dead object may be another one.
 // A function that is no method of the first argument goes by its own name.
-void ReportDeadObject(class_id dynamicClass, class_id staticClass)
+void ReportDeadClass(class_rep* dead)
 {
     if (!ScriptEngine::IsOpen())
         return;
@@ -23,12 +25,19 @@ void ReportDeadObject(class_id dynamicClass, class_id staticClass)
     lua_State* L = RunningThread(ScriptEngine::GetState());
     if (!InsideBoundCall(L))
         return;
-    luabind::detail::class_rep* dead = RegisteredClass(L, dynamicClass);
-    if (!dead)
-        dead = RegisteredClass(L, staticClass);
-    dead = EngineClass(dead);
     RaiseInBoundCall(ScriptPlace(L) + RunningMember(L, EngineClassOf(L, 1)) + ": the " +
                      (dead ? InWords(dead->name()) : "object") + " was destroyed");
+}
+
+void ReportDeadObject(class_id dynamicClass, class_id staticClass)
+{
+    if (!ScriptEngine::IsOpen())
+        return;
+    lua_State* L = ScriptEngine::GetState();
+    class_rep* dead = RegisteredClass(L, dynamicClass);
+    if (!dead)
+        dead = RegisteredClass(L, staticClass);
+    ReportDeadClass(EngineClass(dead));
 }
 
 ValueLiveness LivenessOf(lua_State* L, int index)
@@ -38,7 +47,7 @@ ValueLiveness LivenessOf(lua_State* L, int index)
         return ValueLiveness::kNotWatched;
     const std::pair<void*, int> answer =
         rep->get_instance(luabind::detail::registered_class<LivenessProbe>::id);
-    if (answer.second == kProbeDead)
+    if (answer.second == kProbeDead || answer.second == kProbeFinished)
         return ValueLiveness::kDead;
     if (answer.second == kProbeAlive && answer.first)
         return ValueLiveness::kAlive;

@@ -68,9 +68,11 @@ void ReportDeadObject(class_id dynamicClass, class_id staticClass);
 
 // The class id that asks a holder about liveness instead of a cast (see
 // LivenessOf below): an engine holder answers {its object as ph::RefCounter*,
-// 0} while the object lives and {null, 1} after; other holders find no cast.
+// 0} while the object lives and {null, 1} after; the holder of an instance the
+// collector has finished answers {its engine class's class_rep, 2}; other
+// holders find no cast.
 struct LivenessProbe {};
-enum : int { kProbeAlive = 0, kProbeDead = 1 };
+enum : int { kProbeAlive = 0, kProbeDead = 1, kProbeFinished = 2 };
 
 // The engine object behind `p`, or null for a pointer to anything else
 // (which keeps luabind's plain rules).

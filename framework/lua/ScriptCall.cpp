@@ -3,6 +3,7 @@
 #include "foundation/Geometry.h"
 #include "foundation/Log.h"
 
+#include <luabind/detail/object_rep.hpp>
 #include <luabind/detail/pcall.hpp>
 
 #include <typeinfo>
@@ -36,9 +37,24 @@ void LogErrorUnlessLogged(lua_State* L)
     gErrorLogged = true;
 }
 
+void LeaveUnlessAllowed(lua_State* L, const CallbackNesting& nesting)
+{
+    if (nesting.allowed())
+        return;
+    gErrorLogged = true;
+    throw luabind::error(L);
+}
+
 void LogLostHook(const char* name)
 {
     PH_LOG(0) << "script hook " << name << " not called: the script object is gone";
+    gErrorLogged = true;
+}
+
+void LogHookError(lua_State* L, const char* name, const std::string& owner)
+{
+    ScriptEngine::LogError(std::string("script hook ") + name + (owner.empty() ? "" : " of ") + owner +
+                           " failed: " + ScriptEngine::DescribeError(L));
     gErrorLogged = true;
 }
 
@@ -91,35 +107,93 @@ void checkCallable(lua_State* L, const char* kind, int nameIndex)
     lua_error(L);
 }
 
-int callGlobal(lua_State* L)
+int lookUpGlobal(lua_State* L)
 {
-    // name, args...  ->  _G[name], args...
+    // name  ->  _G[name]
     lua_pushglobaltable(L);
     lua_pushvalue(L, 1);
     lua_gettable(L, -2);
     checkCallable(L, "global", 1);
-    lua_replace(L, 1);
-    lua_pop(L, 1);
-    lua_call(L, lua_gettop(L) - 1, 1);
     return 1;
 }
 
-int callMethod(lua_State* L)
+int lookUpMethod(lua_State* L)
 {
-    // target, name, args...  ->  target[name], target, args...
+    // target, name  ->  target[name]
     lua_pushvalue(L, 2);
     lua_gettable(L, 1);
     checkCallable(L, "method", 2);
-    lua_insert(L, 1);
-    lua_remove(L, 3);
-    lua_call(L, lua_gettop(L) - 1, 1);
+    return 1;
+}
+
+int lookUpHook(lua_State* L)
+{
+    // self, name  ->  the selected method
+    lua_pushvalue(L, 1);
+    luabind::detail::do_call_member_selection(L, lua_tostring(L, 2));
+    checkCallable(L, "method", 2);
     return 1;
 }
 
 }  // namespace
 
-void PushGlobalCaller(lua_State* L) { lua_pushcfunction(L, &callGlobal); }
-void PushMethodCaller(lua_State* L) { lua_pushcfunction(L, &callMethod); }
+namespace {
+
+// The function under `name` in the table on top, in its place, when the table
+// has no metatable (a raw read, which cannot raise: no protected call needed);
+// else false with the stack as it was.
+bool rawFunction(lua_State* L, const char* name, size_t length)
+{
+    if (!lua_istable(L, -1))
+        return false;
+    if (lua_getmetatable(L, -1)) {
+        lua_pop(L, 1);
+        return false;
+    }
+    lua_pushlstring(L, name, length);
+    lua_rawget(L, -2);
+    if (lua_isfunction(L, -1)) {
+        lua_remove(L, -2);
+        return true;
+    }
+    lua_pop(L, 1);
+    return false;
+}
+
+}  // namespace
+
+bool LookUpGlobal(lua_State* L, const char* name, size_t length)
+{
+    lua_pushglobaltable(L);
+    if (rawFunction(L, name, length))
+        return true;
+    lua_pop(L, 1);
+    lua_pushcfunction(L, &lookUpGlobal);
+    lua_pushlstring(L, name, length);
+    return ProtectedCall(L, 1, 1);
+}
+
+bool LookUpMethod(lua_State* L, int target, const char* name, size_t length)
+{
+    target = lua_absindex(L, target);
+    lua_pushvalue(L, target);
+    if (rawFunction(L, name, length))
+        return true;
+    lua_pop(L, 1);
+    lua_pushcfunction(L, &lookUpMethod);
+    lua_pushvalue(L, target);
+    lua_pushlstring(L, name, length);
+    return ProtectedCall(L, 2, 1);
+}
+
+bool LookUpHook(lua_State* L, int self, const char* name)
+{
+    self = lua_absindex(L, self);
+    lua_pushcfunction(L, &lookUpHook);
+    lua_pushvalue(L, self);
+    lua_pushstring(L, name);
+    return lua_pcall(L, 2, 1, 0) == LUA_OK;
+}
 
 void PushArg(lua_State* L, const ScriptArg& a)
 {
@@ -155,6 +229,8 @@ void InvokeFunction(const LuaRef& function, const LuaRef* target, const ScriptAr
         return;
     SafeCall(L, [&] {
         function.Push(L);
+        const CallbackNesting nesting(L, nullptr, 0);
+        detail::LeaveUnlessAllowed(L, nesting);
         int nargs = 0;
         if (target) {
             target->Push(L);
@@ -174,10 +250,13 @@ void InvokeMethod(const std::string& name, const LuaRef& target, const ScriptArg
     if (!L || !ScriptEngine::IsLive(L))
         return;
     SafeCall(L, [&] {
-        PushMethodCaller(L);
+        const CallbackNesting nesting(L, name.data(), name.size());
+        detail::LeaveUnlessAllowed(L, nesting);
         target.Push(L);
-        lua_pushlstring(L, name.data(), name.size());
-        int nargs = 2;
+        if (!LookUpMethod(L, -1, name.data(), name.size()))
+            return;
+        lua_insert(L, -2);
+        int nargs = 1;
         if (argument) {
             PushArg(L, *argument);
             ++nargs;
@@ -190,11 +269,13 @@ CallStatus CallGlobalArgs(lua_State* L, const std::string& name, const ScriptArg
                           luabind::object* result)
 {
     return SafeCall(L, [&] {
-        PushGlobalCaller(L);
-        lua_pushlstring(L, name.data(), name.size());
+        const CallbackNesting nesting(L, name.data(), name.size());
+        detail::LeaveUnlessAllowed(L, nesting);
+        if (!LookUpGlobal(L, name.data(), name.size()))
+            throw luabind::error(L);
         for (int i = 0; i < count; ++i)
             PushArg(L, args[i]);
-        if (!ProtectedCall(L, 1 + count, result ? 1 : 0))
+        if (!ProtectedCall(L, count, result ? 1 : 0))
             throw luabind::error(L);
         if (result)
             *result = luabind::object(luabind::from_stack(L, -1));

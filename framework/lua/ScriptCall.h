@@ -3,13 +3,16 @@
 
 #include "framework/ScriptEngine.h"
 #include "framework/ScriptInvocation.h"
+#include "framework/lua/CallbackNesting.h"
 
 #include <luabind/detail/convert_to_lua.hpp>
 #include <luabind/object.hpp>
 #include <luabind/wrapper_base.hpp>
 
+#include <cstring>
 #include <exception>
 #include <string>
+#include <type_traits>
 #include <utility>
 
 namespace wf {
@@ -44,6 +47,8 @@ void LogException(const char* what);
 // reach it, so the call's catcher logs those from the stack.
 extern bool gErrorLogged;
 void LogErrorUnlessLogged(lua_State* L);
+// Leaves a call's body when `nesting` refused the callback (which it logged).
+void LeaveUnlessAllowed(lua_State* L, const CallbackNesting& nesting);
 }  // namespace detail
 
 // The one road for every call from the engine into Lua: runs `body`, which may
@@ -96,17 +101,23 @@ bool ToBool(const luabind::object& value, bool fallback);
 // runs it under the pcall callback; false on a Lua error (message left on top,
 // and logged).
 bool ProtectedCall(lua_State* L, int nargs, int nresults);
-// Trampolines that do their lookups inside the protected call, so a failing
-// __index (a strict-globals script) is an ordinary Lua error:
-//   global caller: (name, args...)         -> _G[name](args...)
-//   method caller: (target, name, args...) -> target[name](target, args...)
-// Each returns the call's first result. A name that finds nothing callable is
-// named in the error: "attempt to call a nil value (global 'name')".
-void PushGlobalCaller(lua_State* L);
-void PushMethodCaller(lua_State* L);
+// Lookups inside a protected call, so that a failing __index (a strict-globals
+// script) or a raising debug hook is an ordinary Lua error; each leaves what
+// it found on top and answers true, or leaves the error and answers false
+// (logged, but for a hook's, which the hook's caller logs naming the hook):
+//   global: _G[name]
+//   method: the method `name` of the value at `target`
+//   hook:   self's method `name`, the script class's own or else the engine
+//           default that luabind registered
+// A name that finds nothing callable is named in the error: "attempt to call
+// a nil value (global 'name')". The call follows as a protected call of its
+// own, not inside the lookup's: a callback nests one C call in Lua's count.
+bool LookUpGlobal(lua_State* L, const char* name, size_t length);
+bool LookUpMethod(lua_State* L, int target, const char* name, size_t length);
+bool LookUpHook(lua_State* L, int self, const char* name);
 // Pushes one engine argument (may throw for an unregistered class).
 void PushArg(lua_State* L, const ScriptArg& argument);
-// _G[name](args...) through the global caller; the status says how it ended.
+// _G[name](args...), looked up with LookUpGlobal; the status says how it ended.
 // With `result`, the first result is kept there.
 CallStatus CallGlobalArgs(lua_State* L, const std::string& name, const ScriptArg* args, int count,
                           luabind::object* result = nullptr);
@@ -137,10 +148,12 @@ CallResult CallGlobalValue(lua_State* L, const char* name, const A&... args)
 {
     CallResult r;
     r.status = SafeCall(L, [&] {
-        PushGlobalCaller(L);
-        lua_pushstring(L, name);
+        const CallbackNesting nesting(L, name, std::strlen(name));
+        detail::LeaveUnlessAllowed(L, nesting);
+        if (!LookUpGlobal(L, name, std::strlen(name)))
+            FailValueCall(L, r);
         (PushValue(L, args), ...);
-        if (!ProtectedCall(L, 1 + int(sizeof...(A)), 1))
+        if (!ProtectedCall(L, int(sizeof...(A)), 1))
             FailValueCall(L, r);
         r.value = luabind::object(luabind::from_stack(L, -1));
     });
@@ -157,11 +170,14 @@ CallResult CallMethodValue(const luabind::object& target, const char* name, cons
         return r;
     }
     r.status = SafeCall(L, [&] {
-        PushMethodCaller(L);
+        const CallbackNesting nesting(L, name, std::strlen(name));
+        detail::LeaveUnlessAllowed(L, nesting);
         target.push(L);
-        lua_pushstring(L, name);
+        if (!LookUpMethod(L, -1, name, std::strlen(name)))
+            FailValueCall(L, r);
+        lua_insert(L, -2);
         (PushValue(L, args), ...);
-        if (!ProtectedCall(L, 2 + int(sizeof...(A)), 1))
+        if (!ProtectedCall(L, 1 + int(sizeof...(A)), 1))
             FailValueCall(L, r);
         r.value = luabind::object(luabind::from_stack(L, -1));
     });
@@ -179,6 +195,8 @@ CallResult CallFunctionValue(const luabind::object& function, const A&... args)
     }
     r.status = SafeCall(L, [&] {
         function.push(L);
+        const CallbackNesting nesting(L, nullptr, 0);
+        detail::LeaveUnlessAllowed(L, nesting);
         (PushValue(L, args), ...);
         if (!ProtectedCall(L, int(sizeof...(A)), 1))
             FailValueCall(L, r);
@@ -189,6 +207,9 @@ CallResult CallFunctionValue(const luabind::object& function, const A&... args)
 
 namespace detail {
 void LogLostHook(const char* name);
+// "script hook <name> of <owner> failed: <the error on top, described>";
+// marks the error logged.
+void LogHookError(lua_State* L, const char* name, const std::string& owner);
 // `owner` (empty: not named) is what the hook belongs to, as in "screen \"Menu\"".
 void LogNonBooleanHook(const char* name, const luabind::object& value, const std::string& owner);
 
@@ -205,30 +226,68 @@ std::string HookOwner(const Self&, long)
 }
 }  // namespace detail
 
+// Holds a hook's owner (an engine object) while its hook runs and its failure
+// is logged: the script may drop whatever held it. The last reference goes to
+// the current pool, so that the engine code still inside one of the owner's
+// methods finishes first.
+template <class Self>
+class HookOwnerHold {
+public:
+    explicit HookOwnerHold(const Self& self)
+    {
+        // Not while the count is 0 (being destroyed): the pool would destroy it again.
+        if constexpr (std::is_base_of_v<ph::RefCounter, Self>)
+            if (self.GetCount() > 0)
+                object_ = const_cast<Self*>(&self);
+    }
+    ~HookOwnerHold()
+    {
+        if (object_ && object_->GetCount() == 1 && ph::AutoreleasePool::current())
+            ph::Autorelease(object_.detach());
+    }
+    HookOwnerHold(const HookOwnerHold&) = delete;
+    HookOwnerHold& operator=(const HookOwnerHold&) = delete;
+
+private:
+    ph::Pointer<ph::RefCounter> object_;
+};
+
 // A hook of a script subclass (a luabind::wrap_base object): calls the Lua
 // method `name` (or the registered engine default when the Lua class lacks it)
-// through SafeCall. A script object whose Lua half has been collected (kept by
-// the engine without adoption) is logged and skipped instead of tripping
-// luabind's assertion.
-template <class... A>
-CallResult CallHookValue(const luabind::wrap_base& self, const char* name, const A&... args)
+// through SafeCall, the lookup inside the protected call too. A failure is
+// logged naming the hook and, when it describes itself, its owner. A script
+// object whose Lua half has been collected (kept by the engine without
+// adoption) is logged and skipped instead of tripping luabind's assertion.
+template <class Self, class... A>
+CallResult CallHookValue(const Self& self, const char* name, const A&... args)
 {
     CallResult r;
-    const luabind::weak_ref& ref = luabind::detail::wrap_access::ref(self);
+    const HookOwnerHold<Self> hold(self);
+    const luabind::weak_ref& ref = luabind::detail::wrap_access::ref(static_cast<const luabind::wrap_base&>(self));
     lua_State* L = ref.state();
     if (!L || !ScriptEngine::IsOpen()) {
         r.status = CallStatus::kLuaError;
         return r;
     }
     r.status = SafeCall(L, [&] {
+        const CallbackNesting nesting(L, name, std::strlen(name));
+        detail::LeaveUnlessAllowed(L, nesting);
         ref.get(L);
-        const bool lost = lua_isnil(L, -1);
-        lua_pop(L, 1);
-        if (lost) {
+        if (lua_isnil(L, -1)) {
             detail::LogLostHook(name);
             throw luabind::error(L);
         }
-        r.value = self.call<luabind::object>(name, args...);
+        if (!LookUpHook(L, -1, name)) {
+            detail::LogHookError(L, name, detail::HookOwner(self, 0));
+            FailValueCall(L, r);
+        }
+        lua_insert(L, -2);
+        (PushValue(L, args), ...);
+        if (lua_pcall(L, 1 + int(sizeof...(A)), 1, 0) != LUA_OK) {
+            detail::LogHookError(L, name, detail::HookOwner(self, 0));
+            FailValueCall(L, r);
+        }
+        r.value = luabind::object(luabind::from_stack(L, -1));
     });
     return r;
 }
@@ -239,6 +298,7 @@ CallResult CallHookValue(const luabind::wrap_base& self, const char* name, const
 template <class Self, class... A>
 bool CallBoolHook(const Self& self, const char* name, bool fallback, const A&... args)
 {
+    const HookOwnerHold<Self> hold(self);
     CallResult r = CallHookValue(self, name, args...);
     if (!r.ok())
         return fallback;
@@ -262,6 +322,10 @@ Invocation* NewScriptInvocation(const luabind::object& callback, const luabind::
 
 namespace script {
 bool IsName(const luabind::object& callback, std::string& name);
+
+// Ends the running bound function (one a script called) with a Lua error of
+// the script's place, then `text` ("Class:Method: what was wrong").
+[[noreturn]] void RaiseScriptError(const std::string& text);
 }  // namespace script
 
 template <class T>

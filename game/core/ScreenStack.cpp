@@ -177,15 +177,16 @@ void ScreenStack::stopAllScreens(bool stop)
     }
 }
 
-Screen* ScreenStack::FindScreen(const Predicate& predicate) const
+ph::Pointer<Screen> ScreenStack::FindScreen(const Predicate& predicate) const
 {
     if (!predicate)
         return nullptr;
-    // A copy: the predicate may run scripts that change the stack.
+    // A copy: the predicate may run scripts that change the stack. Its entry
+    // may be the last reference to the screen found.
     const std::vector<ph::Pointer<Screen>> snapshot = screens_;
     for (const ph::Pointer<Screen>& screen : snapshot) {
         if (predicate(screen.get()))
-            return screen.get();
+            return screen;
     }
     return nullptr;
 }

@@ -44,7 +44,8 @@ public:
     wf::Object* GetRoot() const { return root_; }
     void stopAllScreens(bool stop);
     // The first screen from the bottom that the predicate accepts, or null.
-    Screen* FindScreen(const Predicate& predicate) const;
+    // Owned: the predicate may run scripts that take the screen off the stack.
+    ph::Pointer<Screen> FindScreen(const Predicate& predicate) const;
 
     size_t GetSize() const { return screens_.size(); }
     Screen* GetScreenAt(size_t index) const { return index < screens_.size() ? screens_[index].get() : nullptr; }

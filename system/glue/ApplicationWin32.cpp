@@ -227,11 +227,17 @@ void ApplicationWin32::runProcess(const ph::string& program, const ph::string& a
         hge->System_SetStateBool(HGE_WINDOWED, false);
 }
 
-bool ApplicationWin32::SaveToFolder(const ph::string& folder, const ph::string& file, bool failIfExists)
+bool ApplicationWin32::SaveToFolder(const char* caller, const ph::string& folder, const ph::string& file,
+                                    bool failIfExists)
 {
+    const ph::string relative = Slashes(file);
+    // A script copies out files of the game, never one beyond its folder.
+    if (!relative.empty() && !IsSafeRelativePath(relative)) {
+        PH_LOG(0) << caller << ": refused path " << file << ": outside the game's folder";
+        return false;
+    }
     if (folder.empty())
         return false;
-    const ph::string relative = Slashes(file);
     const ph::string base = BaseName(relative);
     if (base.empty())
         return false;
@@ -245,12 +251,12 @@ bool ApplicationWin32::SaveToFolder(const ph::string& folder, const ph::string& 
 
 bool ApplicationWin32::saveToDesktop(const ph::string& file, bool failIfExists)
 {
-    return SaveToFolder(desktop::GetUserDir(desktop::UserDir::kDesktop), file, failIfExists);
+    return SaveToFolder("saveToDesktop", desktop::GetUserDir(desktop::UserDir::kDesktop), file, failIfExists);
 }
 
 bool ApplicationWin32::saveToDocuments(const ph::string& file, bool failIfExists)
 {
-    return SaveToFolder(desktop::GetUserDir(desktop::UserDir::kDocuments), file, failIfExists);
+    return SaveToFolder("saveToDocuments", desktop::GetUserDir(desktop::UserDir::kDocuments), file, failIfExists);
 }
 
 ph::string ApplicationWin32::getSavePathToDocuments(const ph::string& file)

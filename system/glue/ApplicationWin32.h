@@ -52,7 +52,7 @@ public:
     static std::vector<ph::string> SystemInfoLines();
 
 private:
-    bool SaveToFolder(const ph::string& folder, const ph::string& file, bool failIfExists);
+    bool SaveToFolder(const char* caller, const ph::string& folder, const ph::string& file, bool failIfExists);
 
     // No module handle and no keyboard hook exist on this desktop.
     HWND window_ = nullptr;

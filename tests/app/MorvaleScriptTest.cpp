@@ -16,6 +16,7 @@
 
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -177,6 +178,86 @@ TEST_F(MorvaleScript, GameScreenIsTheFirstFromTheBottomTheScriptsAccept)
     run("function isGameScreen(screen) error('broken hook') end  found = getMorvale():getGameScreen()");
     EXPECT_EQ(eval("found"), "nil");
     EXPECT_TRUE(cap.contains("broken hook")) << cap.joined();
+}
+
+// A hook that empties the stack while the search walks it: the screen found
+// outlives the stack's entries for the rest of the callback, whichever class
+// it is and whichever screen the hook accepts.
+TEST_F(MorvaleScript, GameScreenOutlivesAHookThatEmptiesTheStack)
+{
+    run(R"(
+        class 'Level' (Screen)
+        function Level:__init(name) Screen.__init(self, name) end
+        function pushScreens()
+            local stack = getMorvale():getMainScreenStack()
+            for _, made in ipairs({Screen("menu"), Level("level")}) do
+                made:Autorelease()
+                stack:Push(made)
+            end
+        end
+    )");
+    struct Case {
+        const char* hook;
+        const char* found;
+    };
+    const Case cases[] = {
+        {"getMorvale():getMainScreenStack():Clear() return true", "menu"},
+        {"getMorvale():getMainScreenStack():Clear() return screen:GetName() == 'level'", "level"},
+        {"getMorvale():getMainScreenStack():Pop() return screen:GetName() == 'level'", "level"},
+        {"getMorvale():getMainScreenStack():Clear() collectgarbage() return true", "menu"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.hook);
+        run(std::string("function isGameScreen(screen) ") + c.hook + " end");
+        run("pushScreens()");  // the stack and the tree hold them, nothing else
+        run(R"(
+            local found = getMorvale():getGameScreen()
+            collectgarbage()
+            note(found:GetName() .. " " .. tostring(getMorvale():getMainScreenStack():Top()))
+        )");
+        EXPECT_EQ(calls(), std::string(c.found) + " nil");
+        run("calls = {} collectgarbage()");
+    }
+    run("isGameScreen = nil");
+}
+
+// A class without a script constructor, called itself or through a script
+// class derived from it (whether its __init calls the base's or not), says so
+// and names where its objects come from.
+TEST_F(MorvaleScript, AClassWithoutAScriptConstructorSaysSoAndNamesItsFactories)
+{
+    struct Case {
+        const char* engine;
+        const char* error;  // after "<class>: " for a script class
+    };
+    const Case cases[] = {
+        {"Timer", "Timer cannot be constructed from scripts: its objects come from CreateEchoTimer or CreateTimer"},
+        {"Sprite",
+         "Sprite cannot be constructed from scripts: objects of classes derived from it come from "
+         "CreateAnimation or CreateAnimationByTextureName"},
+        {"AudioManager", "AudioManager cannot be constructed from scripts: its objects come from GetAudioManager"},
+        {"RefCounter", "RefCounter cannot be constructed from scripts: objects of classes derived from it come from "},
+        {"Rect", "Rect cannot be constructed from scripts: scripts receive its objects from the engine"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.engine);
+        const std::string engine = c.engine;
+        const std::string script = "Made" + engine;
+        run("class '" + script + "' (" + engine + ")\n" + "class '" + script + "Init' (" + engine + ")\n" +
+            "function " + script + "Init:__init() " + engine + ".__init(self) end");
+        const std::pair<std::string, std::string> calls[] = {
+            {engine + "()", c.error},
+            {script + "()", script + ": " + c.error},
+            {script + "Init()", script + "Init: " + c.error},
+        };
+        for (const auto& call : calls) {
+            run("ok, message = pcall(function() return " + call.first + " end)");
+            EXPECT_EQ(eval("ok"), "false") << call.first;
+            const std::string message = eval("message");
+            EXPECT_EQ(message.rfind("[string \"ok, message = pcall(function() return ", 0), 0u) << message;
+            EXPECT_NE(message.find("]:1: " + call.second), std::string::npos) << call.first << "\n" << message;
+        }
+    }
 }
 
 TEST_F(MorvaleScript, KeyDownCallsTheScriptHookOnceAndIsConsumed)

@@ -184,6 +184,22 @@ TEST_F(GlueTest, CopiesToDesktopAndDocuments)
     EXPECT_FALSE(app.saveToDesktop("data/img", false)) << "a folder is not a file";
     EXPECT_FALSE(isFile(homeDir() + "/Bureau/img"));
 
+    // Only files of the game's folder, as runProcess's programs: a path that
+    // leaves it is refused with an error line, whichever way it is written.
+    home.write("secret.txt", "SECRET");
+    const std::string outside[] = {"../../../../../../../../" + homeDir() + "/secret.txt", "data/../../secret.txt",
+                                   "data\\..\\..\\secret.txt", homeDir() + "/secret.txt", "../secret.txt"};
+    for (const std::string& path : outside) {
+        test::LogCapture cap(0);
+        EXPECT_FALSE(app.saveToDesktop(path, false)) << path;
+        EXPECT_FALSE(app.saveToDocuments(path, false)) << path;
+        EXPECT_TRUE(cap.contains("saveToDesktop: refused path " + path + ": outside the game's folder")) << cap.joined();
+        EXPECT_TRUE(cap.contains("saveToDocuments: refused path " + path + ": outside the game's folder"))
+            << cap.joined();
+        EXPECT_FALSE(isFile(homeDir() + "/Bureau/secret.txt"));
+        EXPECT_FALSE(isFile(homeDir() + "/Documents/secret.txt"));
+    }
+
     EXPECT_EQ(app.getSavePathToDocuments("a/b.txt"), homeDir() + "/Documents/b.txt");
     EXPECT_EQ(app.getSavePathToDocuments("a\\b.txt"), homeDir() + "/Documents/b.txt");
     EXPECT_EQ(app.getSavePathToDocuments("a/"), "");

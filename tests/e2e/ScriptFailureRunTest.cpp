@@ -270,5 +270,41 @@ TEST(ScriptFailureRun, AHookWithoutItsBooleanAnswerNamesTheScreen)
     RunAndExpectItGoesOn(c, false);
 }
 
+// Scripts that once ended the process: a message screen asking for another
+// message, a tracking target that is a number, a debug hook that raises while
+// keys reach a script screen, a hook that empties the screen stack. Each is a
+// log line naming what it did wrong, and the game goes on.
+TEST(ScriptFailureRun, RecursionRaisingDebugHooksAndEmptiedStacksAreNamed)
+{
+    const Case cases[] = {
+        {"a message screen asking for a message",
+         "function MessageBoxScreen() getMorvale():DisplayMessage('again', 'again') return nil end\n"
+         "function onFrame(screen, n) if n == 2 then getMorvale():DisplayMessage('hello', 'text') end end",
+         "", "script callback MessageBoxScreen not called: it re-entered itself through DisplayMessage", false},
+        {"a tracking target that is a number", "function onFrame(screen, n) if n == 2 then trackMouse('move', 'end', 5) end end",
+         "3 move 100 100\n4 move 110 110\n",
+         "trackMouse: the target is a number, not an object with the methods 'move' and 'end'", false},
+        // The key's press arms the hook, which raises in the next call into
+        // Lua: the screen's hook for the key's release.
+        {"a raising call hook while keys reach a script screen",
+         "local left = 0\n"
+         "debug.sethook(function() if left > 0 then left = left - 1 error('the hook says no', 0) end end, 'c')\n"
+         "function onKeyDown(app, key) left = 1 end",
+         "3 key 65\n", "script hook onKeyUp of screen \"probe\" failed: the hook says no", false},
+        {"a hook that empties the screen stack",
+         "function isGameScreen(screen) getMorvale():getMainScreenStack():Clear() return true end\n"
+         "function onFrame(screen, n)\n"
+         "    if n == 2 and not found then\n"
+         "        found = getMorvale():getGameScreen()\n"
+         "        VLog(0, 'found ' .. found:GetName())\n"
+         "        StartProbe(getMorvale())\n"
+         "    end\n"
+         "end",
+         "", "found probe", false},
+    };
+    for (const Case& c : cases)
+        RunAndExpectItGoesOn(c, false);
+}
+
 }  // namespace
 }  // namespace e2e

@@ -426,13 +426,13 @@ TEST_F(StackTest, FindScreenAsksBottomToTopUntilOneAnswers)
     stack->Push(b);
     stack->Push(c);
     std::vector<std::string> asked;
-    gf::Screen* found = stack->FindScreen([&](gf::Screen* s) {
+    ph::Pointer<gf::Screen> found = stack->FindScreen([&](gf::Screen* s) {
         asked.push_back(s->GetName());
         return s->GetName() != "a";
     });
-    EXPECT_EQ(found, b);
+    EXPECT_EQ(found.get(), b);
     EXPECT_EQ(asked, (std::vector<std::string>{"a", "b"}));
-    EXPECT_EQ(stack->FindScreen([](gf::Screen*) { return false; }), nullptr);
+    EXPECT_EQ(stack->FindScreen([](gf::Screen*) { return false; }).get(), nullptr);
 }
 
 TEST_F(StackTest, DestroyingTheStackLeavesAndDetachesItsScreens)

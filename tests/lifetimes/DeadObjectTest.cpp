@@ -3,11 +3,15 @@
 // method, never in a crash or a read of freed memory.
 #include "LifetimeScript.h"
 
+#include "framework/InputEvent.h"
 #include "game/tasks/Task.h"
+#include "support/EndsInChild.h"
 #include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 
 namespace {
@@ -120,6 +124,166 @@ TEST_F(DeadObjects, EveryUseOfADeadObjectRaisesALuaErrorNamingClassAndMethod)
         run("keep, twice, host, e, moved, kept, over = nil");
         frames(1, 0.1f);
     }
+}
+
+// Values the collector finishes in the cycle that runs a finalizer using them:
+// a script screen whose __finalize reaches the label it holds (made after it,
+// so finished first), a table whose __gc reaches the sprite it holds.
+const char* const kFarewellClass = R"(
+    class 'Farewell' (Screen)
+    function Farewell:__init(n)
+        Screen.__init(self, n)
+        self.label = CreateSimpleLabel("bye")
+        self:Add(self.label)
+    end
+    function Farewell:__finalize() self.label:SetText("bye") end
+)";
+const char* const kFarewellMade = "local f = Farewell('farewell') f:Autorelease()";
+const char* const kTableWithSprite = R"(
+    local t = setmetatable({}, {__gc = function(t) t.sprite:GetX() end})
+    t.sprite = SpriteElement() t.sprite:Autorelease()
+)";
+// Values that a finalizer brings back: a script screen's __finalize stores
+// itself, a table's __gc the script screen or the counted sprite it holds.
+const char* const kPhoenixClass = R"(
+    class 'Phoenix' (Screen)
+    function Phoenix:__init(n) Screen.__init(self, n) end
+    function Phoenix:__finalize() risen = self end
+)";
+const char* const kPhoenixMade = "local p = Phoenix('phoenix') p:Autorelease()";
+const char* const kTableKeepsScreen = R"(
+    class 'Kept' (Screen)
+    function Kept:__init(n) Screen.__init(self, n) end
+    local t = setmetatable({}, {__gc = function(t) risen = t.screen end})
+    t.screen = Kept('kept') t.screen:Autorelease()
+)";
+const char* const kTableKeepsCountedSprite = R"(
+    local t = setmetatable({}, {__gc = function(t) risen = t.sprite end})
+    t.sprite = CreateSprite() t.sprite:AddRef() t.sprite:SetName("risen")
+    GetApplication():Add(t.sprite)
+)";
+
+TEST_F(DeadObjects, AFinishedValueIsDeadToFinalizersOfItsCycleAndToWhatTheyBringBack)
+{
+    run(kFarewellClass);
+    run(kPhoenixClass);
+    struct Case {
+        const char* setup;
+        const char* collect;  // the chunk whose collection finishes the values
+        const char* use;      // a later use of a value brought back, or none
+        const char* error;
+    };
+    const char* const inMain = "collectgarbage() collectgarbage()";
+    const char* const inCoroutine = "coroutine.wrap(function() collectgarbage() collectgarbage() end)()";
+    const Case cases[] = {
+        {kFarewellMade, inMain, nullptr, "SimpleLabel:SetText: the simple label was destroyed"},
+        {kFarewellMade, inCoroutine, nullptr, "SimpleLabel:SetText: the simple label was destroyed"},
+        {kTableWithSprite, inMain, nullptr, "SpriteElement:GetX: the sprite element was destroyed"},
+        {kPhoenixMade, inMain, "return risen:GetName()", "Screen:GetName: the screen was destroyed"},
+        {kPhoenixMade, inCoroutine,
+         "return select(2, assert(coroutine.resume(coroutine.create(function() return risen.name end))))",
+         "Screen:name: the screen was destroyed"},
+        {kTableKeepsScreen, inMain, "return risen:GetName()", "Screen:GetName: the screen was destroyed"},
+        {kTableKeepsCountedSprite, inMain, "return risen:GetX()",
+         "SpriteElement:GetX: the sprite element was destroyed"},
+        {kTableKeepsCountedSprite, inMain, "GetApplication():Add(risen)", "MorvaleApp:Add: the sprite element was destroyed"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.setup) + c.collect);
+        run(c.setup);
+        {
+            test::LogCapture cap(0);
+            run(c.collect);
+            if (!c.use) {
+                EXPECT_EQ(cap.count("Lua garbage collection error:\nerror in __gc metamethod ("), 1) << cap.joined();
+                EXPECT_TRUE(cap.contains(c.error)) << cap.joined();
+            }
+        }
+        frames(1, 0.1f);
+        if (c.use) {
+            run(std::string("ok, message = pcall(function() ") + c.use + " end)");
+            EXPECT_EQ(text("ok"), "false");
+            const std::string message = text("message");
+            EXPECT_NE(message.find(c.error), std::string::npos) << message;
+            // A value brought back stays dead, and its own tostring answers.
+            EXPECT_EQ(text("risen"), "Object (destroyed)");
+        }
+        run("risen = nil");
+        // The counted sprite lives on with the application and the script's
+        // reference, which a new value gives up.
+        run("local s = GetApplication():GetChildByName('risen', false) if s then s:Detach() s:Release() end");
+        frames(1, 0.1f);
+    }
+}
+
+// The collection at shutdown finishes the label before the screen that holds
+// it, as any other collection does: the screen's __finalize gets the same
+// error, logged with the shutdown's prefix.
+TEST_F(DeadObjects, AtShutdownAFinishedValueIsDeadToTheFinalizersThatFollow)
+{
+    const std::string ended = test::EndsInChild([&] {
+        run(kFarewellClass);
+        run("kept = Farewell('farewell') kept:Autorelease()");
+        test::LogCapture cap(0);
+        EndApplication();
+        const bool named = cap.contains("Lua garbage collection error at shutdown:\nerror in __gc metamethod (") &&
+                           cap.contains(":8: SimpleLabel:SetText: the simple label was destroyed)");
+        if (!named)
+            std::fprintf(stderr, "%s\n", cap.joined().c_str());
+        std::_Exit(named ? 0 : 3);
+    });
+    EXPECT_EQ(ended, "");
+}
+
+// The element the hover search found waits while the element it replaces hears
+// the mouse leave; a script that empties the screen stack there ends the
+// screen holding both, and the one found must outlive that.
+TEST_F(DeadObjects, TheHoveredElementFoundOutlivesAMouseOutThatEmptiesTheStack)
+{
+    run(R"(
+        class 'Hovered' (GameScreen)
+        function Hovered:__init(n) GameScreen.__init(self, n) end
+        function Hovered:onGameObjectMouseOut(o)
+            note("out " .. o:GetName())
+            GetApplication():getMainScreenStack():Clear()
+            return true
+        end
+        local s = Hovered("hovered") s:Autorelease()
+        GetApplication():getMainScreenStack():Push(s)
+        local pic = CreateAnimationByTextureName("pic.png")
+        s:CreateObject("below", pic, 0, 0, 0, 0, 1, 1)
+        s:CreateObject("above", pic, 0, 0, 5, 0, 1, 1)
+    )");
+    const wf::InputEvent move(wf::InputEvent::kMouseMove, 0, 0);
+    app->HandleInputEvent(nullptr, move);
+    run("GetApplication():getMainScreenStack():Top():GetGameObjectByName('above'):SetVisible(false)");
+    app->HandleInputEvent(nullptr, move);  // "below" is found; "above" hears the mouse leave
+    EXPECT_EQ(calls(), "out above");
+    frames(1, 0.1f);
+    app->HandleInputEvent(nullptr, move);
+}
+
+// A screen's hook that empties the stack holding the screen and then fails:
+// the screen outlives its hook, and the failure names it, not the screen made
+// after it in its place.
+TEST_F(DeadObjects, AScreenOutlivesItsHookThatEmptiesTheStack)
+{
+    run(R"(
+        class 'Emptier' (Screen)
+        function Emptier:__init(n) Screen.__init(self, n) end
+        function Emptier:onKeyDown(key)
+            GetApplication():getMainScreenStack():Clear()
+            local other = Emptier("other") other:Autorelease()
+            error("emptied")
+        end
+        local s = Emptier("emptier") s:Autorelease()
+        GetApplication():getMainScreenStack():Push(s)
+    )");
+    test::LogCapture cap(0);
+    app->HandleInputEvent(nullptr, wf::InputEvent(wf::InputEvent::kKeyDown, 0, 0, 'a'));
+    EXPECT_TRUE(cap.contains("script hook onKeyDown of screen \"emptier\" failed:")) << cap.joined();
+    EXPECT_TRUE(cap.contains("emptied")) << cap.joined();
+    frames(1, 0.1f);
 }
 
 TEST_F(DeadObjects, AnUncaughtErrorIsLoggedAndTheCallerGoesOn)

@@ -3,7 +3,9 @@
 // properties, its constructor), makes an object of each class scripts can make,
 // kills it by every road that applies and calls every method and property on
 // it. A dead object answers every call with a Lua error; nothing crashes.
+#include "HookTriggers.h"
 #include "LifetimeScript.h"
+#include "LuaDriver.h"
 
 #include "foundation/RefCounter.h"
 
@@ -15,24 +17,17 @@
 #include <gtest/gtest.h>
 
 #include <cxxabi.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
 #include <cstdlib>
-#include <fstream>
-#include <iostream>
 #include <map>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
 namespace {
 
 using luabind::detail::class_rep;
+using lifetimes::DriverReport;
 using lifetimes::LifetimeScript;
 
 std::string demangle(const char* name)
@@ -66,8 +61,10 @@ class_rep* engineClassOf(lua_State* L, int index)
 
 // One registry entry for the driver: name, C++ name, bases, whether the class
 // has a constructor of its own (luabind copies a base's into the derived
-// class's table), and its methods and properties as the functions luabind
-// stored (a property's getter and setter).
+// class's table), its methods and properties as the functions luabind
+// stored (a property's getter and setter), and its hooks: the methods whose
+// engine default differs from what the class table calls (the virtual that a
+// script class overrides).
 luabind::object describeClass(lua_State* L, const luabind::type_id& type, class_rep* cls)
 {
     luabind::object entry = luabind::newtable(L);
@@ -81,8 +78,13 @@ luabind::object describeClass(lua_State* L, const luabind::type_id& type, class_
 
     luabind::object methods = luabind::newtable(L);
     luabind::object properties = luabind::newtable(L);
+    luabind::object hooks = luabind::newtable(L);
+    int h = 1;
     cls->get_table(L);
     luabind::object table(luabind::from_stack(L, -1));
+    lua_pop(L, 1);
+    cls->get_default_table(L);
+    luabind::object defaults(luabind::from_stack(L, -1));
     lua_pop(L, 1);
     for (luabind::iterator it(table), end; it != end; ++it) {
         if (luabind::type(it.key()) != LUA_TSTRING)
@@ -102,11 +104,15 @@ luabind::object describeClass(lua_State* L, const luabind::type_id& type, class_
             properties[name] = accessors;
         } else if (luabind::detail::is_luabind_function(L, -1)) {
             methods[name] = value;
+            luabind::object fallback = luabind::rawget(defaults, name);
+            if (luabind::type(fallback) == LUA_TFUNCTION && !(fallback == value))
+                hooks[h++] = name;
         }
         lua_pop(L, 1);
     }
     entry["methods"] = methods;
     entry["properties"] = properties;
+    entry["hooks"] = hooks;
 
     bool ownConstructor = luabind::type(methods["__init"]) != LUA_TNIL;
     for (class_rep* base : cls->bases()) {
@@ -207,32 +213,37 @@ int poolCall(lua_State* L)
     return results;
 }
 
-// What a run of the driver answered: its failures, one line each, and its
-// figures; `error` when the driver itself failed.
-struct DriverReport {
-    std::string error;
-    std::string figures;
-    std::string classes;
-    std::vector<std::string> failures;
-};
-
-// Where misuse.progress writes in a child process (each road's name before it
-// runs, so that a road that ends the process is known); -1 in the suite's own.
-int gProgressFd = -1;
-
-// One record on the pipe to the parent: a kind letter, the text, a NUL.
-void writeRecord(int fd, char kind, const std::string& text)
+// misuse.triggerHook(value, name, raiseAt): the hook called as the engine
+// calls it, under a call hook raising at the raiseAt-th call (none for 0), as
+// {alive, known, raised, logged, named, lines} (HookRun; alive: the object
+// was).
+luabind::object triggerHook(lua_State* L, const luabind::object& value, const std::string& name, int raiseAt)
 {
-    std::string record(1, kind);
-    record += text;
-    record += '\0';
-    for (size_t done = 0; done < record.size();) {
-        const ssize_t n = ::write(fd, record.data() + done, record.size() - done);
-        if (n <= 0)
-            return;
-        done += static_cast<size_t>(n);
-    }
+    luabind::object answer = luabind::newtable(L);
+    ph::RefCounter* object = counted(L, value);
+    answer["alive"] = object != nullptr;
+    if (!object)
+        return answer;
+    const lifetimes::HookRun run = lifetimes::TriggerHook(L, object, name, raiseAt);
+    answer["known"] = run.known;
+    answer["raised"] = run.raised;
+    answer["logged"] = run.logged;
+    answer["named"] = run.named;
+    answer["lines"] = run.lines;
+    return answer;
 }
+
+// The driver's references that outlive their values (misuse.hold).
+std::map<int, ph::Pointer<ph::RefCounter>>& held()
+{
+    static std::map<int, ph::Pointer<ph::RefCounter>> references;
+    return references;
+}
+
+// What the driver's finalizers found wrong while the Lua state closed, after
+// the driver had answered; and how many of them ran.
+std::vector<std::string> gLateFailures;
+int gLateSweeps = 0;
 
 class Misuse : public LifetimeScript {
 protected:
@@ -246,16 +257,6 @@ protected:
     // Runs misuse.lua's phase `phase` with the helpers and the registry.
     DriverReport runDriver(const std::string& phase)
     {
-        DriverReport out;
-        std::ifstream file(VEYL_MISUSE_DRIVER);
-        if (!file) {
-            out.error = std::string("cannot read ") + VEYL_MISUSE_DRIVER;
-            return out;
-        }
-        std::stringstream source;
-        source << file.rdbuf();
-        const std::string text = source.str();
-
         luabind::object helpers = luabind::newtable(L);
         helpers["alive"] = luabind::make_function(L, &aliveness);
         helpers["class"] = luabind::make_function(L, &classOf);
@@ -271,121 +272,43 @@ protected:
                 object->Release();
         });
         helpers["frames"] = luabind::make_function(L, +[](int count) { frames(count, 0.1f); });
-        helpers["progress"] = luabind::make_function(L, +[](const std::string& road) {
-            if (gProgressFd >= 0)
-                writeRecord(gProgressFd, '@', road);
+        helpers["triggerHook"] = luabind::make_function(L, &triggerHook);
+        // A reference of the driver's own that outlives the value it was taken
+        // through: hold answers a handle, letGo(handle) releases it.
+        helpers["hold"] = luabind::make_function(L, +[](lua_State* s, const luabind::object& v) {
+            static int next = 0;
+            ph::RefCounter* object = counted(s, v);
+            if (!object)
+                return 0;
+            held()[++next] = ph::Pointer<ph::RefCounter>(object);
+            return next;
         });
+        helpers["letGo"] = luabind::make_function(L, +[](int handle) { held().erase(handle); });
+        helpers["lateFailure"] = luabind::make_function(L, +[](const std::string& text) {
+            gLateFailures.push_back(text);
+        });
+        helpers["lateSweep"] = luabind::make_function(L, +[] { ++gLateSweeps; });
+        helpers["progress"] = luabind::make_function(L, &lifetimes::ReportProgress);
         helpers["demoMain"] = std::string(VEYL_DEMO_MAIN);
         lua_pushcfunction(L, &poolCall);
         helpers["pool"] = luabind::object(luabind::from_stack(L, -1));
         lua_pop(L, 1);
-
-        ph::AutoreleasePool pool;
-        const int top = lua_gettop(L);
-        lua_getglobal(L, "debug");
-        lua_getfield(L, -1, "traceback");
-        lua_remove(L, -2);
-        if (luaL_loadbuffer(L, text.data(), text.size(), "@misuse.lua") != 0) {
-            out.error = lua_tostring(L, -1);
-            lua_settop(L, top);
-            return out;
-        }
-        luabind::object(L, phase).push(L);
-        describeRegistry(L).push(L);
-        helpers.push(L);
-        const int rc = lua_pcall(L, 3, 1, top + 1);
-        if (rc != 0) {
-            out.error = lua_isstring(L, -1) ? lua_tostring(L, -1) : "the driver failed";
-            lua_settop(L, top);
-            return out;
-        }
-        luabind::object report(luabind::from_stack(L, -1));
-        out.figures = luabind::object_cast<std::string>(report["figures"]);
-        out.classes = luabind::object_cast<std::string>(report["classes"]);
-        for (luabind::iterator it(report["failures"]), end; it != end; ++it)
-            out.failures.push_back(luabind::object_cast<std::string>(*it));
-        lua_settop(L, top);
-        return out;
+        return lifetimes::RunDriver(L, VEYL_MISUSE_DRIVER, "misuse.lua", [&] {
+            luabind::object(L, phase).push(L);
+            describeRegistry(L).push(L);
+            helpers.push(L);
+            return 3;
+        });
     }
 
     // Runs the phase in the suite's own process; each failure fails the test.
-    void drive(const std::string& phase)
-    {
-        const DriverReport report = runDriver(phase);
-        ASSERT_EQ(report.error, "");
-        std::cout << "[misuse " << phase << "] " << report.figures << "\n" << report.classes << "\n";
-        for (const std::string& failure : report.failures)
-            ADD_FAILURE() << failure;
-    }
+    void drive(const std::string& phase) { lifetimes::ExpectCleanReport("misuse " + phase, runDriver(phase)); }
 
     // Runs the phase in a child process: a road that still ends the process
-    // (a crash, a sanitizer's report) fails the test with the road's name
-    // instead of ending the suite. The child's changes stay in the child.
+    // fails the test with the road's name instead of ending the suite.
     void driveInChild(const std::string& phase)
     {
-        int fds[2];
-        ASSERT_EQ(::pipe(fds), 0);
-        std::cout.flush();
-        std::cerr.flush();
-        const pid_t pid = ::fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            ::close(fds[0]);
-            gProgressFd = fds[1];
-            const DriverReport report = runDriver(phase);
-            if (!report.error.empty())
-                writeRecord(fds[1], 'E', report.error);
-            for (const std::string& failure : report.failures)
-                writeRecord(fds[1], 'F', failure);
-            writeRecord(fds[1], '=', report.figures);
-            ::_exit(0);
-        }
-        ::close(fds[1]);
-        std::string lastRoad;
-        std::string figures;
-        bool finished = false;
-        std::string pending;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(5);
-        bool timedOut = false;
-        for (;;) {
-            pollfd p{fds[0], POLLIN, 0};
-            if (::poll(&p, 1, 1000) == 0) {
-                if (std::chrono::steady_clock::now() < deadline)
-                    continue;
-                timedOut = true;
-                ::kill(pid, SIGKILL);
-                break;
-            }
-            char buffer[4096];
-            const ssize_t n = ::read(fds[0], buffer, sizeof buffer);
-            if (n <= 0)
-                break;
-            pending.append(buffer, static_cast<size_t>(n));
-            for (size_t end; (end = pending.find('\0')) != std::string::npos; pending.erase(0, end + 1)) {
-                const char kind = pending[0];
-                const std::string text = pending.substr(1, end - 1);
-                if (kind == '@')
-                    lastRoad = text;
-                else if (kind == 'E')
-                    ADD_FAILURE() << "the driver failed: " << text;
-                else if (kind == 'F')
-                    ADD_FAILURE() << text;
-                else if (kind == '=') {
-                    figures = text;
-                    finished = true;
-                }
-            }
-        }
-        ::close(fds[0]);
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        EXPECT_FALSE(timedOut) << "phase " << phase << " still ran after five minutes, at " << lastRoad;
-        EXPECT_TRUE(finished && WIFEXITED(status) && WEXITSTATUS(status) == 0)
-            << "phase " << phase << " ended the process ("
-            << (WIFSIGNALED(status) ? "signal " + std::to_string(WTERMSIG(status))
-                                    : "exit " + std::to_string(WEXITSTATUS(status)))
-            << ") at: " << lastRoad;
-        std::cout << "[misuse " << phase << "] " << figures << "\n";
+        lifetimes::RunInChild("misuse " + phase, [&] { return runDriver(phase); });
     }
 };
 
@@ -416,13 +339,44 @@ TEST_F(Misuse, ConstructorsBuildOnlyNewInstancesOfTheirClass)
     driveInChild("constructors");
 }
 
+// Values of every class that the collector finishes while a finalizer of the
+// same cycle (a table's __gc, a script class's __finalize) still uses them, and
+// values that such finalizers bring back (and script screens, tasks... that
+// bring themselves back): every later call is the dead object's error.
+TEST_F(Misuse, FinishedValuesAreDeadToFinalizersAndToWhatTheyBringBack)
+{
+    driveInChild("finalizers");
+}
+
+// Every hook of every script-subclassable class, overridden and not, called
+// as the engine calls it under a debug call hook that raises at each of the
+// first calls of the hook's road: the hook's error is logged once naming it,
+// and never leaves the engine.
+TEST_F(Misuse, EveryHookUnderARaisingCallHookIsALoggedHookError)
+{
+    driveInChild("hooks");
+}
+
+// Every function and method answering an engine object, called while the
+// hooks the engine calls on the way (the game screen question, the message
+// screen, a pushed script screen's hooks) empty the screen stack: its answer
+// is alive or dead, never freed memory.
+TEST_F(Misuse, FunctionsAnsweringObjectsSurviveHooksThatEmptyTheStacks)
+{
+    driveInChild("emptied");
+}
+
 // Last: the application ends while scripts hold an object of every class;
-// its Lua state closes with the values (dead and alive) still held.
+// its Lua state closes with the values (dead and alive) still held, and with
+// finalizers that use values the close finishes before them.
 TEST_F(Misuse, TheApplicationEndsWhileScriptsHoldItsObjects)
 {
     drive("shutdown");
     EndApplication();
     EXPECT_FALSE(ScriptEngine::IsOpen());
+    EXPECT_GT(gLateSweeps, 0);
+    for (const std::string& failure : gLateFailures)
+        ADD_FAILURE() << "while the state closed: " << failure;
 }
 
 }  // namespace

@@ -25,18 +25,38 @@
 -- phase "constructors": every constructor on wrong first arguments, and script
 -- classes whose __init runs no base constructor, runs it twice or runs
 -- another class's: each a Lua error naming the constructor.
+-- phase "finalizers": a value of every class finished by the collector while
+-- a finalizer of the same cycle (a table's __gc, a script class's
+-- __finalize) still uses it, and values that finalizers bring back (a table's
+-- __gc storing its value, an instance of a script class of it storing
+-- itself): every method and property of the finished value is the dead
+-- object's error, in the finalizer and afterwards.
+-- phase "hooks": every hook of every class scripts subclass, in a script class
+-- that overrides it and in one that does not, called as the engine calls it
+-- under a debug call hook raising at each of the first calls of its road: the
+-- error is logged once naming the hook, and never leaves the engine.
+-- phase "emptied": every function and method answering an engine object,
+-- called while the hooks the engine calls on its way (isGameScreen,
+-- MessageBoxScreen, the screen CreateScreen names) empty the screen stack,
+-- and from a screen hook that has emptied the stack its screen was on: the
+-- answer is alive, or dead with the dead object's error.
 -- phase "shutdown": the application's end while the script holds an object of
 -- every class and the singletons: the screens leave, every method of every
 -- held object is called (as the exit hook could), and the test then ends the
--- application, which closes the Lua state over the values still held.
+-- application, which closes the Lua state over the values still held, and
+-- over finalizers that sweep a value of every class the close finishes first.
 -- A dead object may answer tostring ("Object (destroyed)"); any other call on
 -- it is an error.
 local phase, registry, misuse = ...
 
 local report = { failures = {} }
 local figures = { classes = #registry, makeable = 0, singletons = 0, methods = 0, properties = 0,
-                  roads = 0, deaths = 0, calls = 0, errors = 0, liveCalls = 0, refused = 0, unbuilt = 0 }
-local function fail(...) report.failures[#report.failures + 1] = string.format(...) end
+                  roads = 0, deaths = 0, calls = 0, errors = 0, liveCalls = 0, refused = 0, unbuilt = 0,
+                  hookCalls = 0, hookErrors = 0, makerCalls = 0 }
+-- Where failures go: the report, or (for the finalizers that run while the
+-- state closes, after the driver answered) the suite's own list.
+local failSink = function(text) report.failures[#report.failures + 1] = text end
+local function fail(...) failSink(string.format(...)) end
 
 -- Methods never called on a live object, and why; a dead object gets them all.
 local liveExclusions = {
@@ -1043,6 +1063,274 @@ local function classLines()
     return table.concat(lines, "\n")
 end
 
+-- ---------------------------------------------------------------------------
+-- phase "finalizers": finished values in the finalizers of their cycle, and
+-- values brought back.
+
+class 'MisuseHolder'
+function MisuseHolder:__init() end
+function MisuseHolder:__finalize()
+    if self.v ~= nil then
+        self.state.swept = true
+        sweepDead(self.v, self.cls, "finished before a __finalize of its cycle")
+    end
+end
+
+-- One value of `cls` made inside `holder` (so after it: the collector
+-- finishes it first) and kept alive by a reference of the driver's own;
+-- answers that reference.
+local function makeInto(holder, cls, kind)
+    local handle
+    misuse.pool(function()
+        holder.v = makeWith(cls, kind.maker)
+        if holder.v ~= nil then handle = misuse.hold(holder.v) end
+    end)
+    return handle
+end
+
+local function collectAll()
+    collectgarbage()
+    collectgarbage()
+end
+
+-- A holder made first and a value of `cls` made into it (so finished first),
+-- both garbage at once: the holder's finalizer must have swept the value.
+local function sweptByAFinalizerOfItsCycle(cls, kind, what, newHolder)
+    local state = {}
+    local handle
+    misuse.pool(function()
+        local holder = newHolder(state)
+        handle = makeInto(holder, cls, kind)
+        state.made = holder.v ~= nil
+    end)
+    collectAll()
+    if state.made and not state.swept then fail("%s: the %s of the value's cycle never ran", cls, what) end
+    if handle then misuse.letGo(handle) end
+end
+
+-- A value only a global holds (the console) is never finished before the end.
+local function finishedRoads(cls, kind)
+    if kind.maker.global then return end
+    misuse.progress(cls .. ": finished in a cycle with finalizers")
+    sweptByAFinalizerOfItsCycle(cls, kind, "__gc", function(state)
+        return setmetatable({}, {__gc = function(t)
+            if t.v ~= nil then
+                state.swept = true
+                sweepDead(t.v, cls, "finished before a __gc of its cycle")
+            end
+        end})
+    end)
+    sweptByAFinalizerOfItsCycle(cls, kind, "__finalize", function(state)
+        local h = MisuseHolder()
+        h.cls, h.state = cls, state
+        return h
+    end)
+
+    -- A table's __gc that brings its value back.
+    local handle
+    local risen = {}
+    misuse.pool(function()
+        local t = setmetatable({}, {__gc = function(t) risen[#risen + 1] = t.v end})
+        handle = makeInto(t, cls, kind)
+    end)
+    collectAll()
+    misuse.frames(1)
+    for _, v in ipairs(risen) do
+        figures.deaths = figures.deaths + 1
+        if misuse.alive(v) ~= "dead" then fail("%s: a value brought back by __gc is %s", cls, misuse.alive(v))
+        else sweepDead(v, cls, "brought back by __gc") end
+    end
+    if handle then misuse.letGo(handle) end
+    misuse.frames(1)
+
+    -- A script class of it whose __finalize brings its instance back.
+    local entry = classes[cls]
+    if entry.ownConstructor and kind.watched and not kind.singleton then
+        local name = "MisuseRisen" .. cls
+        class(name)(_G[cls])
+        local scripted = _G[name]
+        local init = entry.methods.__init
+        local arguments = argumentLists(overloads(init)[1], 1)[1]
+        function scripted:__init() init(self, unpack(arguments, 1, arguments.n)) end
+        local back = {}
+        function scripted:__finalize() back[#back + 1] = self end
+        misuse.pool(function()
+            local ok, v = pcall(scripted)
+            if ok and v.Autorelease then v:Autorelease() end
+        end)
+        collectAll()
+        misuse.frames(1)
+        for _, v in ipairs(back) do
+            figures.deaths = figures.deaths + 1
+            sweepDead(v, cls, "brought back by its own __finalize")
+        end
+    end
+    figures.roads = figures.roads + 4
+end
+
+-- ---------------------------------------------------------------------------
+-- phase "hooks": every hook under a raising debug call hook.
+
+local function sortedValues(t)
+    local list = {}
+    for _, v in pairs(t) do list[#list + 1] = v end
+    table.sort(list)
+    return list
+end
+
+-- The calls of a hook's road the debug hook raises at, one run each.
+local kRaisePoints = 8
+
+-- The hooks of a class, sorted: the constructor is none.
+local function hooksOf(cls)
+    local hooks = {}
+    for _, hook in ipairs(sortedValues(classes[cls].hooks)) do
+        if hook ~= "__init" then hooks[#hooks + 1] = hook end
+    end
+    return hooks
+end
+
+local function hookRoads(cls)
+    local entry = classes[cls]
+    local hooks = hooksOf(cls)
+    local init = entry.methods.__init
+    local arguments = argumentLists(overloads(init)[1], 1)[1]
+    for _, overriding in ipairs({ true, false }) do
+        local name = "MisuseHooked" .. (overriding and "" or "Plain") .. cls
+        class(name)(_G[cls])
+        local scripted = _G[name]
+        function scripted:__init() init(self, unpack(arguments, 1, arguments.n)) end
+        if overriding then
+            for _, hook in ipairs(hooks) do
+                scripted[hook] = function(self) misuse.alive(self) return true end
+            end
+        end
+        local v
+        misuse.pool(function()
+            v = scripted()
+            v:Autorelease()
+        end)
+        for _, hook in ipairs(hooks) do
+            misuse.progress(name .. ":" .. hook)
+            for raiseAt = 0, kRaisePoints do
+                local ok, run = pcall(misuse.triggerHook, v, hook, raiseAt)
+                figures.hookCalls = figures.hookCalls + 1
+                if ok and not run.alive then
+                    break  -- an engine default ended the object (a task's completion)
+                elseif not ok then
+                    fail("%s:%s, the call hook raising at call %d: the error left the engine: %s", name, hook, raiseAt,
+                         tostring(run))
+                elseif not run.known then
+                    fail("%s:%s is a hook that the walk cannot call as the engine does", cls, hook)
+                    break
+                elseif run.raised ~= run.logged or run.lines ~= run.logged or (raiseAt == 1 and run.named < 1) then
+                    fail("%s:%s, the call hook raising at call %d: raised %d times, %d hook errors logged (%d naming "
+                         .. "this hook), %d lines", name, hook, raiseAt, run.raised, run.logged, run.named, run.lines)
+                end
+                if ok and run.raised then figures.hookErrors = figures.hookErrors + run.raised end
+            end
+        end
+        v = nil
+        collectAll()
+    end
+end
+
+-- ---------------------------------------------------------------------------
+-- phase "emptied": functions answering engine objects while hooks empty the
+-- stack.
+
+-- What a function answered: alive, it answers a method; dead, the dead
+-- object's error.
+local function touch(v, label)
+    local cls = misuse.class(v)
+    if not cls then return end
+    local state = misuse.alive(v)
+    local name = sortedKeys(classes[cls].methods)[1]
+    if name == "__init" then name = sortedKeys(classes[cls].methods)[2] end
+    if state == "dead" and name then
+        local ok, err = pcall(classes[cls].methods[name], v)
+        if ok or not namesDeath(err, cls, name) then fail("%s answered a dead %s: %s", label, cls, tostring(err)) end
+    elseif state == "alive" then
+        pcall(tostring, v)
+        if v.GetName then pcall(v.GetName, v) end
+    end
+end
+
+local function emptiedRoads()
+    local stack = GetApplication():getMainScreenStack()
+    local function empty()
+        stack:Clear()
+        collectgarbage()
+    end
+    class 'MisuseEmptier' (Screen)
+    function MisuseEmptier:__init(name) Screen.__init(self, name) end
+    local pending
+    for _, hook in ipairs(hooksOf("Screen")) do
+        MisuseEmptier[hook] = function(self)
+            empty()
+            if hook == "onUpdate" and pending then
+                local job = pending
+                pending = nil
+                job()
+            end
+            return true
+        end
+    end
+    local function pushScreens()
+        misuse.pool(function()
+            for _, s in ipairs({ Screen("plain"), MisuseEmptier("emptier") }) do
+                s:Autorelease()
+                stack:Push(s)
+            end
+        end)
+    end
+    -- The hooks the engine calls by name on its way.
+    isGameScreen = function() empty() return true end
+    MessageBoxScreen = function() empty() return nil end
+    for _, named in ipairs({ "pic.png", "" }) do
+        _G[named] = function()
+            empty()
+            local s = MisuseEmptier("named")
+            s:Autorelease()
+            return s
+        end
+    end
+
+    local list = {}
+    for _, cls in ipairs(names) do
+        for _, maker in ipairs(makers[cls] or {}) do
+            if not maker.global then list[#list + 1] = maker end
+        end
+    end
+    for _, maker in ipairs(list) do
+        local label = maker.label
+        misuse.progress("emptied: " .. label)
+        for _, arguments in ipairs(argumentLists(maker.signature, maker.skip)) do
+            -- Called here, with the hooks on its way emptying the stack.
+            pushScreens()
+            misuse.pool(function()
+                local ok, v = pcall(maker.call, unpack(arguments, 1, arguments.n))
+                figures.makerCalls = figures.makerCalls + 1
+                collectgarbage()
+                if ok and v ~= nil then touch(v, label) end
+            end)
+            -- Called from a screen's hook that has emptied the stack it was on.
+            pushScreens()
+            pending = function()
+                local ok, v = pcall(maker.call, unpack(arguments, 1, arguments.n))
+                figures.makerCalls = figures.makerCalls + 1
+                collectgarbage()
+                if ok and v ~= nil then touch(v, label .. " from an emptying hook") end
+            end
+            misuse.frames(1)
+            if pending then fail("%s: the emptying screen's onUpdate never ran", label) end
+            pending = nil
+            step(function() stack:Clear() end)
+        end
+    end
+    isGameScreen, MessageBoxScreen, _G["pic.png"], _G[""] = nil, nil, nil, nil
+end
+
 local function finish()
     for _, h in ipairs(held) do
         if misuse.alive(h.v) == "alive" then
@@ -1054,11 +1342,31 @@ local function finish()
     report.figures = string.format(
         "%d classes, %d makeable (%d singletons), %d roads, %d deaths; %d methods and %d properties swept dead; "
             .. "%d calls on dead objects, %d of them Lua errors (the rest tostring); %d calls on live survivors; "
-            .. "%d give-ups refused; %d constructions refused",
+            .. "%d give-ups refused; %d constructions refused; %d hook calls, %d of them raising; %d maker calls",
         figures.classes, figures.makeable, figures.singletons, figures.roads, figures.deaths, figures.methods,
-        figures.properties, figures.calls, figures.errors, figures.liveCalls, figures.refused, figures.unbuilt)
+        figures.properties, figures.calls, figures.errors, figures.liveCalls, figures.refused, figures.unbuilt,
+        figures.hookCalls, figures.hookErrors, figures.makerCalls)
     report.classes = classLines()
     return report
+end
+
+if phase == "finalizers" then
+    for _, cls in ipairs(names) do
+        if kinds[cls] then finishedRoads(cls, kinds[cls]) end
+    end
+    return finish()
+end
+
+if phase == "hooks" then
+    for _, cls in ipairs(names) do
+        if classes[cls].ownConstructor and #hooksOf(cls) > 0 then hookRoads(cls) end
+    end
+    return finish()
+end
+
+if phase == "emptied" then
+    emptiedRoads()
+    return finish()
 end
 
 if phase == "references" then
@@ -1113,5 +1421,27 @@ end
 -- The script's own references go; the values stay for the state's close.
 for _, k in ipairs(kept) do
     if misuse.alive(k.v) == "alive" and not k.kind.singleton then releaseAll(k.v, k.kind.own) end
+end
+-- Finalizers that the close runs after it has finished a value of every class
+-- (made after them): their failures go to the suite, which looks after the
+-- close.
+closing = {}
+for _, cls in ipairs(names) do
+    local kind = kinds[cls]
+    if kind and not kind.maker.global then
+        local t = setmetatable({}, {__gc = function(t)
+            if t.v == nil then return end
+            misuse.lateSweep()
+            failSink = misuse.lateFailure
+            sweepDead(t.v, cls, "finished at the close, before a __gc")
+        end})
+        misuse.pool(function()
+            t.v = makeWith(cls, kind.maker, function(v)
+                if not kind.singleton and derivesFrom(cls, "Object") then pcall(v.AttachTo, v, GetApplication()) end
+            end)
+            if t.v ~= nil and misuse.alive(t.v) == "alive" and not kind.singleton then releaseAll(t.v, kind.own) end
+        end)
+        closing[#closing + 1] = t
+    end
 end
 return finish()

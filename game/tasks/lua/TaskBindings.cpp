@@ -63,6 +63,9 @@ struct TaskWrapper : Task, luabind::wrap_base {
     void OnSubtaskChanges() override { wf::script::CallHookValue(*this, "OnSubtaskChanges"); }
     void OnComplete() override { wf::script::CallHookValue(*this, "OnComplete"); }
 
+    // How a hook's log line names the task.
+    std::string DescribeForHooks() const { return "task \"" + std::string(GetName()) + "\""; }
+
     static void default_Evaluate(Task* self) { self->Task::Evaluate(); }
     static void default_OnSubtaskChanges(Task* self) { self->Task::OnSubtaskChanges(); }
     static void default_OnComplete(Task* self) { self->Task::OnComplete(); }

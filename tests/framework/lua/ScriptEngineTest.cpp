@@ -201,8 +201,8 @@ TEST_F(ScriptEngineTest, ErrorMessageIsTextOfStringsAndNumbersOnly)
 }
 
 // Whatever a script raises, the log says something: on each road into Lua
-// (a chunk, a named call, a hook of a script subclass), error values that are
-// not text are named by their __tostring or their type.
+// (a chunk, a named call, a hook of a script subclass, which names the hook),
+// error values that are not text are named by their __tostring or their type.
 TEST_F(ScriptEngineTest, ErrorValuesOfEveryKindLogReadableText)
 {
     test::Run("class 'EvWidget' (Widget)\n"
@@ -243,7 +243,7 @@ TEST_F(ScriptEngineTest, ErrorValuesOfEveryKindLogReadableText)
         {
             test::LogCapture cap(4);
             EXPECT_FALSE(widget->OnUpdate(1));
-            EXPECT_EQ(texts(cap), (Lines{c.text}));
+            EXPECT_EQ(texts(cap), (Lines{std::string("script hook OnUpdate failed: ") + c.text}));
         }
         EXPECT_EQ(lua_gettop(L), top);
     }

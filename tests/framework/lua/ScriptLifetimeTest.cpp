@@ -138,7 +138,7 @@ TEST_F(ScriptLifetimeTest, ScriptSubclassOverridesWithTheEngineDefaultAsFallback
         EXPECT_FALSE(get<test::Widget>("lt_raise")->OnUpdate(1));
         EXPECT_FALSE(get<test::Widget>("lt_num")->OnUpdate(1));
         ASSERT_EQ(cap.lines().size(), 2u) << cap.joined();
-        EXPECT_EQ(cap.lines()[0].text, "update failed");
+        EXPECT_EQ(cap.lines()[0].text, "script hook OnUpdate failed: update failed");
         EXPECT_EQ(cap.lines()[1].text, "script hook OnUpdate returned number, expected a boolean");
         EXPECT_EQ(cap.lines()[0].level, 0);
         EXPECT_EQ(cap.lines()[1].level, 0);

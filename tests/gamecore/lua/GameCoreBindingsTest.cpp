@@ -9,11 +9,14 @@
 #include "framework/ScriptEngine.h"
 #include "framework/application/Console.h"
 #include "framework/application/lua/ApplicationBindings.h"
+#include "framework/lua/CallDepthLimit.h"
+#include "framework/lua/CallbackNesting.h"
 #include "framework/lua/ScriptCall.h"
 #include "game/core/Event.h"
 #include "game/core/EventDispatcher.h"
 #include "game/core/lua/GameCoreBindings.h"
 #include "scene/lua/SceneBindings.h"
+#include "support/EndsInChild.h"
 #include "support/LogCapture.h"
 #include "support/lua/GameScript.h"
 #include "support/lua/ScriptTest.h"
@@ -214,6 +217,53 @@ TEST_F(GameCoreScript, HookErrorsAreLoggedAndGiveTheSafeAnswer)
     run("broken = nil");
 }
 
+// A debug hook that raises on calls lands in every step of a hook's call, the
+// lookup of the script's method included: each is a logged error naming the
+// hook and the screen, the hook answers its safe value, and nothing panics.
+TEST_F(GameCoreScript, ARaisingCallHookIsAHookErrorNamingTheHookAndTheScreen)
+{
+    run(R"(
+        class 'Hooked' (Screen)
+        function Hooked:__init(name) Screen.__init(self, name) end
+        function Hooked:onKeyDown(key) note("key") return true end
+        function Hooked:onEnter() return true end
+        hooked = Hooked("hooked")
+        hooked:Autorelease()
+    )");
+    gf::ScriptedScreen* s = global<gf::ScriptedScreen>("hooked");
+    ASSERT_NE(s, nullptr);
+    const std::string ended = test::InChildThenHere([&] {
+        for (int every = 1; every <= 4; ++every) {
+            SCOPED_TRACE(every);
+            run("local n = 0 debug.sethook(function() n = n + 1 if n % " + std::to_string(every) +
+                " == 0 then error('the hook says no', 0) end end, 'c')");
+            test::LogCapture cap(0);
+            int keys = 0;
+            int enters = 0;
+            for (int i = 0; i < 12; ++i) {
+                keys += s->onKeyDown(27) ? 1 : 0;
+                enters += s->onEnter() ? 1 : 0;
+                s->onUpdate(0.1f);  // the engine default
+            }
+            wf::script::LimitCallDepth(L);  // the engine's own hook again
+            auto failures = [&](const char* hook) {
+                return cap.count(std::string("script hook ") + hook +
+                                 " of screen \"hooked\" failed: the hook says no");
+            };
+            // Each failure is one line naming its hook, and the hook answered
+            // its safe value (false) for it.
+            EXPECT_GT(failures("onKeyDown"), 0);
+            EXPECT_EQ(keys + failures("onKeyDown"), 12);
+            EXPECT_EQ(enters + failures("onEnter"), 12);
+            EXPECT_EQ(int(cap.lines().size()), failures("onKeyDown") + failures("onEnter") + failures("onUpdate"))
+                << cap.joined();
+            EXPECT_EQ(lua_gettop(L), top);
+        }
+    });
+    EXPECT_EQ(ended, "");
+    run("debug.sethook() hooked = nil");
+}
+
 // "CreateScreen" answers nil for nil; a function that fails, is missing or
 // answers with anything but a scripted screen raises an error the script can
 // catch, and the log has the reason too.
@@ -342,6 +392,59 @@ TEST_F(GameCoreScript, GameApplicationFromScripts)
     )");
     EXPECT_EQ(calls(), "true,true,1,false,move 3 4,tracking,finish 3 4");
     EXPECT_FALSE(app->IsTrackingMouse());
+}
+
+// A tracking target whose methods cannot be called is refused once, at the
+// call, naming what is wrong; tracking does not start.
+TEST_F(GameCoreScript, TrackMouseRefusesATargetWithoutItsMethods)
+{
+    struct Case {
+        const char* target;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"5", "trackMouse: the target is a number, not an object with the methods 'move' and 'finish'"},
+        {"nil", "trackMouse: the target is nil, not an object with the methods 'move' and 'finish'"},
+        {"'move'", "trackMouse: the target is a string, not an object with the methods 'move' and 'finish'"},
+        {"{}", "trackMouse: the target has no method 'move' and 'finish'"},
+        {"{move = function() end, finish = 3}", "trackMouse: the target has no method 'finish'"},
+        {"setmetatable({}, {__index = function(t, k) error('no field ' .. k, 0) end})",
+         "trackMouse: the target has no method 'move' (no field move) and 'finish' (no field finish)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.target);
+        test::LogCapture cap(0);
+        run(std::string("ok, message = pcall(trackMouse, 'move', 'finish', ") + c.target + ")");
+        EXPECT_EQ(text("ok"), "false");
+        EXPECT_NE(text("message").find(c.error), std::string::npos) << text("message");
+        EXPECT_FALSE(app->IsTrackingMouse());
+        EXPECT_EQ(cap.joined(), "");
+    }
+}
+
+// An end method that stops the tracking again recurses through the engine: the
+// recursion stops at the nesting limit with one line naming the method and the
+// function it came back through, and tracking ends.
+TEST_F(GameCoreScript, AnEndMethodStoppingTheTrackingAgainIsNamed)
+{
+    run(R"(
+        tracker = {ends = 0}
+        function tracker:move(p) end
+        function tracker:finish(p) self.ends = self.ends + 1 stopMouseTracking() end
+        trackMouse("move", "finish", tracker)
+    )");
+    test::LogCapture cap(0);
+    run("stopMouseTracking()");
+    EXPECT_EQ(cap.count("script callback finish not called: it re-entered itself through stopMouseTracking " +
+                        std::to_string(wf::script::kMaxCallbackNesting) + " times (callbacks nest at most " +
+                        std::to_string(wf::script::kMaxCallbackNesting) + " deep)"),
+              1)
+        << cap.joined();
+    EXPECT_EQ(int(cap.lines().size()), 1) << cap.joined();
+    EXPECT_EQ(number("tracker.ends"), wf::script::kMaxCallbackNesting);
+    EXPECT_FALSE(app->IsTrackingMouse());
+    EXPECT_EQ(lua_gettop(L), top);
+    run("tracker = nil");
 }
 
 TEST_F(GameCoreScript, EngineEventPassedOnByAScriptListener)

@@ -156,27 +156,49 @@ TEST_F(MovieScript, RepeatVolumeStopAndPlay)
     EXPECT_EQ(manager->getNumClips(), 0);
 }
 
-TEST_F(MovieScript, AMissingMovieIsALuaErrorNamingTheFile)
+// A movie that cannot play is a Lua error naming the call, the file and the
+// reason, never the video library's text with its source file and line.
+TEST_F(MovieScript, AMovieThatCannotPlayIsALuaErrorNamingTheCallTheFileAndTheReason)
 {
     run(R"(
         m = CreateMovie()
         root:Add(m)
         m:Release()
-        m:PlayMovie("movies/small.ogv", "")
-        local ok, err = pcall(function() m:PlayMovie("movies/nowhere.ogv", "") end)
-        assert(not ok)
-        message = tostring(err)
-        assert(not m:IsPlaying())
     )");
-    const std::string message = global<std::string>("message");
-    EXPECT_NE(message.find("Can't open video file: "), std::string::npos) << message;
-    EXPECT_NE(message.find("movies/nowhere.ogv"), std::string::npos) << message;
-    EXPECT_EQ(manager->getNumClips(), 0);
+    struct Case {
+        const char* call;
+        const char* error;   // after the script's place
+        const char* reason;  // the end of the message
+    };
+    const Case cases[] = {
+        {R"(m:PlayMovie("", ""))", R"(MovieElement:PlayMovie: cannot play "": )", "the name is empty"},
+        {R"(m:PlayMovie("movies/nowhere.ogv", ""))", R"(MovieElement:PlayMovie: cannot play "movies/nowhere.ogv": ")",
+         R"(movies/nowhere.ogv": file not found)"},
+        {R"(m:PlayMovie("movies\\nowhere.ogv", "", true))",
+         R"(MovieElement:PlayMovie: cannot play "movies\nowhere.ogv": ")", R"(movies/nowhere.ogv": file not found)"},
+        {R"(m:PlayMovie("movies", ""))", R"(MovieElement:PlayMovie: cannot play "movies": ")", "not a regular file"},
+        {R"(m:PlayMovie("movies/empty.ogv", ""))", R"(MovieElement:PlayMovie: cannot play "movies/empty.ogv": )",
+         "o frame decoded from video file: movies/empty.ogv"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.call);
+        run("m:PlayMovie('movies/small.ogv', '')");
+        run(std::string("ok, message = pcall(function() ") + c.call + " end)");
+        EXPECT_EQ(text("ok"), "false");
+        const std::string message = text("message");
+        EXPECT_EQ(message.rfind("[string \"ok, message = pcall", 0), 0u) << message;
+        EXPECT_NE(message.find(std::string("]:1: ") + c.error), std::string::npos) << message;
+        EXPECT_EQ(message.size() - message.rfind(c.reason), std::string(c.reason).size()) << message;
+        EXPECT_EQ(message.find("Exception"), std::string::npos) << message;
+        EXPECT_EQ(message.find(".cpp"), std::string::npos) << message;
+        EXPECT_EQ(text("m:IsPlaying()"), "false");
+        EXPECT_EQ(manager->getNumClips(), 0);
+    }
 
     // Unprotected, the calling chunk fails with the message logged, and goes on.
     test::LogCapture cap(0);
     EXPECT_FALSE(ScriptEngine::DoString(R"(m:PlayMovie("movies\\nowhere.ogv", ""))"));
-    EXPECT_TRUE(cap.contains("Can't open video file: ")) << cap.joined();
+    EXPECT_TRUE(cap.contains("MovieElement:PlayMovie: cannot play \"movies\\nowhere.ogv\"")) << cap.joined();
 }
 
 TEST_F(MovieScript, FinishFunctionErrorsAreLoggedAndTheFunctionCanChainTheNextMovie)

@@ -2,9 +2,11 @@
 
 #include "video/element/lua/MovieBindings.h"
 
+#include "foundation/PathResolve.h"
 #include "framework/lua/ScriptCall.h"
 #include "scene/SpriteElement.h"
 #include "video/element/MovieElement.h"
+#include "video/src/TheoraException.h"
 
 namespace {
 
@@ -18,9 +20,27 @@ MovieElement* createMovie()
     return wf::script::HandToScript(new MovieElement);
 }
 
+// A movie that cannot play is the script's error naming the call, the file
+// and the reason; the library's own text would name its source file instead.
+void playMovieWithAlpha(MovieElement& movie, const ph::string& video, const ph::string& audio, bool alpha)
+{
+    try {
+        movie.PlayMovie(video, audio, alpha);
+    } catch (const _TheoraGenericException& e) {
+        std::string why = e.getErrorText();
+        const ph::string path = MovieElement::ResolveMoviePath(video);
+        std::string missing;
+        if (video.empty())
+            why = "the name is empty";
+        else if (ph::resolveRegularFile(path, missing).empty())
+            why = "\"" + path + "\": " + missing;
+        wf::script::RaiseScriptError("MovieElement:PlayMovie: cannot play \"" + video + "\": " + why);
+    }
+}
+
 void playMovie(MovieElement& movie, const ph::string& video, const ph::string& audio)
 {
-    movie.PlayMovie(video, audio, false);
+    playMovieWithAlpha(movie, video, audio, false);
 }
 
 void seekMovie(MovieElement* movie, float seconds)
@@ -60,7 +80,7 @@ bool RegisterMovieElementBindings(lua_State* L)
     module(L)[
         class_<MovieElement, wf::SpriteElement, ph::Pointer<MovieElement>>("MovieElement")
             .def("PlayMovie", &playMovie)
-            .def("PlayMovie", &MovieElement::PlayMovie)
+            .def("PlayMovie", &playMovieWithAlpha)
             .def("StopMovie", &MovieElement::StopMovie)
             .def("IsPlaying", &MovieElement::IsPlaying)
             .def("SetRepeat", &MovieElement::SetRepeat)
