@@ -109,14 +109,11 @@ TEST(TimerModel, FiringsComeWhenTheModelHasThemDue)
             const std::vector<Op> reduced = shortest(steps);
             std::string journal;
             const std::string end = replay(reduced, &journal);
-            return "\nThe shortest sequence found, " + std::to_string(reduced.size()) +
-                   " steps, with the callbacks' changes:\n" + journal + "ends in: " + end;
+            return test::DescribeShortest(reduced.size(), journal, end, ", with the callbacks' changes");
         });
-    std::printf("seeds %llu..%llu, %d steps each: %d failed; %ld steps, %ld frames, %ld firings, up to %d timers "
-                "made in one run, %.1f s\n",
-                static_cast<unsigned long long>(s.firstSeed),
-                static_cast<unsigned long long>(s.firstSeed + static_cast<uint64_t>(s.seeds) - 1), s.steps,
-                outcome.failures, tally.steps, tally.frames, tally.firings, tally.made, outcome.seconds);
+    std::printf("%s; %ld steps, %ld frames, %ld firings, up to %d timers made in one run, %.1f s\n",
+                test::DescribeRun(s, outcome).c_str(), tally.steps, tally.frames, tally.firings, tally.made,
+                outcome.seconds);
 }
 
 }  // namespace

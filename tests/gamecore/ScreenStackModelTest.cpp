@@ -95,15 +95,9 @@ TEST(ScreenStackModel, StackScreensAndHooksFollowTheModel)
         [](const std::vector<Op>& steps) {
             const std::vector<Op> reduced =
                 test::ShortestFailing(steps, [](const std::vector<Op>& candidate) { return !replay(candidate).empty(); });
-            return "\nThe shortest sequence found, " + std::to_string(reduced.size()) + " steps:\n" +
-                   Describe(reduced) + "ends in: " + replay(reduced);
+            return test::DescribeShortest(reduced.size(), Describe(reduced), replay(reduced));
         });
-    const int failures = outcome.failures;
-    const double seconds = outcome.seconds;
-    std::printf("seeds %llu..%llu, %d steps each: %d failed, %.1f s\n",
-                static_cast<unsigned long long>(runs.firstSeed),
-                static_cast<unsigned long long>(runs.firstSeed + static_cast<uint64_t>(runs.seeds) - 1), runs.steps,
-                failures, seconds);
+    std::printf("%s, %.1f s\n", test::DescribeRun(runs, outcome).c_str(), outcome.seconds);
     std::printf("%ld frames, %ld pushes (%ld of a standing screen, %ld of a fading one, %ld of a stopped one, %ld of "
                 "a destroyed one), %ld loads refused, %ld clears, %ld screens destroyed by their fade, stacks up to "
                 "%zu deep; actions run by Load %ld, onEnter %ld, onLeave %ld, onUpdate %ld\n",

@@ -104,14 +104,12 @@ TEST(SceneDifferential, KeptValuesEqualValuesFromScratch)
         s, [&](uint64_t seed) { return explore(seed, s.steps, tally); },
         [&](const std::vector<Op>& steps) {
             const std::vector<Op> reduced = shortest(steps);
-            return "\nThe shortest sequence found, " + std::to_string(reduced.size()) + " steps:\n" +
-                   Describe(reduced) + "ends in: " + replay(reduced);
+            return test::DescribeShortest(reduced.size(), Describe(reduced), replay(reduced));
         });
-    std::printf("seeds %llu..%llu, %d steps each: %d failed; %ld steps, %ld frames (%ld of them with a number not "
-                "above the last one's), up to %d nodes alive, %.1f s\n",
-                static_cast<unsigned long long>(s.firstSeed),
-                static_cast<unsigned long long>(s.firstSeed + static_cast<uint64_t>(s.seeds) - 1), s.steps,
-                outcome.failures, tally.steps, tally.frames, tally.repeats, tally.largest, outcome.seconds);
+    std::printf("%s; %ld steps, %ld frames (%ld of them with a number not above the last one's), up to %d nodes "
+                "alive, %.1f s\n",
+                test::DescribeRun(s, outcome).c_str(), tally.steps, tally.frames, tally.repeats, tally.largest,
+                outcome.seconds);
     const CheckCounts& c = Counts();
     std::printf("compared: %ld global opacities, %ld global transforms, %ld sprites' corners and bounds, %ld drawn "
                 "quads, %ld labels' layouts, %ld panels' and buttons' rectangles, %ld controls drawn again, %ld hit "

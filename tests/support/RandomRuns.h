@@ -86,6 +86,23 @@ SeedsOutcome RunSeeds(const RunSettings& s, Run run, Explain explain)
     return outcome;
 }
 
+// "seeds 1..60, 2500 steps each: 0 failed": how a run went, for its summary line.
+inline std::string DescribeRun(const RunSettings& s, const SeedsOutcome& outcome)
+{
+    return "seeds " + std::to_string(s.firstSeed) + ".." +
+           std::to_string(s.firstSeed + static_cast<uint64_t>(s.seeds) - 1) + ", " + std::to_string(s.steps) +
+           " steps each: " + std::to_string(outcome.failures) + " failed";
+}
+
+// What a failure report adds: the shortest sequence, as `described`, and how
+// it ends.
+inline std::string DescribeShortest(size_t steps, const std::string& described, const std::string& end,
+                                    const std::string& with = "")
+{
+    return "\nThe shortest sequence found, " + std::to_string(steps) + " steps" + with + ":\n" + described +
+           "ends in: " + end;
+}
+
 // The shortest sequence of `steps` that `stillFails` (steps) still answers true
 // for, as far as delta debugging gets within a minute.
 template <class Step, class StillFails>

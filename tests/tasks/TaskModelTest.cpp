@@ -139,16 +139,11 @@ TEST(TaskModel, TreesFollowTheRulesOfTaskH)
         [](const std::vector<Op>& steps) {
             const std::vector<Op> reduced =
                 test::ShortestFailing(steps, [](const std::vector<Op>& candidate) { return !replay(candidate).empty(); });
-            return "\nThe shortest sequence found, " + std::to_string(reduced.size()) + " steps:\n" +
-                   Describe(reduced) + "ends in: " + replay(reduced);
+            return test::DescribeShortest(reduced.size(), Describe(reduced), replay(reduced));
         });
-    const int failures = outcome.failures;
-    const double seconds = outcome.seconds;
-    std::printf("seeds %llu..%llu, %d steps each: %d failed, %.1f s; %ld tasks made, %ld complete at the end, "
-                "leaves up to %d deep\n",
-                static_cast<unsigned long long>(runs.firstSeed),
-                static_cast<unsigned long long>(runs.firstSeed + static_cast<uint64_t>(runs.seeds) - 1), runs.steps,
-                failures, seconds, tally.tasks, tally.completions, tally.deepest);
+    std::printf("%s, %.1f s; %ld tasks made, %ld complete at the end, leaves up to %d deep\n",
+                test::DescribeRun(runs, outcome).c_str(), outcome.seconds, tally.tasks, tally.completions,
+                tally.deepest);
 }
 
 }  // namespace
