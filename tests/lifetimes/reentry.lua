@@ -37,6 +37,21 @@ local function pick(list) if #list > 0 then return list[random(#list)] end end
 local function app() return GetApplication() end
 local function stack() return app():getMainScreenStack() end
 
+-- Screens the walk stood on the stack since its last clear, about: every
+-- screen's hooks may run frames of their own, so a stack left to grow makes a
+-- long walk's frames cost the cube of its height.
+local kMostScreens = 12
+local stood = 0
+local function push(how, screen, ...)
+    if stood >= kMostScreens then
+        stood = 0
+        stack():Clear()
+        return
+    end
+    stood = stood + 1
+    stack()[how](stack(), screen, ...)
+end
+
 local actions = {}
 
 -- A few random actions, one level deeper; every error is the walk's to catch.
@@ -110,10 +125,10 @@ local function someScreen()
 end
 
 actions = {
-    function() stack():PushPause(newScreen(), random(2) == 1) end,
-    function() stack():Push(someScreen()) end,
-    function() stack():Pop() end,
-    function() stack():Clear() end,
+    function() push("PushPause", newScreen(), random(2) == 1) end,
+    function() push("Push", someScreen()) end,
+    function() stood = math.max(0, stood - 1) stack():Pop() end,
+    function() stood = 0 stack():Clear() end,
     function()
         local s = someScreen()
         local moves = { s.Enter, s.Leave, s.FadeOut, s.FadeIn }
@@ -152,7 +167,9 @@ actions = {
     function() stopMouseTracking() end,
     function() walk.key(65 + random(26) - 1) end,
     function() walk.click(random(100), random(100)) end,
-    function() walk.frames(random(2)) end,
+    -- Frames inside a hook inside a frame, no deeper: every level multiplies
+    -- a frame's callbacks by the screens' and timers'.
+    function() if depth < 2 then walk.frames(random(2)) end end,
     function() collectgarbage() end,
     function() collectgarbage("step", random(200)) end,
     function() collectgarbage("setpause", ({ 0, 50, 200 })[random(3)]) end,
@@ -170,7 +187,7 @@ actions = {
         local name = uses[random(#uses)]
         if type(v[name]) == "function" then v[name](v) end
     end,
-    function() stack():Push(pick(risen) or someScreen()) end,
+    function() push("Push", pick(risen) or someScreen()) end,
     function() coroutine.wrap(function() act() end)() end,
     function()
         local period = random(8)
