@@ -25,6 +25,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <fstream>
 #include <functional>
 #include <thread>
@@ -115,6 +116,13 @@ protected:
     }
 };
 
+// What each file cost, for the README's limits table.
+void report(const std::string& what, bool loaded, size_t heap, double seconds)
+{
+    std::printf("%-64s %-7s %8.1f MiB %7.3f s\n", what.c_str(), loaded ? "loaded" : "refused",
+                double(heap) / double(1 << 20), seconds);
+}
+
 TEST_F(HostileMediaTest, EachFileIsRefusedOrPlayedWithinItsLimits)
 {
     // What a buffered sound of that many 16-bit samples may hold beside its
@@ -187,6 +195,7 @@ TEST_F(HostileMediaTest, EachFileIsRefusedOrPlayedWithinItsLimits)
             heap = meter.PeakExtra();
         }
         const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        report(c.name, loaded, heap, seconds);
         EXPECT_LT(seconds, c.seconds);
         EXPECT_EQ(loaded, c.loads);
         if (test::AllocationMeter::Available()) {
@@ -230,7 +239,9 @@ TEST_F(HostileMediaTest, SoundFilesBuiltAgainstTheDecoderAreRefusedOrLoadedWithi
                 music ? audio->RemoveMusic("track") : audio->RemoveSound("track");
                 heap = meter.PeakExtra();
             }
-            EXPECT_LT(std::chrono::duration<double>(Clock::now() - start).count(), 1.0);
+            const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+            report(file.file + (music ? " as music" : " as a sound"), loaded, heap, seconds);
+            EXPECT_LT(seconds, 1.0);
             EXPECT_EQ(loaded, file.loads);
             if (test::AllocationMeter::Available()) {
                 EXPECT_LE(heap, kOpenCost) << (heap >> 10) << " KiB";
