@@ -16,6 +16,8 @@
 
 #include <atomic>
 #include <cctype>
+#include <chrono>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -110,8 +112,12 @@ TEST(PathLookupCost, EveryCaseVariantOfEveryNameOnThePath)
         gEntriesRead = 0;
         gEntryBudget = 100 * bound;
         std::string reason;
+        const auto start = std::chrono::steady_clock::now();
         const std::string found = ph::resolveRegularFile(root + c.path, reason);
+        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         const uint64_t read = gEntriesRead;
+        std::printf("%s: %llu entries read of %zu on the path, %.2f ms\n", c.path.c_str(),
+                    static_cast<unsigned long long>(read), onPath, ms);
         gEntryBudget = UINT64_MAX;
         EXPECT_LE(read, bound) << "the folders on the path hold " << onPath << " entries";
         EXPECT_EQ(found, c.found);

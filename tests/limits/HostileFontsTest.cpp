@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <utility>
@@ -145,6 +146,9 @@ TEST(HostileFont, GlyphsCostWhatTheirTextCosts)
             60);
         ASSERT_EQ(report.ended, "");
         EXPECT_EQ(report.result, std::to_string(c.glyphs)) << report.LogText();
+        std::printf("%s, %zu bytes: %s glyphs kept, peak heap %.1f MiB, %.2f s of processor\n", c.name,
+                    xml.size() + tail.size(), report.result.c_str(), double(report.peakHeap) / double(1 << 20),
+                    report.cpuSeconds);
         if (AllocationMeter::Available()) {
             EXPECT_LE(report.peakHeap, limits::kMaxTextFileBytes + limits::kMaxXmlTreeBytes) << (report.peakHeap >> 10)
                                                                                               << " KiB";
