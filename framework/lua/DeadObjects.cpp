@@ -34,6 +34,9 @@ void ReportDeadObject(class_id dynamicClass, class_id staticClass)
     if (!ScriptEngine::IsOpen())
         return;
     lua_State* L = ScriptEngine::GetState();
+    // Outside a bound call there is nobody to tell.
+    if (!InsideBoundCall(RunningThread(L)))
+        return;
     class_rep* dead = RegisteredClass(L, dynamicClass);
     if (!dead)
         dead = RegisteredClass(L, staticClass);

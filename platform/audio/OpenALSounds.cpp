@@ -55,7 +55,9 @@ void prepareVoice(ALuint source, int channels, float volume, bool loop)
 {
     alSourcef(source, AL_GAIN, volume);
     alSourcei(source, AL_LOOPING, loop ? AL_TRUE : AL_FALSE);
-    if (alIsExtensionPresent("AL_SOFT_direct_channels"))
+    // A property of the library, not of the context: asked once, not at every play.
+    static const bool directChannels = alIsExtensionPresent("AL_SOFT_direct_channels") == AL_TRUE;
+    if (directChannels)
         alSourcei(source, AL_DIRECT_CHANNELS_SOFT, channels > 1 ? AL_TRUE : AL_FALSE);
     alGetError();
 }
